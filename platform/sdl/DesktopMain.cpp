@@ -1,0 +1,7 @@
+#include <cstdio>
+
+int main()
+{
+    std::puts("tavo " TAVO_VERSION);
+    return 0;
+}

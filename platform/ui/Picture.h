@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Geometry.h"
+
+// A decoded picture in memory (RGBA, 8 bits a channel), from the assets or from the web.
+struct Picture {
+    std::string name;  // asset name or source address, for log lines
+    int width = 0;
+    int height = 0;
+    std::shared_ptr<const std::vector<std::uint8_t>> rgba;  // width × height × 4 bytes
+    std::uint64_t id = 0;  // one per pixel buffer; renderers key their texture caches on it
+    // A part of the picture (for sprite sheets); empty means the whole picture.
+    Rect source;
+
+    Vec2 naturalSize() const
+    {
+        if (source.w > 0 && source.h > 0) return {source.w, source.h};
+        return {static_cast<float>(width), static_cast<float>(height)};
+    }
+};
+using PicturePtr = std::shared_ptr<const Picture>;
+
+// Turns the bytes of a PNG or JPEG into a picture; the platform provides it.
+class PictureDecoder {
+public:
+    virtual ~PictureDecoder() = default;
+    // Returns null, with the reason in error, when the bytes are not a picture.
+    virtual std::shared_ptr<Picture> decode(const std::vector<std::uint8_t>& bytes, std::string& error) = 0;
+};
+
+std::uint64_t nextPictureId();

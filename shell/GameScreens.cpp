@@ -1,0 +1,3 @@
+#include "shell/GameScreens.h"
+
+void registerGameScreens(Engine&) {}

@@ -123,3 +123,10 @@ std::size_t Scheduler::liveCount() const
         if (!s->stopped) ++n;
     return n;
 }
+
+void Scheduler::clear()
+{
+    auto slots = std::move(m_slots);
+    m_slots.clear();
+    slots.clear();
+}

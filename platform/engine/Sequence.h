@@ -119,6 +119,8 @@ public:
     // for the next frame.
     void resumeReady();
     std::size_t liveCount() const;
+    // Destroys every sequence at once (the screen is ending).
+    void clear();
 
     double now() const { return m_time; }
     std::uint64_t frame() const { return m_frame; }

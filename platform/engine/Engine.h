@@ -1,0 +1,112 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Services.h"
+#include "platform/engine/GameTime.h"
+#include "platform/engine/Random.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/Sequence.h"
+#include "platform/ui/Geometry.h"
+
+class Assets;
+class Renderer;
+
+// Builds a screen: creates its UI objects and components.
+using SceneBuilder = std::function<void(Scene&)>;
+
+// The frame host: screens by name, the frame order, game time, persistent components.
+//
+// Frame order: input; network, web and SDK callbacks; fixed steps; per-frame work;
+// timed sequences; render; the queued screen load.
+class Engine {
+public:
+    Engine(Services& services, Assets& assets, std::uint64_t seed = 1);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Screens are numbered in the order they are registered.
+    void registerScene(const std::string& name, SceneBuilder build);
+    bool hasScene(const std::string& name) const;
+    int sceneCount() const { return static_cast<int>(m_registry.size()); }
+    // Queues a screen load for the end of the frame; an unknown screen is logged and ignored.
+    bool loadScene(const std::string& name);
+    bool loadScene(int index);
+    // Loads a screen at once; for the first screen and for tests.
+    bool loadSceneNow(const std::string& name);
+
+    Scene& scene() { return *m_scene; }
+    const std::string& sceneName() const { return m_scene->name(); }
+    // Every screen loaded so far, in order; tests read it.
+    const std::vector<std::string>& sceneHistory() const { return m_history; }
+
+    // A component that lives across screens, with its own timed sequences.
+    template <class T, class... A>
+    T& addPersistent(A&&... args)
+    {
+        auto c = std::make_unique<T>(std::forward<A>(args)...);
+        T& ref = *c;
+        adoptPersistent(std::move(c));
+        return ref;
+    }
+    template <class T>
+    T* findPersistent() const
+    {
+        for (auto& c : m_persistent)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+
+    // Work for the network step of every frame (room service, web, SDK callbacks).
+    void addPoller(std::function<void()> poll) { m_pollers.push_back(std::move(poll)); }
+
+    // Input for the next frame, in logical screen pixels.
+    void pointerDown(Vec2 p);
+    void pointerMove(Vec2 p);
+    void pointerUp(Vec2 p);
+    void wheel(Vec2 p, float dy);
+    void textInput(const std::string& utf8);
+    void backspace();
+    void enter();
+
+    // Runs one frame of dt real seconds; draws into renderer when there is one.
+    void frame(double dt, Renderer* renderer = nullptr);
+    // Draws the current screen.
+    void render(Renderer& r);
+
+    GameTime& time() { return m_time; }
+    void setTimeScale(float s) { m_time.timeScale = s < 0 ? 0 : s; }
+    Random& random() { return m_random; }
+    Services& services() { return m_services; }
+    Assets& assets() { return m_assets; }
+
+private:
+    struct Input {
+        enum class Kind { Down, Move, Up, Wheel, Text, Backspace, Enter } kind;
+        Vec2 p{};
+        float dy = 0;
+        std::string text;
+    };
+    void adoptPersistent(std::unique_ptr<Component> c);
+    void applyLoad();
+    void switchTo(const std::string& name);
+
+    Services& m_services;
+    Assets& m_assets;
+    GameTime m_time;
+    Random m_random;
+    std::vector<std::pair<std::string, SceneBuilder>> m_registry;
+    std::unique_ptr<Scene> m_scene;
+    std::optional<std::string> m_pending;
+    std::vector<std::string> m_history;
+    Scheduler m_persistentScheduler;
+    std::vector<std::unique_ptr<Component>> m_persistent;
+    std::vector<std::function<void()>> m_pollers;
+    std::vector<Input> m_input;
+    double m_fixedAccumulator = 0;
+};

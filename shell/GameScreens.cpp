@@ -1,3 +1,9 @@
 #include "shell/GameScreens.h"
 
-void registerGameScreens(Engine&) {}
+#include "platform/engine/Engine.h"
+#include "shell/SplashScreen.h"
+
+void registerGameScreens(Engine& engine)
+{
+    engine.registerScene("Splash", buildSplash);
+}

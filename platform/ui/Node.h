@@ -93,7 +93,7 @@ public:
     virtual void drawTree(Renderer& r, float opacity) const;
     // Extra scale applied to this subtree's children (panels animate with it).
     virtual float childScale() const { return 1; }
-    // Whether children can currently be seen or hit (a closed panel hides them).
+    // Whether the node and its children can currently be seen or hit (a closed panel cannot).
     virtual bool childrenVisible() const { return true; }
     virtual bool clipsChildren() const { return false; }
 

@@ -52,7 +52,7 @@ Node* Ui::hitTestTree(Node& n, Vec2 p)
         for (auto it = kids.rbegin(); it != kids.rend(); ++it)
             if (Node* h = hitTestTree(**it, p)) return h;
     }
-    if (n.raycastTarget && r.contains(p)) return &n;
+    if (n.raycastTarget && n.childrenVisible() && r.contains(p)) return &n;
     return nullptr;
 }
 
@@ -171,18 +171,15 @@ Button* Ui::findActiveButton(const std::string& name)
     return found.empty() ? nullptr : found.back();
 }
 
-std::string Ui::tap(const std::string& name)
+std::string Ui::tapTarget(const std::string& name, Vec2& where)
 {
     Button* b = findActiveButton(name);
     if (!b) return "no active button named '" + name + "'";
     if (!m_inputEnabled || !b->inputInHierarchy()) return "'" + name + "' does not take input right now";
     if (!b->interactable) return "'" + name + "' is not interactable";
-    Rect r = b->worldRect();
-    Vec2 c = r.centre();
-    Node* hit = hitTest(c);
+    where = b->worldRect().centre();
+    Node* hit = hitTest(where);
     if (hit != b) return "'" + name + "' is covered by '" + (hit ? hit->name : std::string("nothing")) + "'";
-    pointerDown(c);
-    pointerUp(c);
     return {};
 }
 

@@ -49,9 +49,9 @@ public:
     Node* hitTest(Vec2 p);
     // The top-most active, visible button of that name, for scripts and tests.
     Button* findActiveButton(const std::string& name);
-    // Presses and releases a button as a finger would, at its centre. Returns an empty text
-    // on success, otherwise why the tap could not happen.
-    std::string tap(const std::string& name);
+    // Where a finger would tap the button of that name (its centre). Returns an empty text
+    // when it can be tapped, otherwise why not (missing, switched off, covered).
+    std::string tapTarget(const std::string& name, Vec2& where);
     InputField* focusedField() const { return m_focused; }
 
     // Plays an element's in animation, making it active first.

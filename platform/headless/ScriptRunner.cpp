@@ -1,0 +1,160 @@
+#include "platform/headless/ScriptRunner.h"
+
+#include <cmath>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "platform/engine/Engine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+
+namespace {
+
+std::string trim(const std::string& s)
+{
+    auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+// Splits "cmd rest of line" into the command and its argument text.
+std::pair<std::string, std::string> splitFirst(const std::string& s)
+{
+    auto sp = s.find_first_of(" \t");
+    if (sp == std::string::npos) return {s, {}};
+    return {s.substr(0, sp), trim(s.substr(sp + 1))};
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(ScriptHost& host, std::ostream& out, std::ostream& err)
+    : m_host(host), m_out(out), m_err(err)
+{
+}
+
+int ScriptRunner::runFile(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in) {
+        m_err << "script " << path << ": cannot open the file\n";
+        return 2;
+    }
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return run(lines, path);
+}
+
+int ScriptRunner::run(const std::vector<std::string>& lines, const std::string& source)
+{
+    m_source = source;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        m_line = static_cast<int>(i) + 1;
+        std::string l = trim(lines[i]);
+        if (l.empty() || l[0] == '#') continue;
+        bool quit = false;
+        if (!step(l, quit)) return 1;
+        if (quit || m_host.quitRequested()) return 0;
+    }
+    return 0;
+}
+
+bool ScriptRunner::fail(const std::string& message)
+{
+    m_err << "script " << m_source << ":" << m_line << ": " << message << "\n";
+    return false;
+}
+
+std::string ScriptRunner::textOf(const std::string& name, bool& found)
+{
+    found = true;
+    Node* n = m_host.engine().scene().ui().find(name);
+    if (auto* t = dynamic_cast<Text*>(n)) return t->text;
+    if (auto* f = dynamic_cast<InputField*>(n)) return f->text;
+    if (auto* b = dynamic_cast<Button*>(n)) {
+        if (!b->label.empty()) return b->label;
+        // A button may carry its caption as a child text.
+        for (auto& c : b->children())
+            if (auto* t = dynamic_cast<Text*>(c.get())) return t->text;
+        return {};
+    }
+    found = false;
+    return {};
+}
+
+bool ScriptRunner::step(const std::string& line, bool& quit)
+{
+    auto [cmd, arg] = splitFirst(line);
+    Engine& engine = m_host.engine();
+    if (cmd == "wait") {
+        char* end = nullptr;
+        double s = std::strtod(arg.c_str(), &end);
+        if (arg.empty() || (end && *end) || !std::isfinite(s) || s < 0 || s > 3600)
+            return fail("wait needs a number of seconds from 0 to 3600, found '" + arg + "'");
+        long frames = std::lround(s / kFrameTime);
+        for (long i = 0; i < frames && !m_host.quitRequested(); ++i) m_host.runFrame();
+        return true;
+    }
+    if (cmd == "tap" || cmd == "tap-if") {
+        if (arg.empty()) return fail(cmd + " needs the name of a button");
+        Vec2 where;
+        std::string why = engine.scene().ui().tapTarget(arg, where);
+        if (why.empty()) {
+            engine.pointerDown(where);
+            engine.pointerUp(where);
+            m_host.runFrame();
+            return true;
+        }
+        if (cmd == "tap-if" && !engine.scene().ui().findActiveButton(arg)) return true;
+        return fail("tap: " + why + " on screen '" + engine.sceneName() + "'");
+    }
+    if (cmd == "type") {
+        auto [name, text] = splitFirst(arg);
+        auto* f = engine.scene().ui().findAs<InputField>(name);
+        if (!f || !f->activeInHierarchy()) return fail("type: no active input field named '" + name + "'");
+        f->setText(text);
+        if (f->onEndEdit) f->onEndEdit(f->text);
+        m_host.runFrame();
+        return true;
+    }
+    if (cmd == "back") {
+        m_host.setBackKey(true);
+        m_host.runFrame();
+        m_host.setBackKey(false);
+        return true;
+    }
+    if (cmd == "expect-scene") {
+        if (engine.sceneName() != arg)
+            return fail("expected screen '" + arg + "', found '" + engine.sceneName() + "'");
+        return true;
+    }
+    if (cmd == "expect-text") {
+        auto [name, text] = splitFirst(arg);
+        bool found = false;
+        std::string shown = textOf(name, found);
+        if (!found) return fail("expect-text: no text object named '" + name + "' on screen '" + engine.sceneName() + "'");
+        if (shown != text) return fail("expected " + name + " to show '" + text + "', found '" + shown + "'");
+        return true;
+    }
+    if (cmd == "print") {
+        bool found = false;
+        std::string shown = textOf(arg, found);
+        if (!found) return fail("print: no text object named '" + arg + "' on screen '" + engine.sceneName() + "'");
+        m_out << arg << "=" << shown << "\n";
+        m_out.flush();
+        return true;
+    }
+    if (cmd == "shot") {
+        if (arg.empty()) return fail("shot needs a file name");
+        std::string error;
+        if (!m_host.screenshot(arg, error)) return fail("shot " + arg + ": " + error);
+        return true;
+    }
+    if (cmd == "quit") {
+        quit = true;
+        return true;
+    }
+    return fail("unknown command '" + cmd + "'");
+}

@@ -1,0 +1,317 @@
+#include "platform/sdl/DesktopApp.h"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <charconv>
+#include <iostream>
+
+#include "platform/device/Device.h"
+#include "platform/device/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/sdl/SdlRenderer.h"
+#include "platform/ui/Assets.h"
+#include "platform/ui/InputField.h"
+
+namespace {
+
+constexpr Color kBackdrop{18, 24, 48, 255};
+
+bool parseNumber(const std::string& s, std::uint64_t& out)
+{
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+}  // namespace
+
+std::string appUsage()
+{
+    return "Usage: tavo [options]\n"
+           "  --headless          run without a window or sound, 1/60 s a frame, as fast as possible\n"
+           "  --script FILE       run the commands in FILE (headless runs), then quit\n"
+           "  --scene NAME        start on that screen instead of the splash screen\n"
+           "  --seed N            fix every random draw\n"
+           "  --data-dir DIR      keep settings and the log in DIR\n"
+           "  --assets DIR        load pictures, sounds and fonts from DIR\n"
+           "  --seconds S         length of a headless run without a script (default 10)\n"
+           "  --window WxH        window size on the desktop (default 450x800)\n"
+           "  --version           print the version\n"
+           "  --help              print this help\n";
+}
+
+bool parseAppOptions(int argc, char** argv, AppOptions& o, std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") o.headless = true;
+        else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--version") o.version = true;
+        else if (a == "--script") {
+            if (!value(o.script)) return false;
+        } else if (a == "--scene") {
+            if (!value(o.scene)) return false;
+        } else if (a == "--seed") {
+            if (!value(v)) return false;
+            if (!parseNumber(v, o.seed)) {
+                error = "--seed needs a whole number, found '" + v + "'";
+                return false;
+            }
+            o.seedGiven = true;
+        } else if (a == "--data-dir") {
+            if (!value(v)) return false;
+            o.dataDir = v;
+        } else if (a == "--assets") {
+            if (!value(v)) return false;
+            o.assetDir = v;
+        } else if (a == "--seconds") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            o.seconds = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end || !(o.seconds >= 0) || o.seconds > 86400) {
+                error = "--seconds needs a number of seconds, found '" + v + "'";
+                return false;
+            }
+        } else if (a == "--window") {
+            if (!value(v)) return false;
+            auto x = v.find('x');
+            std::uint64_t w = 0, h = 0;
+            if (x == std::string::npos || !parseNumber(v.substr(0, x), w) || !parseNumber(v.substr(x + 1), h) ||
+                w < 90 || h < 160 || w > 8192 || h > 8192) {
+                error = "--window needs WIDTHxHEIGHT, such as 450x800, found '" + v + "'";
+                return false;
+            }
+            o.windowWidth = static_cast<int>(w);
+            o.windowHeight = static_cast<int>(h);
+        } else {
+            error = "unknown option '" + a + "'";
+            return false;
+        }
+    }
+    if (!o.script.empty()) o.headless = true;
+    return true;
+}
+
+DesktopApp::DesktopApp(const AppOptions& options, Engine& engine, Log& log, Device& device)
+    : m_options(options), m_engine(engine), m_log(log), m_device(device)
+{
+}
+
+DesktopApp::~DesktopApp()
+{
+    m_renderer.reset();
+    if (m_target) SDL_DestroyTexture(m_target);
+    if (m_sdlRenderer) SDL_DestroyRenderer(m_sdlRenderer);
+    if (m_surface) SDL_FreeSurface(m_surface);
+    if (m_window) SDL_DestroyWindow(m_window);
+    if (TTF_WasInit()) TTF_Quit();
+}
+
+bool DesktopApp::open()
+{
+    Assets& assets = m_engine.assets();
+    if (TTF_Init() != 0) {
+        m_log.error(std::string("Desktop: cannot start the font renderer: ") + TTF_GetError());
+        return false;
+    }
+    if (m_options.headless) {
+        // An offscreen screen drawn by the software renderer: no display needed.
+        m_surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight),
+                                                   32, SDL_PIXELFORMAT_RGBA32);
+        if (m_surface) m_sdlRenderer = SDL_CreateSoftwareRenderer(m_surface);
+        if (!m_sdlRenderer) {
+            m_log.error(std::string("Desktop: cannot make the offscreen screen: ") + SDL_GetError());
+            return false;
+        }
+    } else {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            m_log.error(std::string("Desktop: cannot start the video system: ") + SDL_GetError());
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+        m_window = SDL_CreateWindow("Tavo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_options.windowWidth,
+                                    m_options.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!m_window) {
+            m_log.error(std::string("Desktop: cannot open a window: ") + SDL_GetError());
+            return false;
+        }
+        m_sdlRenderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
+                                                             SDL_RENDERER_TARGETTEXTURE);
+        if (!m_sdlRenderer) m_sdlRenderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+        if (!m_sdlRenderer) {
+            m_log.error(std::string("Desktop: cannot make a renderer: ") + SDL_GetError());
+            return false;
+        }
+        m_target = SDL_CreateTexture(m_sdlRenderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
+                                     static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight));
+        if (!m_target) {
+            m_log.error(std::string("Desktop: cannot make the screen texture: ") + SDL_GetError());
+            return false;
+        }
+        SDL_StopTextInput();
+    }
+    m_renderer = std::make_unique<SdlRenderer>(m_sdlRenderer, assets.fontPath(false), assets.fontPath(true), &m_log);
+    return true;
+}
+
+SDL_Rect DesktopApp::letterbox() const
+{
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m_sdlRenderer, &w, &h);
+    float s = std::min(w / kScreenWidth, h / kScreenHeight);
+    int dw = static_cast<int>(kScreenWidth * s), dh = static_cast<int>(kScreenHeight * s);
+    return {(w - dw) / 2, (h - dh) / 2, dw, dh};
+}
+
+Vec2 DesktopApp::toLogical(float x, float y) const
+{
+    // Mouse coordinates come in window points; the renderer may have more pixels (HiDPI).
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(m_window, &ww, &wh);
+    SDL_GetRendererOutputSize(m_sdlRenderer, &ow, &oh);
+    float px = x * ow / std::max(1, ww), py = y * oh / std::max(1, wh);
+    SDL_Rect box = letterbox();
+    return {(px - box.x) * kScreenWidth / std::max(1, box.w), (py - box.y) * kScreenHeight / std::max(1, box.h)};
+}
+
+void DesktopApp::pumpEvents()
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT: m_closed = true; break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+                m_engine.pointerDown(toLogical(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+                m_engine.pointerUp(toLogical(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID)
+                m_engine.pointerMove(toLogical(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            break;
+        case SDL_MOUSEWHEEL: {
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            m_engine.wheel(toLogical(static_cast<float>(mx), static_cast<float>(my)), e.wheel.preciseY);
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            int ww = 1, wh = 1;
+            SDL_GetWindowSize(m_window, &ww, &wh);
+            Vec2 p = toLogical(e.tfinger.x * ww, e.tfinger.y * wh);
+            if (e.type == SDL_FINGERDOWN) m_engine.pointerDown(p);
+            else if (e.type == SDL_FINGERUP) m_engine.pointerUp(p);
+            else m_engine.pointerMove(p);
+            break;
+        }
+        case SDL_TEXTINPUT: m_engine.textInput(e.text.text); break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_BACKSPACE) m_engine.backspace();
+            else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) m_engine.enter();
+            break;
+        default: break;
+        }
+    }
+    // The on-screen keyboard (and desktop text input) follows the focused field.
+    bool want = m_engine.scene().ui().focusedField() != nullptr;
+    if (want != m_textInput) {
+        m_textInput = want;
+        if (want) SDL_StartTextInput();
+        else SDL_StopTextInput();
+    }
+}
+
+void DesktopApp::drawFrame(double dt)
+{
+    if (m_target) SDL_SetRenderTarget(m_sdlRenderer, m_target);
+    m_renderer->beginFrame(kBackdrop);
+    m_engine.frame(dt, m_renderer.get());
+    if (m_target) {
+        SDL_SetRenderTarget(m_sdlRenderer, nullptr);
+        SDL_SetRenderDrawColor(m_sdlRenderer, 0, 0, 0, 255);
+        SDL_RenderClear(m_sdlRenderer);
+        SDL_Rect box = letterbox();
+        SDL_RenderCopy(m_sdlRenderer, m_target, nullptr, &box);
+        SDL_RenderPresent(m_sdlRenderer);
+    }
+}
+
+void DesktopApp::runFrame()
+{
+    drawFrame(ScriptRunner::kFrameTime);
+}
+
+bool DesktopApp::screenshot(const std::string& path, std::string& error)
+{
+    SDL_Surface* shot = nullptr;
+    if (m_surface) {
+        shot = m_surface;
+    } else {
+        shot = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight), 32,
+                                              SDL_PIXELFORMAT_RGBA32);
+        if (!shot) {
+            error = SDL_GetError();
+            return false;
+        }
+        SDL_SetRenderTarget(m_sdlRenderer, m_target);
+        SDL_RenderReadPixels(m_sdlRenderer, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch);
+        SDL_SetRenderTarget(m_sdlRenderer, nullptr);
+    }
+    std::error_code ec;
+    auto parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    bool ok = IMG_SavePNG(shot, path.c_str()) == 0;
+    if (!ok) error = IMG_GetError();
+    if (shot != m_surface) SDL_FreeSurface(shot);
+    if (ok) m_log.info("Desktop: screenshot " + path);
+    return ok;
+}
+
+void DesktopApp::setBackKey(bool held)
+{
+    if (backKeyHook) backKeyHook(held);
+}
+
+bool DesktopApp::quitRequested()
+{
+    return m_closed || m_device.quitRequested();
+}
+
+int DesktopApp::run()
+{
+    if (m_options.headless) {
+        if (!m_options.script.empty()) {
+            ScriptRunner runner(*this, std::cout, std::cerr);
+            return runner.runFile(m_options.script);
+        }
+        long frames = std::lround(m_options.seconds / ScriptRunner::kFrameTime);
+        for (long i = 0; i < frames && !quitRequested(); ++i) runFrame();
+        return 0;
+    }
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    while (!quitRequested()) {
+        pumpEvents();
+        Uint64 now = SDL_GetPerformanceCounter();
+        double dt = static_cast<double>(now - last) / freq;
+        last = now;
+        // A long stall (window dragged, debugger) counts as one short frame, not a jump.
+        if (dt > 0.1) dt = 0.1;
+        drawFrame(dt);
+    }
+    return 0;
+}

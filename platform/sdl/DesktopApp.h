@@ -1,0 +1,78 @@
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/headless/ScriptRunner.h"
+#include "platform/ui/Geometry.h"
+
+class Engine;
+class Log;
+class SdlRenderer;
+class Device;
+
+// How the desktop app was asked to run.
+struct AppOptions {
+    bool headless = false;
+    std::uint64_t seed = 0;
+    bool seedGiven = false;
+    std::filesystem::path dataDir;
+    std::filesystem::path assetDir;
+    std::string scene;
+    std::string script;
+    double seconds = 10;  // length of a headless run without a script
+    int windowWidth = 450;
+    int windowHeight = 800;
+    bool help = false;
+    bool version = false;
+};
+
+// Reads the command line; false with the reason in error for a bad option.
+bool parseAppOptions(int argc, char** argv, AppOptions& options, std::string& error);
+std::string appUsage();
+
+// The desktop front end: a window (or an offscreen screen when headless), the frame loop,
+// mouse, touch and keyboard input, and scripted runs.
+class DesktopApp : public ScriptHost {
+public:
+    DesktopApp(const AppOptions& options, Engine& engine, Log& log, Device& device);
+    ~DesktopApp() override;
+    DesktopApp(const DesktopApp&) = delete;
+    DesktopApp& operator=(const DesktopApp&) = delete;
+
+    // Opens the window or the offscreen screen; false when SDL cannot.
+    bool open();
+    // Runs until the player closes the game (or the script or headless time ends).
+    int run();
+
+    // Holds the back key for headless runs; set by whoever owns the headless device.
+    std::function<void(bool)> backKeyHook;
+
+    Engine& engine() override { return m_engine; }
+    void runFrame() override;
+    bool screenshot(const std::string& path, std::string& error) override;
+    void setBackKey(bool held) override;
+    bool quitRequested() override;
+
+private:
+    void pumpEvents();
+    Vec2 toLogical(float windowX, float windowY) const;
+    SDL_Rect letterbox() const;
+    void drawFrame(double dt);
+
+    AppOptions m_options;
+    Engine& m_engine;
+    Log& m_log;
+    Device& m_device;
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_sdlRenderer = nullptr;
+    SDL_Texture* m_target = nullptr;
+    SDL_Surface* m_surface = nullptr;  // headless screen
+    std::unique_ptr<SdlRenderer> m_renderer;
+    bool m_closed = false;
+    bool m_textInput = false;
+};

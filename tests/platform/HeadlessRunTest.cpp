@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "platform/device/RecordingLog.h"
+#include "platform/headless/HeadlessDevice.h"
+#include "platform/headless/ScriptRunner.h"
+#include "platform/sdl/DesktopApp.h"
+#include "platform/sdl/SdlPictureDecoder.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "support/HeadlessHost.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path scratchDir(const std::string& name)
+{
+    fs::path d = fs::temp_directory_path() / ("tavo-test-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
+
+void writeFile(const fs::path& p, const std::string& text)
+{
+    std::ofstream(p) << text;
+}
+
+struct RunResult {
+    int exitCode;
+    std::string output;
+};
+
+RunResult runGame(const std::string& args)
+{
+    std::string cmd = std::string(TAVO_BINARY) + " " + args + " 2>&1";
+    RunResult r{-1, {}};
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) r.output += buf;
+    int status = ::pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// A screen with one red square and a button for the script tests.
+void buildProbe(Scene& s)
+{
+    Node& root = s.ui().root();
+    auto& square = root.add<Image>("Square", Assets::solid(8, 8, 0xff0000ff));
+    square.anchor = {0, 0};
+    square.pivot = {0, 0};
+    square.position = {100, 200};
+    square.size = {200, 100};
+    auto& label = root.add<Text>("Counter", "0", 40);
+    label.size = {200, 60};
+    auto& b = root.add<Button>("Bump", Assets::solid(8, 8, 0x00ff00ff));
+    b.size = {200, 100};
+    b.position = {0, 300};
+    Text* lp = &label;
+    b.onClick = [lp] { lp->text = std::to_string(std::stoi(lp->text) + 1); };
+}
+
+struct ProbeApp {
+    HeadlessHost host{1, false};
+    AppOptions options;
+    std::unique_ptr<DesktopApp> app;
+    ProbeApp()
+    {
+        options.headless = true;
+        host.engine.registerScene("Probe", buildProbe);
+        host.engine.registerScene("Other", [](Scene&) {});
+        host.engine.loadSceneNow("Probe");
+        app = std::make_unique<DesktopApp>(options, host.engine, host.log, host.device);
+    }
+    int script(const std::string& text, std::string& out, std::string& err)
+    {
+        std::istringstream in(text);
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        std::ostringstream o, e;
+        ScriptRunner runner(*app, o, e);
+        int code = runner.run(lines, "probe.tavo");
+        out = o.str();
+        err = e.str();
+        return code;
+    }
+};
+
+}  // namespace
+
+TEST(HeadlessRun, ScreenshotShowsWhatWasDrawn)
+{
+    ProbeApp p;
+    ASSERT_TRUE(p.app->open());
+    fs::path dir = scratchDir("shot");
+    std::string out, err;
+    ASSERT_EQ(p.script("wait 0.1\nshot " + (dir / "probe.png").string() + "\n", out, err), 0) << err;
+
+    std::ifstream in(dir / "probe.png", std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SdlPictureDecoder decoder;
+    std::string why;
+    auto pic = decoder.decode(bytes, why);
+    ASSERT_TRUE(pic) << why;
+    ASSERT_EQ(pic->width, 720);
+    ASSERT_EQ(pic->height, 1280);
+    auto px = [&](int x, int y) {
+        const auto* d = pic->rgba->data() + (static_cast<std::size_t>(y) * pic->width + x) * 4;
+        return std::array<int, 3>{d[0], d[1], d[2]};
+    };
+    EXPECT_EQ(px(150, 250), (std::array<int, 3>{255, 0, 0})) << "inside the red square";
+    EXPECT_EQ(px(360, 640 + 300), (std::array<int, 3>{0, 255, 0})) << "inside the green button";
+    EXPECT_NE(px(50, 50), (std::array<int, 3>{255, 0, 0})) << "outside everything";
+    fs::remove_all(dir);
+}
+
+TEST(HeadlessRun, ScriptCommandsDriveTheGame)
+{
+    ProbeApp p;
+    ASSERT_TRUE(p.app->open());
+    std::string out, err;
+    int code = p.script("# a comment\n\ntap Bump\ntap Bump\nexpect-text Counter 2\nprint Counter\n"
+                        "tap-if NoSuchButton\nexpect-scene Probe\nquit\nexpect-scene Never\n",
+                        out, err);
+    EXPECT_EQ(code, 0) << err;
+    EXPECT_EQ(out, "Counter=2\n");
+}
+
+TEST(HeadlessRun, FailingLinesStopWithAClearMessage)
+{
+    struct Case {
+        std::string script;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"expect-scene Other\n", "probe.tavo:1: expected screen 'Other', found 'Probe'"},
+        {"wait 0\nexpect-text Counter 7\n", "probe.tavo:2: expected Counter to show '7', found '0'"},
+        {"tap Missing\n", "no active button named 'Missing'"},
+        {"wait soon\n", "wait needs a number"},
+        {"jump high\n", "unknown command 'jump'"},
+        {"print Nothing\n", "no text object named 'Nothing'"},
+    };
+    for (auto& c : cases) {
+        ProbeApp p;
+        ASSERT_TRUE(p.app->open());
+        std::string out, err;
+        EXPECT_NE(p.script(c.script, out, err), 0) << c.script;
+        EXPECT_NE(err.find(c.message), std::string::npos) << "got: " << err;
+    }
+}
+
+TEST(HeadlessRun, TheBinaryExitsNonZeroOnAFailedExpectation)
+{
+    fs::path dir = scratchDir("binary");
+    writeFile(dir / "fail.tavo", "wait 0.5\nexpect-scene NoSuchScreen\n");
+    writeFile(dir / "pass.tavo", "wait 0.5\nexpect-scene Splash\nquit\n");
+    auto bad = runGame("--headless --seed 3 --data-dir " + (dir / "data").string() + " --script " +
+                       (dir / "fail.tavo").string());
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_NE(bad.output.find("expected screen 'NoSuchScreen', found 'Splash'"), std::string::npos) << bad.output;
+    auto good = runGame("--headless --seed 3 --data-dir " + (dir / "data").string() + " --script " +
+                        (dir / "pass.tavo").string());
+    EXPECT_EQ(good.exitCode, 0) << good.output;
+    auto usage = runGame("--bogus");
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_NE(usage.output.find("unknown option '--bogus'"), std::string::npos);
+    fs::remove_all(dir);
+}
+
+TEST(AppOptions, ReadsEveryOptionAndRefusesBadValues)
+{
+    const char* argv[] = {"tavo", "--seed", "42", "--scene", "SampleScene", "--data-dir", "d", "--script", "s.tavo",
+                          "--window", "360x640"};
+    AppOptions o;
+    std::string error;
+    ASSERT_TRUE(parseAppOptions(11, const_cast<char**>(argv), o, error)) << error;
+    EXPECT_EQ(o.seed, 42u);
+    EXPECT_TRUE(o.headless) << "a script implies a headless run";
+    EXPECT_EQ(o.scene, "SampleScene");
+    EXPECT_EQ(o.windowWidth, 360);
+
+    const std::vector<std::vector<const char*>> bad = {
+        {"tavo", "--seed", "-1"}, {"tavo", "--seed"}, {"tavo", "--window", "big"}, {"tavo", "--seconds", "x"}};
+    for (auto args : bad) {
+        AppOptions b;
+        EXPECT_FALSE(parseAppOptions(static_cast<int>(args.size()), const_cast<char**>(args.data()), b, error))
+            << args[1];
+    }
+}

@@ -1,0 +1,51 @@
+#include "support/HeadlessHost.h"
+
+#include <cmath>
+
+#include "shell/GameScreens.h"
+
+namespace {
+Services wire(HeadlessHost& h)
+{
+    Services s;
+    s.settings = &h.settings;
+    s.log = &h.log;
+    s.device = &h.device;
+    s.audio = &h.audio;
+    s.rooms = &h.rooms;
+    s.ads = &h.ads;
+    return s;
+}
+}  // namespace
+
+HeadlessHost::HeadlessHost(std::uint64_t seed, bool withGameScreens)
+    : audio(Assets::defaultRoot(), &log), services(wire(*this)), assets(Assets::defaultRoot(), &decoder, &log),
+      engine(services, assets, seed)
+{
+    engine.addPoller([this] { audio.advance(engine.time().unscaledDeltaTime); });
+    if (withGameScreens) registerGameScreens(engine);
+}
+
+void HeadlessHost::frames(int n)
+{
+    for (int i = 0; i < n; ++i) engine.frame(kFrame);
+}
+
+void HeadlessHost::seconds(double s)
+{
+    frames(static_cast<int>(std::lround(s / kFrame)));
+}
+
+bool HeadlessHost::tap(const std::string& name, std::string* why)
+{
+    Vec2 where;
+    std::string reason = engine.scene().ui().tapTarget(name, where);
+    if (!reason.empty()) {
+        if (why) *why = reason;
+        return false;
+    }
+    engine.pointerDown(where);
+    engine.pointerUp(where);
+    frames(1);
+    return true;
+}

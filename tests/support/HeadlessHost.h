@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/Services.h"
+#include "platform/ads/DesktopAdverts.h"
+#include "platform/device/RecordingLog.h"
+#include "platform/engine/Engine.h"
+#include "platform/headless/HeadlessDevice.h"
+#include "platform/headless/RecordingAudioPlayer.h"
+#include "platform/rooms/NullRoomService.h"
+#include "platform/sdl/SdlPictureDecoder.h"
+#include "platform/settings/InMemorySettingsStore.h"
+#include "platform/ui/Assets.h"
+
+// The whole game on headless drivers, for screen tests: fixed 1/60 s frames, a seeded
+// generator, taps by object name through the real input path, and recorded platform calls.
+class HeadlessHost {
+public:
+    static constexpr double kFrame = 1.0 / 60.0;
+
+    explicit HeadlessHost(std::uint64_t seed = 1, bool withGameScreens = true);
+
+    InMemorySettingsStore settings;
+    RecordingLog log;
+    HeadlessDevice device{&log};
+    RecordingAudioPlayer audio;
+    NullRoomService rooms;
+    DesktopAdverts ads{&log};
+    SdlPictureDecoder decoder;
+    Services services;
+    Assets assets;
+    Engine engine;
+
+    void frames(int n);
+    // Runs whole frames until s seconds of frame time have passed.
+    void seconds(double s);
+    // Taps the top-most active button of that name at its centre and runs one frame.
+    // Returns false (with the reason in why) when no finger could tap it.
+    bool tap(const std::string& name, std::string* why = nullptr);
+    Node* find(const std::string& name) { return engine.scene().ui().find(name); }
+    template <class T>
+    T* findAs(const std::string& name)
+    {
+        return engine.scene().ui().findAs<T>(name);
+    }
+    const std::string& sceneName() const { return engine.sceneName(); }
+};

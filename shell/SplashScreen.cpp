@@ -5,6 +5,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "shell/HR_Splash.h"
+#include "shell/SplashProgress.h"
 
 void buildSplash(Scene& scene)
 {
@@ -15,20 +16,26 @@ void buildSplash(Scene& scene)
     bg.stretch = true;
 
     auto& logo = root.add<Image>("Logo", assets.picture("splash/logo"));
-    logo.position = {0, -170};
+    logo.position = {0, -200};
     logo.preserveAspect = true;
 
-    auto& title = root.add<Text>("Title", "Tavo", 96);
-    title.size = {640, 120};
-    title.position = {0, 170};
+    auto& title = root.add<Text>("Title", "Tavo", 84);
+    title.size = {640, 110};
+    title.position = {0, 150};
     title.style.bold = true;
     title.style.shadow = true;
 
-    auto& tagline = root.add<Text>("Tagline", "Dots and Boxes", 44);
-    tagline.size = {640, 60};
-    tagline.position = {0, 260};
-    tagline.style.colour = Color::rgb(0xffe9a8);
-    tagline.style.shadow = true;
+    // A bar that fills over the splash time, so the wait reads as loading.
+    auto& track = root.add<Image>("LoadingTrack", assets.picture("ui/white"));
+    track.size = {420, 18};
+    track.position = {0, 480};
+    track.tint = Color::rgb(0xffffff, 70);
+    auto& bar = root.add<Image>("LoadingBar", assets.picture("ui/white"));
+    bar.size = track.size;
+    bar.position = track.position;
+    bar.tint = Color::rgb(0xffd35c);
+    bar.setFillAmount(0);
+    scene.add<SplashProgress>(bar, 5.0f);
 
     scene.add<HR_Splash>();
 }

@@ -181,3 +181,26 @@ TEST_F(SdlAudio, ClipNamesCannotLeaveTheSoundsFolder)
     EXPECT_FALSE(source->isPlaying());
     EXPECT_TRUE(m_log.hasError("refused"));
 }
+
+TEST(SdlAudioPlayer, WithoutAnAudioDeviceItLogsOnceAndStaysSilent)
+{
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    std::string saved = old ? old : "";
+    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    TempDir assets;
+    testmedia::writeWav(assets / "sounds" / "sfx" / "tick.wav", 0.5);
+    RecordingLog log;
+    {
+        SdlAudioPlayer player(assets.path(), &log);
+        EXPECT_FALSE(player.isOpen());
+        auto source = player.createSource();
+        source->setClip("sfx/tick");
+        source->setLoop(true);
+        source->play();
+        EXPECT_FALSE(source->isPlaying());
+        source->stop();
+    }
+    EXPECT_EQ(log.errorCount(), 1);
+    if (old) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else unsetenv("SDL_AUDIODRIVER");
+}

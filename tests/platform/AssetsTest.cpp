@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 #include <iterator>
 
@@ -18,6 +20,8 @@ struct SoundAsset {
     double minSeconds;
     double maxSeconds;
 };
+
+void PrintTo(const SoundAsset& c, std::ostream* os) { *os << c.clip; }
 
 class SoundAssets : public ::testing::TestWithParam<SoundAsset> {};
 
@@ -54,6 +58,8 @@ struct PictureAsset {
     int height;
     bool transparentCorners;
 };
+
+void PrintTo(const PictureAsset& c, std::ostream* os) { *os << c.name; }
 
 class PictureAssets : public ::testing::TestWithParam<PictureAsset> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 
 #include "TestMedia.h"
@@ -97,6 +99,8 @@ struct BadPicture {
     std::vector<std::uint8_t> bytes;
     const char* reason;
 };
+
+void PrintTo(const BadPicture& c, std::ostream* os) { *os << c.name; }
 
 class SdlPictureDecoderRejects : public ::testing::TestWithParam<BadPicture> {};
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -129,6 +131,8 @@ struct CorruptCase {
     const char* name;
     std::string bytes;
 };
+
+void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
 
 class CorruptSettingsFile : public ::testing::TestWithParam<CorruptCase> {};
 

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/device/UrlPolicy.h"
 
 struct UrlCase {
     std::string url;
     bool openable;
 };
+
+void PrintTo(const UrlCase& c, std::ostream* os)
+{
+    *os << (c.openable ? "opens " : "refuses ") << ::testing::PrintToString(c.url.substr(0, 60));
+}
 
 class UrlPolicy : public ::testing::TestWithParam<UrlCase> {};
 

@@ -109,21 +109,19 @@ Vec2 Node::worldScale() const
     return s;
 }
 
+Vec2 Node::parentScale() const
+{
+    if (!m_parent) return {1, 1};
+    Vec2 ps = m_parent->worldScale();
+    float cs = m_parent->childScale();
+    return {ps.x * cs, ps.y * cs};
+}
+
 Rect Node::worldRect() const
 {
     Rect pr = parentRect();
-    if (stretch) {
-        if (!m_parent) return pr;
-        // A stretched child of a scaled parent already gets the scaled rectangle.
-        return pr;
-    }
-    Vec2 ps{1, 1};
-    if (m_parent) {
-        ps = m_parent->worldScale();
-        float cs = m_parent->childScale();
-        ps.x *= cs;
-        ps.y *= cs;
-    }
+    if (stretch) return pr;
+    Vec2 ps = parentScale();
     Vec2 ws{ps.x * scale.x, ps.y * scale.y};
     Vec2 anchorPoint{pr.x + pr.w * anchor.x, pr.y + pr.h * anchor.y};
     Vec2 pivotPoint{anchorPoint.x + position.x * ps.x, anchorPoint.y + position.y * ps.y};
@@ -140,13 +138,7 @@ Vec2 Node::worldPosition() const
 void Node::setWorldPosition(Vec2 p)
 {
     Vec2 now = worldPosition();
-    Vec2 ps{1, 1};
-    if (m_parent) {
-        ps = m_parent->worldScale();
-        float cs = m_parent->childScale();
-        ps.x *= cs;
-        ps.y *= cs;
-    }
+    Vec2 ps = parentScale();
     if (ps.x != 0) position.x += (p.x - now.x) / ps.x;
     if (ps.y != 0) position.y += (p.y - now.y) / ps.y;
 }

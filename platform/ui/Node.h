@@ -108,6 +108,8 @@ protected:
 private:
     friend class Ui;
     Rect parentRect() const;
+    // The scale the parent applies to this node's position and size.
+    Vec2 parentScale() const;
     Node* m_parent = nullptr;
     Ui* m_ui = nullptr;  // set on the root, found through the parents
     bool m_active = true;

@@ -1,0 +1,15 @@
+#pragma once
+#include <cstddef>
+
+// Limits of one web request; the defaults suit a picture of a few hundred kilobytes.
+struct WebRequestOptions {
+    static constexpr std::size_t kDefaultMaxBodyBytes = 2 * 1024 * 1024;
+
+    // A longer body fails the request with a "too large" error.
+    std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
+    // Time to reach the server, and time for the whole request, in milliseconds.
+    long connectTimeoutMs = 10000;
+    long totalTimeoutMs = 30000;
+    // Redirects followed before the request fails.
+    long maxRedirects = 5;
+};

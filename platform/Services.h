@@ -6,6 +6,8 @@ class Device;
 class AudioPlayer;
 class RoomService;
 class Adverts;
+class WebClient;
+class DeploymentSettings;
 
 // Every platform service the game may use, handed to the engine when the app starts.
 // None of these is ever null: where a service is missing, a do-nothing version stands in.
@@ -16,4 +18,6 @@ struct Services {
     AudioPlayer* audio = nullptr;
     RoomService* rooms = nullptr;
     Adverts* ads = nullptr;
+    WebClient* web = nullptr;
+    const DeploymentSettings* deployment = nullptr;
 };

@@ -16,8 +16,11 @@
 #include "platform/sdl/SdlAudioPlayer.h"
 #include "platform/sdl/SdlDevice.h"
 #include "platform/sdl/SdlPictureDecoder.h"
+#include "platform/settings/DeploymentSettings.h"
 #include "platform/settings/FileSettingsStore.h"
 #include "platform/ui/Assets.h"
+#include "platform/web/CurlWebClient.h"
+#include "shell/ExitSceneAddresses.h"
 #include "shell/GameScreens.h"
 
 namespace {
@@ -75,6 +78,13 @@ int main(int argc, char** argv)
     }
     NullRoomService rooms;
     DesktopAdverts ads(&log);
+    CurlWebClient::Config webConfig;
+    webConfig.userAgent = "tavo/" TAVO_VERSION;
+    CurlWebClient web(&log, webConfig);
+    // The shipped deployment values, with the player's own deployment.json over them.
+    const DeploymentSettings deployment = DeploymentSettings::load(
+        assetRoot / "config" / DeploymentSettings::kFileName, options.dataDir / DeploymentSettings::kFileName, &log);
+    fillConstantAddresses(deployment);
 
     Services services;
     services.settings = &settings;
@@ -83,10 +93,13 @@ int main(int argc, char** argv)
     services.audio = audio.get();
     services.rooms = &rooms;
     services.ads = &ads;
+    services.web = &web;
+    services.deployment = &deployment;
 
     std::uint64_t seed = options.seedGiven ? options.seed : std::random_device{}();
     Engine engine(services, assets, seed);
     engine.addPoller([&rooms] { rooms.poll(); });
+    engine.addPoller([&web] { web.poll(); });
     if (recordingAudio)
         engine.addPoller([recordingAudio, &engine] { recordingAudio->advance(engine.time().unscaledDeltaTime); });
     registerGameScreens(engine);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "shell/ExitSceneAddresses.h"
 #include "shell/GameScreens.h"
 
 namespace {
@@ -14,14 +15,19 @@ Services wire(HeadlessHost& h)
     s.audio = &h.audio;
     s.rooms = &h.rooms;
     s.ads = &h.ads;
+    s.web = &h.web;
+    s.deployment = &h.deployment;
     return s;
 }
 }  // namespace
 
 HeadlessHost::HeadlessHost(std::uint64_t seed, bool withGameScreens)
-    : audio(Assets::defaultRoot(), &log), services(wire(*this)), assets(Assets::defaultRoot(), &decoder, &log),
-      engine(services, assets, seed)
+    : audio(Assets::defaultRoot(), &log),
+      deployment(DeploymentSettings::load(Assets::defaultRoot() / "config" / DeploymentSettings::kFileName, {}, &log)),
+      services(wire(*this)), assets(Assets::defaultRoot(), &decoder, &log), engine(services, assets, seed)
 {
+    fillConstantAddresses(deployment);
+    engine.addPoller([this] { web.poll(); });
     engine.addPoller([this] { audio.advance(engine.time().unscaledDeltaTime); });
     if (withGameScreens) registerGameScreens(engine);
 }

@@ -10,8 +10,10 @@
 #include "platform/headless/RecordingAudioPlayer.h"
 #include "platform/rooms/NullRoomService.h"
 #include "platform/sdl/SdlPictureDecoder.h"
+#include "platform/settings/DeploymentSettings.h"
 #include "platform/settings/InMemorySettingsStore.h"
 #include "platform/ui/Assets.h"
+#include "platform/web/CurlWebClient.h"
 
 // The whole game on headless drivers, for screen tests: fixed 1/60 s frames, a seeded
 // generator, taps by object name through the real input path, and recorded platform calls.
@@ -28,6 +30,10 @@ public:
     NullRoomService rooms;
     DesktopAdverts ads{&log};
     SdlPictureDecoder decoder;
+    // The real web client, without a proxy: tests only ever talk to servers on loopback.
+    CurlWebClient web{&log, CurlWebClient::Config{{}, std::string(), "tavo-tests", 32}};
+    // The shipped deployment values; Constant's addresses are filled from them.
+    DeploymentSettings deployment;
     Services services;
     Assets assets;
     Engine engine;

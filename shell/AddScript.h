@@ -1,0 +1,29 @@
+#pragma once
+#include "platform/engine/Component.h"
+
+class Image;
+class ReadTextExit;
+
+// Puts the fetched promotion picture on the exit screen, and carries the screen's quit,
+// rate and back controls.
+class AddScript : public Component {
+public:
+    // The screen's promotion loader.
+    ReadTextExit* mLoadExit = nullptr;
+    // The screen image that shows the promotion picture.
+    Image* mImg = nullptr;
+    // The loaded picture has been put on mImg.
+    bool isClick = false;
+
+    // When the screen starts: shows the picture if it is already there.
+    void start() override;
+    // Every frame: shows the picture once it has arrived.
+    void update() override;
+
+    // The quit control: ends the app at once.
+    void ExitMe();
+    // The rate control: opens this game's store page.
+    void RateUs();
+    // The back control: returns to the main menu.
+    void BackMe();
+};

@@ -43,6 +43,8 @@ public:
     std::string shareContentDescription;
     std::string sharePictureUrl;
 
+    bool operator==(const DeploymentSettings&) const = default;
+
     // Called at start-up: the shipped file, then the player's override over it. Every
     // problem is logged; what could not be read leaves the values before it in place.
     static DeploymentSettings load(const std::filesystem::path& shippedFile, const std::filesystem::path& overrideFile,

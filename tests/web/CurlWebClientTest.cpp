@@ -54,6 +54,7 @@ struct BodyCase {
     std::string body;
     const char* contentType;
 };
+void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.name; }
 
 class BodiesArriveIntact : public CurlWebClientTest, public ::testing::WithParamInterface<BodyCase> {};
 

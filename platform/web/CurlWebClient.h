@@ -12,6 +12,7 @@ class Log;
 // (redirects included), and every request has time-outs and a body-size cap.
 class CurlWebClient : public WebClient {
 public:
+    // How the client is set up on this platform.
     struct Config {
         // A CA bundle file; empty uses libcurl's built-in choice.
         std::string caBundle;

@@ -1,9 +1,15 @@
 #pragma once
 #include <string>
 
-// The app's process-wide addresses, filled from the deployment settings when the program
-// starts (fillConstantAddresses) and read by the screens that promote other apps.
+// The app's process-wide switches and addresses. The sound switches are set by the main
+// menu and asked by every sound the game plays; the addresses are filled from the
+// deployment settings when the program starts (fillConstantAddresses) and read by the
+// screens that promote other apps.
 struct Constant {
+    // The menu music may play.
+    static inline bool Music = false;
+    // Sound effects may play.
+    static inline bool Sound = false;
     // The promotion text the exit screen shows: picture address, "&", click target.
     static inline std::string EXIT_URL;
     // The promoted store page opened while no promotion picture has arrived; the main

@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+#include "platform/engine/Component.h"
+
+// Turns the player's tap on a line of the offline board into a line request, which the
+// match draws on its next frame. The layout binds every line control to LineV or LineH
+// with that line's grid address, "row,col".
+class TouchHandler : public Component {
+public:
+    void start() override;
+
+    void LineV(const std::string& rc);
+    void LineH(const std::string& rc);
+
+private:
+    bool accept(const std::string& rc, int rows, int cols, int& row, int& col);
+};

@@ -99,7 +99,7 @@ Side buildSideCard(Scene& scene, const std::string& suffix, Vec2 where, bool pla
     s.highlight = &at(root.add<Image>("SelBg" + suffix, assets.picture("match/highlight_" + side)), where);
     auto& tag = s.highlight->add<Image>("TurnTag" + suffix, assets.picture("match/turn_" + side));
     tag.anchor = {0.5f, 1};
-    tag.position = {0, -2};
+    tag.position = {0, 8};
 
     s.card = &at(root.add<Image>("Card" + suffix, assets.picture("match/card_" + side)), where);
     const float avatarX = player ? -100.f : 100.f;

@@ -48,6 +48,25 @@ def font(size, bold=True):
     sys.exit("make_match_art: DejaVu Sans not found in assets/fonts or /usr/share/fonts")
 
 
+class Painter:
+    """Draws like ImageDraw, but blends translucent ink over what is already there.
+
+    PIL's own drawing replaces the pixels of an RGBA picture, ink alpha included, so a
+    soft highlight would punch a see-through hole. Each call here draws on a clear layer
+    and lays it over the picture.
+    """
+
+    def __init__(self, img):
+        self.img = img
+
+    def __getattr__(self, name):
+        def call(*args, **kwargs):
+            layer = Image.new("RGBA", self.img.size, (0, 0, 0, 0))
+            getattr(ImageDraw.Draw(layer), name)(*args, **kwargs)
+            self.img.alpha_composite(layer)
+        return call
+
+
 def canvas(w, h, colour=(0, 0, 0, 0)):
     return Image.new("RGBA", (w * SS, h * SS), colour)
 
@@ -163,7 +182,7 @@ def leaf_shape(d, cx, cy, length, width, angle, fill, vein):
 
 def background(w=720, h=1280, seed=7):
     img = vertical_gradient(w, h, (74, 196, 206), (86, 190, 128)).resize((w * SS, h * SS))
-    d = ImageDraw.Draw(img, "RGBA")
+    d = Painter(img)
     rnd = random.Random(seed)
     # Soft light spots and a few drifting leaves keep the garden feel without noise.
     for _ in range(18):
@@ -180,7 +199,7 @@ def background(w=720, h=1280, seed=7):
 
 def board_card(w=680, h=680):
     img = canvas(w, h)
-    d = ImageDraw.Draw(img)
+    d = Painter(img)
     rrect(d, (14, 10, w - 14, h - 18), 36, fill=CREAM + (255,))
     rrect(d, (14, 10, w - 14, h - 18), 36, outline=shade(PAPER, 0.9) + (255,), width=3)
     img = drop_shadow(img, offset=(0, 8), blur=14, opacity=110)
@@ -190,7 +209,7 @@ def board_card(w=680, h=680):
 def dot():
     n = 28
     img = canvas(n, n)
-    d = ImageDraw.Draw(img)
+    d = Painter(img)
     d.ellipse(box(2, 2, n - 2, n - 2), fill=INK + (255,))
     d.ellipse(box(7, 6, 14, 13), fill=(255, 255, 255, 110))
     return finish(img, n, n)
@@ -200,7 +219,7 @@ def free_line(horizontal):
     length, thick = 92, 8
     w, h = (length, thick) if horizontal else (thick, length)
     img = canvas(w, h)
-    d = ImageDraw.Draw(img)
+    d = Painter(img)
     dash, gap = 10, 7
     pos = 4
     while pos + dash <= length - 2:
@@ -216,7 +235,7 @@ def drawn_line(horizontal, colour, dark):
     length, thick = 112, 16
     w, h = (length, thick) if horizontal else (thick, length)
     img = canvas(w, h)
-    d = ImageDraw.Draw(img)
+    d = Painter(img)
     rrect(d, (0, 0, w, h), thick / 2, fill=dark + (255,))
     rrect(d, (1.5, 1.5, w - 1.5, h - 2.5), thick / 2 - 1.5, fill=colour + (255,))
     if horizontal:
@@ -231,14 +250,14 @@ BOX = 100
 
 def box_open():
     img = canvas(BOX, BOX)
-    d = ImageDraw.Draw(img)
+    d = Painter(img)
     rrect(d, (4, 4, BOX - 4, BOX - 4), 12, fill=PAPER + (150,))
     return finish(img, BOX, BOX)
 
 
 def box_taken(colour, light, dark, kind):
     img = canvas(BOX, BOX)
-    d = ImageDraw.Draw(img, "RGBA")
+    d = Painter(img)
     rrect(d, (3, 3, BOX - 3, BOX - 3), 14, fill=light + (255,))
     rrect(d, (3, 3, BOX - 3, BOX - 3), 14, outline=colour + (255,), width=4)
     rrect(d, (12, 10, BOX - 12, 26), 7, fill=(255, 255, 255, 90))
@@ -263,7 +282,7 @@ def box_taken(colour, light, dark, kind):
 def marker(kind):
     n = 68
     img = canvas(n, n)
-    d = ImageDraw.Draw(img, "RGBA")
+    d = Painter(img)
     c = n / 2
     if kind == "power":
         d.ellipse(box(4, 4, n - 4, n - 4), fill=GOLD + (255,))
@@ -280,7 +299,7 @@ def marker(kind):
 def badge(text, colour, dark):
     w, h = 96, 64
     img = canvas(w, h)
-    d = ImageDraw.Draw(img)
+    d = Painter(img)
     rrect(d, (4, 4, w - 4, h - 6), 26, fill=dark + (255,))
     rrect(d, (4, 2, w - 4, h - 9), 26, fill=colour + (255,))
     text_centre(d, (w / 2, h / 2 - 3), text, 34, (255, 255, 255, 255), stroke=2, stroke_fill=dark + (255,))
@@ -295,13 +314,13 @@ def fire_sheet(horizontal, frames=4):
     rnd = random.Random(11 if horizontal else 12)
     for f in range(frames):
         img = canvas(fw, fh)
-        d = ImageDraw.Draw(img, "RGBA")
+        d = Painter(img)
         glow = canvas(fw, fh)
-        g = ImageDraw.Draw(glow, "RGBA")
+        g = Painter(glow)
         if horizontal:
-            rrect(g, (8, thick / 2 - 10, length - 8, thick / 2 + 10), 10, fill=(255, 190, 60, 150))
+            rrect(g, (8, thick / 2 - 10, length - 8, thick / 2 + 10), 10, fill=(255, 200, 80, 95))
         else:
-            rrect(g, (thick / 2 - 10, 8, thick / 2 + 10, length - 8), 10, fill=(255, 190, 60, 150))
+            rrect(g, (thick / 2 - 10, 8, thick / 2 + 10, length - 8), 10, fill=(255, 200, 80, 95))
         glow = glow.filter(ImageFilter.GaussianBlur(s(6)))
         img.alpha_composite(glow)
         for _ in range(9):
@@ -332,7 +351,7 @@ def crack_sheet(frames=6):
         paths.append(pts)
     for f in range(frames):
         img = canvas(n, n)
-        d = ImageDraw.Draw(img, "RGBA")
+        d = Painter(img)
         grow = (f + 1) / (frames - 1) if f < frames - 1 else 1.0
         fade = 255 if f < frames - 1 else 120
         flash = max(0, 200 - f * 60)
@@ -356,7 +375,7 @@ def leaf_sheet(horizontal, frames=5):
     sheet = Image.new("RGBA", (n * frames, n), (0, 0, 0, 0))
     for f in range(frames):
         img = canvas(n, n)
-        d = ImageDraw.Draw(img, "RGBA")
+        d = Painter(img)
         grow = 0.35 + 0.65 * f / (frames - 1)
         # A pair of leaves sprouting from the middle of the line.
         base_angle = -40 if horizontal else -130
@@ -371,7 +390,7 @@ def leaf_sheet(horizontal, frames=5):
 def player_card(colour, light, dark):
     w, h = 330, 196
     img = canvas(w, h)
-    d = ImageDraw.Draw(img, "RGBA")
+    d = Painter(img)
     rrect(d, (6, 6, w - 6, h - 8), 28, fill=(255, 255, 255, 245))
     rrect(d, (6, 6, w - 6, 58), 28, fill=colour + (255,))
     d.rectangle(box(6, 36, w - 6, 58), fill=colour + (255,))
@@ -383,10 +402,10 @@ def player_card(colour, light, dark):
 def highlight(colour):
     w, h = 352, 218
     img = canvas(w, h)
-    g = ImageDraw.Draw(img, "RGBA")
+    g = Painter(img)
     rrect(g, (10, 10, w - 10, h - 10), 34, outline=colour + (255,), width=9)
     img = img.filter(ImageFilter.GaussianBlur(s(3)))
-    d = ImageDraw.Draw(img, "RGBA")
+    d = Painter(img)
     rrect(d, (10, 10, w - 10, h - 10), 34, outline=(255, 255, 255, 255), width=4)
     return finish(img, w, h)
 
@@ -394,7 +413,7 @@ def highlight(colour):
 def turn_tag(colour, dark, text):
     w, h = 170, 40
     img = canvas(w, h)
-    d = ImageDraw.Draw(img)
+    d = Painter(img)
     rrect(d, (2, 2, w - 2, h - 2), 18, fill=dark + (255,))
     rrect(d, (2, 2, w - 2, h - 5), 18, fill=colour + (255,))
     text_centre(d, (w / 2, h / 2 - 2), text, 19, (255, 255, 255, 255))
@@ -404,7 +423,7 @@ def turn_tag(colour, dark, text):
 def avatar_player():
     n = 104
     img = canvas(n, n)
-    d = ImageDraw.Draw(img, "RGBA")
+    d = Painter(img)
     d.ellipse(box(2, 2, n - 2, n - 2), fill=P1_LIGHT + (255,))
     d.ellipse(box(2, 2, n - 2, n - 2), outline=P1 + (255,), width=s(5))
     d.ellipse(box(34, 20, 70, 56), fill=(255, 214, 170, 255))
@@ -416,14 +435,14 @@ def avatar_player():
     ImageDraw.Draw(mask).ellipse(box(2, 2, n - 2, n - 2), fill=255)
     out = Image.new("RGBA", img.size, (0, 0, 0, 0))
     out.paste(img, (0, 0), mask)
-    ImageDraw.Draw(out).ellipse(box(2, 2, n - 2, n - 2), outline=P1 + (255,), width=s(5))
+    Painter(out).ellipse(box(2, 2, n - 2, n - 2), outline=P1 + (255,), width=s(5))
     return finish(out, n, n)
 
 
 def avatar_comp():
     n = 104
     img = canvas(n, n)
-    d = ImageDraw.Draw(img, "RGBA")
+    d = Painter(img)
     d.ellipse(box(2, 2, n - 2, n - 2), fill=P2_LIGHT + (255,))
     d.ellipse(box(2, 2, n - 2, n - 2), outline=P2 + (255,), width=s(5))
     d.line([(s(52), s(18)), (s(52), s(28))], fill=INK + (255,), width=s(3))
@@ -439,7 +458,7 @@ def avatar_comp():
 def bar(colour, dark, back=False):
     w, h = 280, 20
     img = canvas(w, h)
-    d = ImageDraw.Draw(img, "RGBA")
+    d = Painter(img)
     if back:
         rrect(d, (0, 0, w, h), h / 2, fill=(225, 221, 212, 255))
         rrect(d, (0, 0, w, h), h / 2, outline=(200, 193, 180, 255), width=2)
@@ -453,7 +472,7 @@ def bar(colour, dark, back=False):
 def round_button(icon):
     n = 88
     img = canvas(n, n)
-    d = ImageDraw.Draw(img, "RGBA")
+    d = Painter(img)
     d.ellipse(box(4, 6, n - 4, n - 2), fill=(30, 90, 110, 255))
     d.ellipse(box(4, 2, n - 4, n - 6), fill=(255, 255, 255, 255))
     if icon == "pause":
@@ -464,7 +483,7 @@ def round_button(icon):
 
 def wide_button(colour, w=360, h=100):
     img = canvas(w, h)
-    d = ImageDraw.Draw(img, "RGBA")
+    d = Painter(img)
     rrect(d, (4, 10, w - 4, h - 2), 30, fill=shade(colour, 0.72) + (255,))
     rrect(d, (4, 4, w - 4, h - 10), 30, fill=colour + (255,))
     rrect(d, (18, 12, w - 18, 28), 8, fill=(255, 255, 255, 70))
@@ -478,7 +497,7 @@ def dim():
 def pause_card():
     w, h = 540, 560
     img = canvas(w, h)
-    d = ImageDraw.Draw(img, "RGBA")
+    d = Painter(img)
     rrect(d, (10, 10, w - 10, h - 14), 40, fill=CREAM + (255,))
     rrect(d, (10, 10, w - 10, 120), 40, fill=P1 + (255,))
     d.rectangle(box(10, 80, w - 10, 120), fill=P1 + (255,))
@@ -490,7 +509,7 @@ def pause_card():
 def legend_pill():
     w, h = 640, 78
     img = canvas(w, h)
-    d = ImageDraw.Draw(img, "RGBA")
+    d = Painter(img)
     rrect(d, (2, 2, w - 2, h - 2), 36, fill=(255, 255, 255, 150))
     return finish(img, w, h)
 
@@ -499,7 +518,7 @@ def legend_pill():
 
 def banner(text, colour, dark, w=620, h=190):
     img = canvas(w, h)
-    d = ImageDraw.Draw(img, "RGBA")
+    d = Painter(img)
     # Ribbon tails behind the band.
     for side in (0, 1):
         x0 = 0 if side == 0 else w - 110
@@ -518,7 +537,7 @@ def banner(text, colour, dark, w=620, h=190):
 def result_card():
     w, h = 620, 380
     img = canvas(w, h)
-    d = ImageDraw.Draw(img, "RGBA")
+    d = Painter(img)
     rrect(d, (10, 10, w - 10, h - 14), 40, fill=CREAM + (255,))
     rrect(d, (10, 10, w - 10, h - 14), 40, outline=shade(PAPER, 0.85) + (255,), width=4)
     d.line([(s(w / 2), s(60)), (s(w / 2), s(h - 60))], fill=shade(PAPER, 0.85) + (255,), width=s(3))
@@ -529,7 +548,7 @@ def result_card():
 def score_pill(colour):
     w, h = 240, 120
     img = canvas(w, h)
-    d = ImageDraw.Draw(img, "RGBA")
+    d = Painter(img)
     rrect(d, (4, 4, w - 4, h - 4), 36, fill=colour + (40,))
     rrect(d, (4, 4, w - 4, h - 4), 36, outline=colour + (255,), width=4)
     return finish(img, w, h)
@@ -538,7 +557,7 @@ def score_pill(colour):
 def trophy():
     w, h = 170, 180
     img = canvas(w, h)
-    d = ImageDraw.Draw(img, "RGBA")
+    d = Painter(img)
     d.arc(box(8, 30, 60, 90), 90, 270, fill=GOLD_DARK + (255,), width=s(9))
     d.arc(box(110, 30, 162, 90), 270, 90, fill=GOLD_DARK + (255,), width=s(9))
     d.chord(box(30, -40, 140, 120), 0, 180, fill=GOLD + (255,))
@@ -553,7 +572,7 @@ def trophy():
 def cloud():
     w, h = 220, 130
     img = canvas(w, h)
-    d = ImageDraw.Draw(img, "RGBA")
+    d = Painter(img)
     for x, y, r in [(60, 80, 42), (110, 60, 52), (160, 82, 40), (110, 92, 40)]:
         d.ellipse(box(x - r, y - r, x + r, y + r), fill=(210, 222, 236, 255))
     return finish(img, w, h)
@@ -573,7 +592,7 @@ def confetti_sheet(cols=4, rows=2, fw=360, fh=300):
         })
     for f in range(frames):
         img = canvas(fw, fh)
-        d = ImageDraw.Draw(img, "RGBA")
+        d = Painter(img)
         for b in bits:
             # Each piece falls one loop's height over the sheet, so the loop is seamless.
             y = (b["y"] + f * fh / frames + fh) % (fh * 1.0)

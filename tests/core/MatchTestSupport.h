@@ -48,6 +48,12 @@ inline void resetProcessState()
     Constant::Music = false;
 }
 
+// The cell of a horizontal ('H') or vertical ('V') line.
+inline std::int32_t& lineCell(char kind, int r, int c)
+{
+    return kind == 'H' ? Tavo_Array::LineH[r][c] : Tavo_Array::LineV[r][c];
+}
+
 inline std::string cellName(const char* kind, int r, int c)
 {
     return std::string(kind) + "_" + std::to_string(r) + "_" + std::to_string(c);

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "ai/Opponent.h"
+#include "core/MatchTestSupport.h"
+
+namespace {
+
+struct BoardAnalysis : ::testing::Test {
+    Opponent o;
+    void SetUp() override { resetProcessState(); }
+    void TearDown() override { resetProcessState(); }
+};
+
+void takeEveryBox()
+{
+    for (auto& row : Tavo_Array::LineV)
+        for (auto& v : row) v = 2;
+    for (auto& row : Tavo_Array::LineH)
+        for (auto& v : row) v = 2;
+    for (auto& row : Tavo_Array::Box)
+        for (auto& v : row) v = 1;
+}
+
+}  // namespace
+
+TEST_F(BoardAnalysis, OnAnEmptyBoardEveryBoxIsEmptyAndTheTopSideWinsTheTie)
+{
+    EXPECT_EQ(o.boxCreateCheck(), "null");
+    ASSERT_EQ(o.getEmptyBoxCount(), 25);
+    EXPECT_EQ(o.counter, 25);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c)
+            EXPECT_EQ(o.value[static_cast<std::size_t>(r * 5 + c)], std::to_string(r) + "," + std::to_string(c));
+    EXPECT_EQ(o.minimumLineOnBox(), "0,0,0");
+    EXPECT_EQ(o.minimumLineOnBoxOnPos(2, 2), 0);
+    EXPECT_EQ(o.getFillCountHori(), 0);
+    EXPECT_EQ(o.getFillCountVer(), 0);
+}
+
+TEST_F(BoardAnalysis, ALineRequestCountsAsDrawnAndADrawnEdgeWeighsFour)
+{
+    Tavo_Array::LineH[0][0] = 1;
+    EXPECT_EQ(o.numberOfLineInBox(0, 0), 1);
+    EXPECT_EQ(o.num, 1);
+    EXPECT_EQ(o.minimumLineOnBoxOnPos(0, 0), 1);
+    EXPECT_EQ(o.chota, (std::array<int, 4>{4, 0, 0, 0}));
+    EXPECT_EQ(o.getFillCountHori(), 1);
+}
+
+TEST_F(BoardAnalysis, ADrawnSideIsNeverChosenEvenWhenEveryNeighbourCountsTheSame)
+{
+    // Box (2, 2) has its top drawn; each of its four neighbours has exactly one side.
+    Tavo_Array::LineH[2][2] = 2;  // top of (2,2), bottom of (1,2)
+    Tavo_Array::LineV[2][1] = 2;  // left of (2,1)
+    Tavo_Array::LineH[4][2] = 2;  // bottom of (3,2)
+    Tavo_Array::LineV[2][4] = 2;  // right of (2,3)
+    EXPECT_EQ(o.minimumLineOnBoxOnPos(2, 2), 1);
+    EXPECT_EQ(o.chota, (std::array<int, 4>{1, 1, 1, 1}));
+}
+
+TEST_F(BoardAnalysis, TheEmptiestNeighbourDecidesAndOnlyAStrictlySmallerCountDisplacesAnEarlierSide)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<char, Cell>> lines;  // 'H' or 'V' and the cell
+        int side;
+    };
+    const Case cases[] = {
+        {"RightNeighbourEmptiest", {{'H', {1, 2}}, {'V', {2, 1}}, {'H', {4, 2}}}, 3},
+        {"BottomBeatsRightOnATie", {{'H', {1, 2}}, {'V', {2, 1}}}, 2},
+        {"LeftWhenOthersFuller", {{'H', {1, 2}}, {'V', {3, 2}}, {'V', {2, 4}}}, 1},
+    };
+    for (const auto& k : cases) {
+        resetProcessState();
+        for (auto [kind, cell] : k.lines) lineCell(kind, cell.first, cell.second) = 2;
+        // Box (2, 2) itself stays without sides in these boards.
+        ASSERT_EQ(o.numberOfLineInBox(2, 2), 0) << k.name;
+        EXPECT_EQ(o.minimumLineOnBoxOnPos(2, 2), k.side) << k.name;
+        EXPECT_EQ(o.pos, k.side) << k.name;
+    }
+}
+
+TEST_F(BoardAnalysis, ABottomRowBoxSeesTheEdgeBelowAsZeroUntilItIsDrawn)
+{
+    Tavo_Array::LineH[4][2] = 2;
+    o.minimumLineOnBoxOnPos(4, 2);
+    EXPECT_EQ(o.chota[2], 0);
+    Tavo_Array::LineH[5][2] = 2;
+    o.minimumLineOnBoxOnPos(4, 2);
+    EXPECT_EQ(o.chota[2], 4);
+}
+
+TEST_F(BoardAnalysis, TheFirstOpenThreeSidedBoxInScanOrderIsFoundSpecialBoxesIncluded)
+{
+    drawSidesExcept(3, 3, {"left"});
+    drawSidesExcept(1, 4, {"bottom"});
+    Tavo_Array::Box[1][4] = 3;
+    EXPECT_EQ(o.boxCreateCheck(), "1,4");
+    EXPECT_TRUE(o.CheckThreeLineInBox(3, 3));
+    // A taken box is never offered again, and counts four.
+    drawSidesExcept(1, 4, {});
+    Tavo_Array::Box[1][4] = 1;
+    EXPECT_EQ(o.numberOfLineInBox(1, 4), 4);
+    EXPECT_EQ(o.boxCreateCheck(), "3,3");
+}
+
+TEST_F(BoardAnalysis, TheSmallestCountNamesTheFirstBoxThatHasIt)
+{
+    // Every box gets a side except (3, 1) and (3, 4), which get none.
+    for (int c = 0; c < 5; ++c) {
+        Tavo_Array::LineH[0][c] = 2;
+        Tavo_Array::LineH[2][c] = 2;
+        Tavo_Array::LineH[5][c] = 2;
+    }
+    Tavo_Array::LineV[3][0] = 2;
+    Tavo_Array::LineV[3][3] = 2;
+    EXPECT_EQ(o.numberOfLineInBox(3, 1), 0);
+    EXPECT_EQ(o.minimumLineOnBox(), "0,3,1");
+    EXPECT_EQ(o.min, 0);
+    EXPECT_EQ(o.tempMin, 0);
+}
+
+TEST_F(BoardAnalysis, WithEveryBoxTakenTheSmallestCountQueryGivesItsPreviousAnswer)
+{
+    takeEveryBox();
+    EXPECT_EQ(o.minimumLineOnBox(), "null") << "a fresh object has nothing to repeat";
+
+    resetProcessState();
+    for (int c = 0; c < 5; ++c) {
+        Tavo_Array::LineH[0][c] = 2;
+        Tavo_Array::LineH[2][c] = 2;
+        Tavo_Array::LineH[4][c] = 2;
+    }
+    Tavo_Array::LineV[0][0] = 2;
+    ASSERT_EQ(o.minimumLineOnBox(), "1,0,1");
+    takeEveryBox();
+    EXPECT_EQ(o.minimumLineOnBox(), "1,0,1");
+    EXPECT_EQ(o.str, "1,0,1");
+}
+
+TEST_F(BoardAnalysis, WithoutEmptyBoxesTheEmptyListKeepsItsOlderTexts)
+{
+    ASSERT_EQ(o.getEmptyBoxCount(), 25);
+    for (int c = 0; c < 5; ++c) {
+        Tavo_Array::LineH[0][c] = 2;
+        Tavo_Array::LineH[2][c] = 2;
+        Tavo_Array::LineH[4][c] = 2;
+    }
+    EXPECT_EQ(o.getEmptyBoxCount(), 0);
+    EXPECT_EQ(o.counter, 0);
+    EXPECT_EQ(o.value[0], "0,0");
+    EXPECT_EQ(o.value[24], "4,4");
+    EXPECT_EQ(o.value.size(), 36u);
+}
+
+TEST_F(BoardAnalysis, TheCompletionTestNeedsAllFourSides)
+{
+    for (const char* missing : {"top", "left", "bottom", "right"}) {
+        resetProcessState();
+        drawSidesExcept(2, 3, {missing});
+        EXPECT_FALSE(o.CheckValue(2, 3)) << missing;
+    }
+    drawSidesExcept(2, 3, {});
+    EXPECT_TRUE(o.CheckValue(2, 3));
+    EXPECT_EQ(o.getFillCountHori(), 2);
+    EXPECT_EQ(o.getFillCountVer(), 2);
+}

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "core/GameOver.h"
+#include "core/MatchTestSupport.h"
+
+namespace {
+
+const char* kNotLoggedOn = "ScoreDeck.UpdateStat => Not logged on PlayFab!";
+
+struct ResultScreen : ::testing::Test {
+    HeadlessHost host;
+    void SetUp() override
+    {
+        resetProcessState();
+        Constant::Sound = true;
+    }
+    void TearDown() override { resetProcessState(); }
+
+    void open()
+    {
+        ASSERT_TRUE(host.engine.loadSceneNow("GameOver"));
+        host.frames(1);
+    }
+    std::string text(const std::string& name) { return host.findAs<Text>(name)->text; }
+    bool shown(const std::string& name) { return host.find(name)->activeInHierarchy(); }
+};
+
+struct ResultCase {
+    const char* name;
+    std::optional<int> version;
+    int leaveRoom;
+    std::optional<int> bestBefore;
+    int score1, score2;  // of the record the version names
+    const char* yours;
+    const char* theirs;
+    std::optional<bool> win;  // none: the layout's banners stay as they are
+    std::optional<int> bestWritten;
+};
+
+void PrintTo(const ResultCase& k, std::ostream* os)
+{
+    *os << k.name;
+}
+
+const ResultCase kResults[] = {
+    {"OfflineWinFourteenToTwelveSetsTheBest", 2, 0, 10, 14, 12, "14", "12", true, 14},
+    {"WinThatDoesNotBeatTheBestPostsNothing", 2, 0, 20, 14, 12, "14", "12", true, std::nullopt},
+    {"FirstWinWithNoBestStoredYet", 2, 0, std::nullopt, 5, 3, "5", "3", true, 5},
+    {"ThirteenAllIsALoss", 2, 0, 0, 13, 13, "13", "13", false, std::nullopt},
+    {"LeavingAtTenToThreeShowsZero", 2, 1, 0, 10, 3, "0", "3", false, std::nullopt},
+    {"LeavingWithTheComputerBelowZeroIsAWin", 2, 1, 0, 4, -1, "0", "-1", true, std::nullopt},
+    {"OnlineRecord", 1, 0, 3, 9, 4, "9", "4", true, 9},
+    {"OnlineLeaverForfeits", 1, 1, 3, 9, 4, "0", "4", false, std::nullopt},
+    {"NoVersionLeavesTheLayout", std::nullopt, 0, 0, 9, 4, "0", "0", std::nullopt, std::nullopt},
+    {"UnknownVersionLeavesTheLayout", 3, 0, 0, 9, 4, "0", "0", std::nullopt, std::nullopt},
+};
+
+class Result : public ResultScreen, public ::testing::WithParamInterface<ResultCase> {};
+
+}  // namespace
+
+TEST_P(Result, ShowsTheRightRecordAndKeepsTheBestScore)
+{
+    const auto& k = GetParam();
+    if (k.version) host.settings.setInt("Version", *k.version);
+    host.settings.setInt("LeaveRoom", k.leaveRoom);
+    if (k.bestBefore) host.settings.setInt("HScore", *k.bestBefore);
+    // The record the version does not name holds other scores that must not show.
+    const bool online = k.version == 1;
+    (online ? Tavo_Array_Multiplayer::score1 : Tavo_Array::score1) = k.score1;
+    (online ? Tavo_Array_Multiplayer::score2 : Tavo_Array::score2) = k.score2;
+    (online ? Tavo_Array::score1 : Tavo_Array_Multiplayer::score1) = 77;
+    host.settings.clearWrites();
+    open();
+
+    EXPECT_EQ(text("YourScore"), k.yours);
+    EXPECT_EQ(text("OppScore"), k.theirs);
+    if (k.win) {
+        EXPECT_EQ(shown("WinBanner"), *k.win);
+        EXPECT_EQ(shown("LoseBanner"), !*k.win);
+    } else {
+        EXPECT_FALSE(shown("WinBanner"));
+        EXPECT_FALSE(shown("LoseBanner"));
+    }
+    EXPECT_EQ(shown("Celebration"), k.win.value_or(false));
+    EXPECT_EQ(host.settings.lastIntWritten("HScore"), k.bestWritten);
+    // Without a back-end login the post reaches the manager, which says so in the log.
+    EXPECT_EQ(host.log.count(LogLevel::Error, kNotLoggedOn), k.bestWritten ? 1 : 0);
+    if (k.leaveRoom == 1 && k.version) {
+        EXPECT_EQ(online ? Tavo_Array_Multiplayer::score1 : Tavo_Array::score1, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Result, ::testing::ValuesIn(kResults),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ResultScreen, TheMenuControlClearsBothRecordsAndAsksForTheMainMenu)
+{
+    for (auto* grid : {&Tavo_Array::Box, &Tavo_Array_Multiplayer::Box})
+        for (auto& row : *grid)
+            for (auto& v : row) v = 1;
+    for (auto* grid : {&Tavo_Array::LineH, &Tavo_Array_Multiplayer::LineH})
+        for (auto& row : *grid)
+            for (auto& v : row) v = 2;
+    for (auto* grid : {&Tavo_Array::LineV, &Tavo_Array_Multiplayer::LineV})
+        for (auto& row : *grid)
+            for (auto& v : row) v = 2;
+    Tavo_Array::score1 = 14;
+    Tavo_Array::score2 = -1;
+    Tavo_Array::pCount = 4;
+    Tavo_Array::mTurn = PlayerTurn::player2;
+    Tavo_Array_Multiplayer::score1 = 3;
+    Tavo_Array_Multiplayer::score2 = 8;
+    Tavo_Array_Multiplayer::isFirst = true;
+    Tavo_Array_Multiplayer::Pid = "G77";
+    Tavo_Array_Multiplayer::oppId = "null";
+    host.settings.setInt("Version", 2);
+    open();
+
+    ASSERT_TRUE(host.tap("Menu"));
+    auto allZero = [](auto& grid) {
+        for (auto& row : grid)
+            for (auto v : row)
+                if (v != 0) return false;
+        return true;
+    };
+    EXPECT_TRUE(allZero(Tavo_Array::Box) && allZero(Tavo_Array::LineH) && allZero(Tavo_Array::LineV));
+    EXPECT_TRUE(allZero(Tavo_Array_Multiplayer::Box) && allZero(Tavo_Array_Multiplayer::LineH) &&
+                allZero(Tavo_Array_Multiplayer::LineV));
+    EXPECT_EQ(Tavo_Array::score1, 0);
+    EXPECT_EQ(Tavo_Array::score2, 0);
+    EXPECT_EQ(Tavo_Array_Multiplayer::score1, 0);
+    EXPECT_EQ(Tavo_Array_Multiplayer::score2, 0);
+    EXPECT_FALSE(Tavo_Array_Multiplayer::isFirst);
+    EXPECT_EQ(Tavo_Array_Multiplayer::Pid, "");
+    EXPECT_EQ(Tavo_Array_Multiplayer::oppId, "");
+    // The turn and the special-box count are the next match's to set.
+    EXPECT_EQ(Tavo_Array::mTurn, PlayerTurn::player2);
+    EXPECT_EQ(Tavo_Array::pCount, 4);
+    EXPECT_EQ(host.audio.playCount("sfx/click"), 1);
+    // The main menu is another screen's work; until it exists the load is refused and logged.
+    EXPECT_TRUE(host.log.hasError("no screen named 'MainMenu'"));
+}
+
+TEST_F(ResultScreen, TheRateControlOpensTheStorePageFromTheSettingsOrSaysItHasNone)
+{
+    open();
+    ASSERT_TRUE(host.tap("Rate"));
+    EXPECT_TRUE(host.device.openedUrls().empty());
+    EXPECT_TRUE(host.log.hasError("\"RateUrl\" is empty"));
+    EXPECT_EQ(host.audio.playCount("sfx/click"), 1);
+
+    host.settings.setString(GameOver::kRateAddressKey, "https://play.example.com/store/apps/tavo");
+    ASSERT_TRUE(host.tap("Rate"));
+    ASSERT_EQ(host.device.openedUrls().size(), 1u);
+    EXPECT_EQ(host.device.openedUrls()[0], "https://play.example.com/store/apps/tavo");
+    EXPECT_EQ(host.audio.playCount("sfx/click"), 2);
+    EXPECT_EQ(host.sceneName(), "GameOver") << "rating leaves the screen in place";
+}

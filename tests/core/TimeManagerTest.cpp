@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/MatchTestSupport.h"
+#include "shell/SoundManager.h"
+
+namespace {
+
+// Calls one of the timer's operations on every frame, as a match controller does.
+class Ticker : public Component {
+public:
+    std::function<void()> tick;
+    void update() override
+    {
+        if (tick) tick();
+    }
+};
+
+struct TurnTimer : ::testing::Test {
+    HeadlessHost host{1, false};
+    TimeManager* timer = nullptr;
+    Ticker* ticker = nullptr;
+    Image* bar1 = nullptr;
+    Image* bar2 = nullptr;
+
+    void SetUp() override
+    {
+        resetProcessState();
+        host.engine.registerScene("Timer", [this](Scene& s) {
+            bar1 = &s.ui().root().add<Image>("Bar1");
+            bar2 = &s.ui().root().add<Image>("Bar2");
+            timer = &s.add<TimeManager>();
+            timer->Fillbar_Player1 = bar1;
+            timer->Fillbar_Player2 = bar2;
+            ticker = &s.add<Ticker>();
+        });
+        ASSERT_TRUE(host.engine.loadSceneNow("Timer"));
+    }
+    void TearDown() override { resetProcessState(); }
+};
+
+}  // namespace
+
+TEST_F(TurnTimer, StartingAMatchClearsTheFlagsAndSilencesTheSearch)
+{
+    Constant::Sound = true;
+    SoundManager::carry(host.engine).ClickOnSerching();
+    timer->isTimeOver = timer->isIWin = true;
+    host.frames(1);
+    EXPECT_FALSE(timer->isTimeOver);
+    EXPECT_FALSE(timer->isIWin);
+    EXPECT_EQ(host.audio.stopCount("sfx/searching"), 1);
+}
+
+TEST_F(TurnTimer, OfflineEachSideCountsOnlyInItsOwnTurnAndRunsDryAfterTheTurnLength)
+{
+    timer->loadingTime = 10;
+    ticker->tick = [this] {
+        timer->setTimerMaster_Offline();
+        timer->setTimeOwner_Offline();
+    };
+    host.seconds(9.9);
+    EXPECT_FALSE(timer->isTimeOver);
+    host.seconds(0.2);
+    EXPECT_TRUE(timer->isTimeOver);
+    EXPECT_FALSE(timer->isIWin);
+    EXPECT_EQ(bar1->fillAmount(), 0.f);
+
+    timer->isTimeOver = false;
+    Tavo_Array::mTurn = PlayerTurn::player2;
+    host.frames(1);
+    EXPECT_EQ(bar1->fillAmount(), 1.f);
+    host.seconds(10.1);
+    EXPECT_TRUE(timer->isTimeOver);
+    EXPECT_TRUE(timer->isIWin);
+}
+
+TEST_F(TurnTimer, OnlineTheRoomMasterCountsItsTurnAndMirrorsTheOtherPhone)
+{
+    timer->isRoomMaster = true;
+    ticker->tick = [this] {
+        timer->setTimerMaster();
+        timer->setTimeOwner();  // does nothing on the room master
+    };
+    host.seconds(15);
+    EXPECT_NEAR(bar1->fillAmount(), 0.75f, 0.01f);
+    EXPECT_EQ(Tavo_Array_Multiplayer::time_player1, bar1->fillAmount());
+    EXPECT_EQ(bar2->fillAmount(), 1.f);
+
+    Tavo_Array_Multiplayer::mTurn = PlayerTurn::player2;
+    Tavo_Array_Multiplayer::time_player1 = 0.37f;
+    host.frames(1);
+    EXPECT_EQ(bar2->fillAmount(), 0.37f);
+    EXPECT_EQ(bar1->fillAmount(), 1.f);
+    Tavo_Array_Multiplayer::time_player1 = 0.31f;
+    host.seconds(5);
+    EXPECT_EQ(bar2->fillAmount(), 0.31f) << "the other phone's count is shown as it arrives, not counted here";
+    EXPECT_FALSE(timer->isTimeOver);
+}
+
+TEST_F(TurnTimer, OnlineTheOtherPhoneCountsPlayer2sTurnAndTellsWhenItRunsDry)
+{
+    timer->isRoomMaster = false;
+    timer->loadingTime = 2;
+    ticker->tick = [this] {
+        timer->setTimerMaster();  // does nothing on the other phone
+        timer->setTimeOwner();
+    };
+    Tavo_Array_Multiplayer::time_player1 = 0.6f;
+    host.frames(1);
+    EXPECT_EQ(bar2->fillAmount(), 0.6f) << "the room master's turn: its count shows on the second bar";
+    EXPECT_EQ(bar1->fillAmount(), 1.f);
+
+    Tavo_Array_Multiplayer::mTurn = PlayerTurn::player2;
+    host.seconds(1);
+    EXPECT_NEAR(bar1->fillAmount(), 0.5f, 0.02f);
+    EXPECT_EQ(Tavo_Array_Multiplayer::time_player1, bar1->fillAmount());
+    EXPECT_EQ(Tavo_Array_Multiplayer::sendAscliData, 0);
+    host.seconds(1.1);
+    EXPECT_TRUE(timer->isTimeOver);
+    EXPECT_FALSE(timer->isIWin);
+    EXPECT_EQ(Tavo_Array_Multiplayer::sendAscliData, 3);
+    EXPECT_EQ(Tavo_Array_Multiplayer::time_player1, 0.f);
+}
+
+TEST_F(TurnTimer, ResetFillsBothBars)
+{
+    bar1->setFillAmount(0.2f);
+    bar2->setFillAmount(0.7f);
+    timer->Reset();
+    EXPECT_EQ(bar1->fillAmount(), 1.f);
+    EXPECT_EQ(bar2->fillAmount(), 1.f);
+}

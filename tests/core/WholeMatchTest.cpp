@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "core/MatchTestSupport.h"
+#include "platform/headless/ScriptRunner.h"
+
+namespace {
+
+int sidesOf(int r, int c)
+{
+    return (Tavo_Array::LineH[r][c] != 0) + (Tavo_Array::LineV[r][c] != 0) + (Tavo_Array::LineH[r + 1][c] != 0) +
+           (Tavo_Array::LineV[r][c + 1] != 0);
+}
+
+// The boxes on either side of a line, as (row, col) pairs that exist on the board.
+std::vector<Cell> boxesBeside(char kind, int r, int c)
+{
+    std::vector<Cell> out;
+    if (kind == 'H') {
+        if (r > 0) out.push_back({r - 1, c});
+        if (r < 5) out.push_back({r, c});
+    } else {
+        if (c > 0) out.push_back({r, c - 1});
+        if (c < 5) out.push_back({r, c});
+    }
+    return out;
+}
+
+// A fair human player: takes a box when one is offered, else avoids giving one away.
+std::string choosePlayersLine()
+{
+    std::string safe, any;
+    auto consider = [&](char kind, int r, int c) {
+        if (lineCell(kind, r, c) != 0) return std::string();
+        std::string name = cellName(kind == 'H' ? "LineH" : "LineV", r, c);
+        bool gives = false;
+        for (auto [br, bc] : boxesBeside(kind, r, c)) {
+            int sides = sidesOf(br, bc);
+            if (sides == 3) return name;
+            gives = gives || sides == 2;
+        }
+        if (any.empty()) any = name;
+        if (!gives && safe.empty()) safe = name;
+        return std::string();
+    };
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 5; ++c)
+            if (auto n = consider('H', r, c); !n.empty()) return n;
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 6; ++c)
+            if (auto n = consider('V', r, c); !n.empty()) return n;
+    return safe.empty() ? any : safe;
+}
+
+class WholeMatch : public MatchScreen, public ::testing::WithParamInterface<std::uint64_t> {
+public:
+    WholeMatch() : MatchScreen(GetParam()) {}
+};
+
+// Runs a script on the headless host in this process: the same commands as the desktop
+// runner, without drawing.
+class InProcessScripts : public ScriptHost {
+public:
+    explicit InProcessScripts(HeadlessHost& h) : m_host(h) {}
+    Engine& engine() override { return m_host.engine; }
+    void runFrame() override { m_host.frames(1); }
+    bool screenshot(const std::string&, std::string& error) override
+    {
+        error = "this host draws nothing";
+        return false;
+    }
+    void setBackKey(bool held) override { m_host.device.setBackKeyHeld(held); }
+    bool quitRequested() override { return m_host.device.quitRequested(); }
+
+private:
+    HeadlessHost& m_host;
+};
+
+std::string scriptPath(const char* name)
+{
+    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "scripts" / name).string();
+}
+
+int printed(const std::string& output, const std::string& name)
+{
+    auto at = output.find(name + "=");
+    if (at == std::string::npos) return -1000;
+    return std::stoi(output.substr(at + name.size() + 1));
+}
+
+}  // namespace
+
+TEST_P(WholeMatch, APlayedOutMatchReachesTheResultScreenWithScoresAddingUpTo26)
+{
+    start();
+    int playerLines = 0;
+    while (host.sceneName() == "SampleScene" && host.engine.time().time < 900) {
+        if (Tavo_Array::mTurn == PlayerTurn::player1 && !Tavo_Array::isClick) {
+            ASSERT_TRUE(host.tap(choosePlayersLine()));
+            ++playerLines;
+        } else {
+            host.frames(1);
+        }
+    }
+    ASSERT_EQ(host.sceneName(), "GameOver");
+    host.frames(1);
+    EXPECT_EQ(host.settings.lastIntWritten("Version"), 2);
+    EXPECT_EQ(host.settings.lastIntWritten("LeaveRoom"), 0);
+    EXPECT_EQ(drawnLines(), 60);
+    EXPECT_EQ(takenBoxes(), 25);
+    const int yours = std::stoi(text("YourScore")), theirs = std::stoi(text("OppScore"));
+    EXPECT_EQ(yours + theirs, 26) << "21 plain boxes, three power boxes at 2 and the bomb at -1";
+    EXPECT_EQ(yours, Tavo_Array::score1);
+    EXPECT_EQ(theirs, Tavo_Array::score2);
+    EXPECT_EQ(host.find("WinBanner")->active(), yours > theirs);
+    EXPECT_EQ(host.find("LoseBanner")->active(), yours <= theirs);
+    EXPECT_GT(playerLines, 0);
+    EXPECT_EQ(host.ads.requests(), 1);
+    EXPECT_EQ(plays("sfx/game_over"), 1);
+    EXPECT_EQ(plays("sfx/crack"), 25);
+    EXPECT_EQ(plays("sfx/blast"), 25);
+    EXPECT_EQ(plays("sfx/draw_line"), 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, WholeMatch, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
+
+TEST_F(MatchScreen, TheWholeMatchScriptPlaysToTheResultScreen)
+{
+    for (std::uint64_t seed : {1u, 2u, 3u}) {
+        resetProcessState();
+        host.engine.random().seed(seed);
+        ASSERT_TRUE(host.engine.loadSceneNow("SampleScene"));
+        InProcessScripts scripts(host);
+        std::ostringstream out, err;
+        ScriptRunner runner(scripts, out, err);
+        ASSERT_EQ(runner.runFile(scriptPath("match-whole.tavo")), 0) << err.str();
+        const int yours = printed(out.str(), "YourScore"), theirs = printed(out.str(), "OppScore");
+        EXPECT_EQ(yours + theirs, 26) << out.str();
+        EXPECT_EQ(host.settings.lastIntWritten("LeaveRoom"), 0) << "played out, not timed out";
+    }
+}
+
+TEST(MatchScript, TheGameBinaryPlaysAMatchScriptHeadless)
+{
+    std::string cmd = std::string(TAVO_BINARY) + " --headless --seed 1 --data-dir " + ::testing::TempDir() +
+                      "tavo-match-script --scene SampleScene --script " + scriptPath("match-pause.tavo") + " 2>&1";
+    std::string output;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) output += buf;
+    int status = ::pclose(p);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_NE(output.find("ScoreP1=0"), std::string::npos) << output;
+}

@@ -60,9 +60,9 @@ void buildGameOver(Scene& scene)
     auto& advert = scene.add<Interstitial>();
     advert.node = &root.add<Node>("Interstitial");
 
-    root.add<Image>("Background", assets.picture("gameover/background")).stretch = true;
+    root.add<Image>("Background", assets.picture("match/background")).stretch = true;
 
-    auto& celebration = at(root.add<Effect>("Celebration", assets.sheet("gameover/confetti", 4, 2), 12, true), {360, 330});
+    auto& celebration = at(root.add<Effect>("Celebration", assets.sheet("gameover/confetti", 2, 2), 12, true), {360, 330});
     celebration.size = {720, 600};
 
     auto& win = at(root.add<Image>("WinBanner", assets.picture("gameover/banner_win")), {360, 360});

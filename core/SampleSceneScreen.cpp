@@ -96,7 +96,7 @@ Side buildSideCard(Scene& scene, const std::string& suffix, Vec2 where, bool pla
     const std::string side = player ? "p1" : "p2";
     Side s{};
 
-    s.highlight = &at(root.add<Image>("SelBg" + suffix, assets.picture("match/highlight_" + side)), where);
+    s.highlight = &at(root.add<Image>("SelBg" + suffix, assets.picture("match/highlight")), where);
     auto& tag = s.highlight->add<Image>("TurnTag" + suffix, assets.picture("match/turn_" + side));
     tag.anchor = {0.5f, 1};
     tag.position = {0, 8};
@@ -254,7 +254,7 @@ void buildSampleScene(Scene& scene)
     auto& fireH = board.add<Effect>("FireH", assets.sheet("match/fire_h", 4, 1), 10, true);
     fireV.setActive(false);
     fireH.setActive(false);
-    auto& crackEffect = board.add<Effect>("CrackAnim", assets.sheet("match/crack", 6, 1), 14, false);
+    auto& crackEffect = board.add<Effect>("CrackAnim", assets.sheet("match/crack", 5, 1), 14, false);
     crackEffect.setActive(false);
     crack.mAnim = &crackEffect;
     crackEffect.onFinished = crack.guard([&crack] { crack.HideMe(); });

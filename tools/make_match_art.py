@@ -122,9 +122,20 @@ def text_centre(d, xy, text, size, fill, stroke=0, stroke_fill=None):
            stroke_width=s(stroke), stroke_fill=stroke_fill)
 
 
+# Palette sizes: most pictures need few colours; gradients and effects get more.
+COLOURS = {"background": 128, "confetti": 64, "crack": 64, "fire_h": 64, "fire_v": 64}
+
+
 def save(img, folder, name):
+    """Writes a 256-colour PNG with alpha: a quarter of the size, and the app ships small."""
     os.makedirs(folder, exist_ok=True)
-    img.save(os.path.join(folder, name + ".png"), optimize=True)
+    img = img.convert("RGBA")
+    # The faintest edge of a soft shadow would be rounded up to a visible palette colour,
+    # drawing a box around the picture; it is dropped instead.
+    r, g, b, a = img.split()
+    img = Image.merge("RGBA", (r, g, b, a.point(lambda v: 0 if v < 14 else v)))
+    small = img.quantize(colors=COLOURS.get(name, 96), method=Image.Quantize.LIBIMAGEQUANT, dither=Image.Dither.NONE)
+    small.save(os.path.join(folder, name + ".png"), optimize=True)
 
 
 # ---------------------------------------------------------------- shapes
@@ -180,19 +191,19 @@ def leaf_shape(d, cx, cy, length, width, angle, fill, vein):
 
 # ---------------------------------------------------------------- match screen
 
-def background(w=720, h=1280, seed=7):
+def background(w=360, h=640, seed=7):
     img = vertical_gradient(w, h, (74, 196, 206), (86, 190, 128)).resize((w * SS, h * SS))
     d = Painter(img)
     rnd = random.Random(seed)
     # Soft light spots and a few drifting leaves keep the garden feel without noise.
     for _ in range(18):
-        x, y, r = rnd.uniform(0, w), rnd.uniform(0, h), rnd.uniform(30, 110)
+        x, y, r = rnd.uniform(0, w), rnd.uniform(0, h), rnd.uniform(15, 55)
         d.ellipse(box(x - r, y - r, x + r, y + r), fill=(255, 255, 255, rnd.randint(10, 26)))
     for _ in range(14):
         x, y = rnd.uniform(0, w), rnd.uniform(0, h)
-        if 330 < y < 1110 and 20 < x < 700:
+        if 165 < y < 555 and 10 < x < 350:
             continue
-        leaf_shape(d, x, y, rnd.uniform(30, 60), rnd.uniform(14, 24), rnd.uniform(0, 360),
+        leaf_shape(d, x, y, rnd.uniform(15, 30), rnd.uniform(7, 12), rnd.uniform(0, 360),
                    (255, 255, 255, 40), (255, 255, 255, 20))
     return finish(img, w, h)
 
@@ -334,7 +345,7 @@ def fire_sheet(horizontal, frames=4):
     return sheet
 
 
-def crack_sheet(frames=6):
+def crack_sheet(frames=5):
     n = 104
     sheet = Image.new("RGBA", (n * frames, n), (0, 0, 0, 0))
     rnd = random.Random(5)
@@ -578,13 +589,13 @@ def cloud():
     return finish(img, w, h)
 
 
-def confetti_sheet(cols=4, rows=2, fw=360, fh=300):
+def confetti_sheet(cols=2, rows=2, fw=360, fh=300):
     frames = cols * rows
     sheet = Image.new("RGBA", (fw * cols, fh * rows), (0, 0, 0, 0))
     rnd = random.Random(21)
     colours = [P1, P2, GOLD, LEAF, (170, 100, 230), (255, 255, 255)]
     bits = []
-    for _ in range(70):
+    for _ in range(46):
         bits.append({
             "x": rnd.uniform(0, fw), "y": rnd.uniform(-fh, fh), "vy": rnd.uniform(0.6, 1.2) * fh / frames,
             "sway": rnd.uniform(4, 14), "phase": rnd.uniform(0, 6.28), "c": rnd.choice(colours),
@@ -635,8 +646,7 @@ def main():
     save(leaf_sheet(False), MATCH, "leaf_v")
     save(player_card(P1, P1_LIGHT, P1_DARK), MATCH, "card_p1")
     save(player_card(P2, P2_LIGHT, P2_DARK), MATCH, "card_p2")
-    save(highlight(GOLD), MATCH, "highlight_p1")
-    save(highlight(GOLD), MATCH, "highlight_p2")
+    save(highlight(GOLD), MATCH, "highlight")
     save(turn_tag(GOLD, GOLD_DARK, "YOUR TURN"), MATCH, "turn_p1")
     save(turn_tag(GOLD, GOLD_DARK, "THINKING..."), MATCH, "turn_p2")
     save(avatar_player(), MATCH, "avatar_player")
@@ -651,7 +661,6 @@ def main():
     save(wide_button(RED_BTN), MATCH, "button_red")
     save(legend_pill(), MATCH, "legend")
 
-    save(background(seed=9), GAMEOVER, "background")
     save(banner("YOU WIN!", GOLD, GOLD_DARK), GAMEOVER, "banner_win")
     save(banner("YOU LOSE", (120, 136, 170), (76, 88, 120)), GAMEOVER, "banner_lose")
     save(result_card(), GAMEOVER, "card")

@@ -8,6 +8,7 @@
 #include "platform/device/Device.h"
 #include "platform/device/Log.h"
 #include "platform/engine/Engine.h"
+#include "platform/settings/DeploymentSettings.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -91,10 +92,9 @@ void GameOver::goToMenu()
 
 void GameOver::goToRate()
 {
-    const std::string address = services().settings->getString(kRateAddressKey);
+    const std::string& address = services().deployment->storeUrl;
     if (address.empty())
-        services().log->error(std::string("GameOver: no store page to rate the game on; the setting \"") +
-                              kRateAddressKey + "\" is empty");
+        services().log->error("GameOver: no store page to rate the game on; the deployment setting store.gameUrl is empty");
     else
         services().device->openUrl(address);
     if (SoundManager::instance) SoundManager::instance->ClickSound();

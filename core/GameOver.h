@@ -21,7 +21,4 @@ public:
     Image* mWin = nullptr;
     Image* mLose = nullptr;
     Node* mParticle = nullptr;
-
-    // The settings key that holds the store page of the game; the deployment writes it.
-    static constexpr const char* kRateAddressKey = "RateUrl";
 };

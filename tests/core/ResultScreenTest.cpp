@@ -144,18 +144,19 @@ TEST_F(ResultScreen, TheMenuControlClearsBothRecordsAndAsksForTheMainMenu)
     EXPECT_TRUE(host.log.hasError("no screen named 'MainMenu'"));
 }
 
-TEST_F(ResultScreen, TheRateControlOpensTheStorePageFromTheSettingsOrSaysItHasNone)
+TEST_F(ResultScreen, TheRateControlOpensTheDeploymentsStorePageOrSaysItHasNone)
 {
     open();
-    ASSERT_TRUE(host.tap("Rate"));
-    EXPECT_TRUE(host.device.openedUrls().empty());
-    EXPECT_TRUE(host.log.hasError("\"RateUrl\" is empty"));
-    EXPECT_EQ(host.audio.playCount("sfx/click"), 1);
-
-    host.settings.setString(GameOver::kRateAddressKey, "https://play.example.com/store/apps/tavo");
+    ASSERT_FALSE(host.deployment.storeUrl.empty()) << "the shipped deployment names the store page";
     ASSERT_TRUE(host.tap("Rate"));
     ASSERT_EQ(host.device.openedUrls().size(), 1u);
-    EXPECT_EQ(host.device.openedUrls()[0], "https://play.example.com/store/apps/tavo");
-    EXPECT_EQ(host.audio.playCount("sfx/click"), 2);
+    EXPECT_EQ(host.device.openedUrls()[0], host.deployment.storeUrl);
+    EXPECT_EQ(host.audio.playCount("sfx/click"), 1);
     EXPECT_EQ(host.sceneName(), "GameOver") << "rating leaves the screen in place";
+
+    host.deployment.storeUrl.clear();
+    ASSERT_TRUE(host.tap("Rate"));
+    EXPECT_EQ(host.device.openedUrls().size(), 1u);
+    EXPECT_TRUE(host.log.hasError("store.gameUrl is empty"));
+    EXPECT_EQ(host.audio.playCount("sfx/click"), 2);
 }

@@ -23,11 +23,12 @@ void TouchHandler::start()
     // The player always opens the match.
     Tavo_Array::mTurn = PlayerTurn::player1;
     Tavo_Array::isClick = false;
+    m_started = true;
 }
 
 bool TouchHandler::accept(const std::string& rc, int rows, int cols, int& row, int& col)
 {
-    if (Tavo_Array::mTurn != PlayerTurn::player1 || Tavo_Array::isClick) return false;
+    if (!m_started || Tavo_Array::mTurn != PlayerTurn::player1 || Tavo_Array::isClick) return false;
     auto comma = rc.find(',');
     if (comma == std::string::npos || !parseInt(rc, 0, comma, row) || !parseInt(rc, comma + 1, rc.size(), col) ||
         row < 0 || row >= rows || col < 0 || col >= cols) {

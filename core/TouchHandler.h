@@ -15,4 +15,6 @@ public:
 
 private:
     bool accept(const std::string& rc, int rows, int cols, int& row, int& col);
+    // A tap can arrive in the screen's first frame, before the match has set its turn up.
+    bool m_started = false;
 };

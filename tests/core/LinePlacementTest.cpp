@@ -327,3 +327,19 @@ TEST_F(MatchScreen, ThePlayerIsShownUnderTheRoomServiceNickname)
     start();
     EXPECT_EQ(text("PlayerName"), "G4821");
 }
+
+TEST_F(MatchScreen, ATapInTheScreensFirstFrameWaitsForTheMatchToStart)
+{
+    host.settings.setInt("Multi", 2);
+    ASSERT_TRUE(host.engine.loadSceneNow("SampleScene"));
+    // Input comes first in a frame, before the new screen's components have started.
+    Vec2 where;
+    ASSERT_EQ(host.engine.scene().ui().tapTarget("LineH_0_0", where), "");
+    host.engine.pointerDown(where);
+    host.engine.pointerUp(where);
+    host.frames(1);
+    EXPECT_EQ(drawnLines(), 0);
+    EXPECT_EQ(host.log.count(LogLevel::Info, "still held the last match"), 0);
+    ASSERT_TRUE(host.tap("LineH_0_0"));
+    EXPECT_EQ(Tavo_Array::LineH[0][0], 2);
+}

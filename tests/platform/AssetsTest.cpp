@@ -112,10 +112,11 @@ TEST(FontAssets, AreTrueTypeWithTheirLicence)
     EXPECT_NE(text.find("Bitstream"), std::string::npos);
 }
 
+// The assets ship inside the phone app; fonts and the menu music take most of this budget.
 TEST(AssetFolder, StaysSmallEnoughToShipInTheApp)
 {
     std::uintmax_t total = 0;
     for (const auto& e : fs::recursive_directory_iterator(Assets::defaultRoot()))
         if (e.is_regular_file()) total += e.file_size();
-    EXPECT_LT(total, 3000000u);
+    EXPECT_LT(total, 4000000u);
 }

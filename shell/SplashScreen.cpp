@@ -1,6 +1,7 @@
 #include "shell/SplashScreen.h"
 
 #include "platform/engine/Engine.h"
+#include "shell/SoundManager.h"
 #include "platform/ui/Assets.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -9,6 +10,7 @@
 
 void buildSplash(Scene& scene)
 {
+    SoundManager::carry(scene.engine());
     Assets& assets = scene.engine().assets();
     Node& root = scene.ui().root();
 

@@ -39,6 +39,14 @@ public:
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->m_destroyed) return t;
         return nullptr;
     }
+    // The component of type T that sits on the UI object n.
+    template <class T>
+    T* findComponentOn(const Node* n) const
+    {
+        for (auto& c : m_components)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->m_destroyed && c->node == n) return t;
+        return nullptr;
+    }
     // Ends a component at the end of the frame.
     void destroy(Component& c);
     // Work to do on every physics step, after the components' own (a body's integration).

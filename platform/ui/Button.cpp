@@ -8,16 +8,11 @@ Button::Button(std::string n, PicturePtr picture) : Image(std::move(n), std::mov
 void Button::draw(Renderer& r, const Rect& world, float opacity) const
 {
     if (m_pressed && pressedPicture) {
-        Image copy;
-        copy.setPicture(pressedPicture);
-        copy.tint = tint;
-        copy.draw(r, world, opacity);
+        drawWith(r, world, opacity, pressedPicture, tint);
     } else if (m_pressed) {
-        Image copy;
-        copy.setPicture(picture());
-        copy.tint = Color{static_cast<std::uint8_t>(tint.r * 0.8f), static_cast<std::uint8_t>(tint.g * 0.8f),
-                          static_cast<std::uint8_t>(tint.b * 0.8f), tint.a};
-        copy.draw(r, world, opacity);
+        Color dim{static_cast<std::uint8_t>(tint.r * 0.8f), static_cast<std::uint8_t>(tint.g * 0.8f),
+                  static_cast<std::uint8_t>(tint.b * 0.8f), tint.a};
+        drawWith(r, world, opacity, picture(), dim);
     } else {
         Image::draw(r, world, opacity);
     }

@@ -22,14 +22,22 @@ public:
     FillMethod fillMethod = FillMethod::Horizontal;
     Color tint{255, 255, 255, 255};
     bool preserveAspect = false;
+    // Nine-slice borders in picture pixels (left, top, right, bottom): the corners keep
+    // their size and the edges and middle stretch, so one rounded panel fits any size.
+    float sliceLeft = 0, sliceTop = 0, sliceRight = 0, sliceBottom = 0;
+    void setSlice(float all) { sliceLeft = sliceTop = sliceRight = sliceBottom = all; }
 
     void draw(Renderer& r, const Rect& world, float opacity) const override;
 
 protected:
     std::unique_ptr<Node> cloneSelf() const override;
     void copyImageTo(Image& i) const;
+    // Draws like draw() but with another picture or tint (a pressed button).
+    void drawWith(Renderer& r, const Rect& world, float opacity, const PicturePtr& picture, Color colour) const;
 
 private:
+    void drawSliced(Renderer& r, const Picture& pic, const Rect& src, const Rect& dst, Color c) const;
+
     PicturePtr m_picture;
     float m_fill = 1;
 };

@@ -1,0 +1,30 @@
+#pragma once
+#include "platform/engine/Component.h"
+
+class Image;
+class Panel;
+class Text;
+
+// The mode selection: offline against the computer, a random opponent, a friend's private
+// room (create or join), with the no-connection popup for the online modes.
+class GameSelectionHandler : public Component {
+public:
+    Text* name_txt = nullptr;
+    Image* photo_img = nullptr;
+    Panel* mInternetPopup = nullptr;
+
+    void start() override;
+    void update() override;
+
+    void MultiPlayerClick();
+    void FirendsClick();
+    void OfflineClick();
+    void onCreateClick();
+    void onJoinClick();
+    void Retry();
+    void PlayOffline();
+    void backClick();
+
+private:
+    void goOnline(const char* screen);
+};

@@ -1,0 +1,6 @@
+#pragma once
+
+class Scene;
+
+// Lays out the mode selection "GameSelection": the player's badge and one card per way to play.
+void buildGameSelection(Scene& scene);

@@ -1,0 +1,6 @@
+#pragma once
+
+class Scene;
+
+// Lays out the privacy page "PrivacyPolicy": the policy in a scrolling card and a back button.
+void buildPrivacyPolicy(Scene& scene);

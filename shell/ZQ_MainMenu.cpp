@@ -87,7 +87,7 @@ void ZQ_MainMenu::onClickRate()
 
 void ZQ_MainMenu::onClickMore()
 {
-    openAddress(services().deployment ? services().deployment->offlineExitUrl : std::string(), "promotion");
+    openAddress(Constant::OFFLINE_EXIT_URL, "promotion");
     if (sound()) sound()->ClickSound();
 }
 

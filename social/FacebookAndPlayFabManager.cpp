@@ -3,6 +3,7 @@
 #include "platform/Services.h"
 #include "platform/device/Log.h"
 #include "platform/engine/Engine.h"
+#include "platform/settings/DeploymentSettings.h"
 
 FacebookAndPlayFabManager::~FacebookAndPlayFabManager()
 {
@@ -27,6 +28,7 @@ void FacebookAndPlayFabManager::awake()
         return;
     }
     _instance = this;
+    if (const DeploymentSettings* d = services().deployment) PlayFabTitleId = d->backendTitleId;
 }
 
 void FacebookAndPlayFabManager::UpdateStat(const std::string& name, int value, std::function<void()> success)
@@ -42,4 +44,27 @@ void FacebookAndPlayFabManager::UpdateStat(const std::string& name, int value, s
     if (log)
         log->error("ScoreDeck.UpdateStat => no game back-end in this build (Statistic '" + name + "', value " +
                    std::to_string(value) + ")");
+}
+
+void FacebookAndPlayFabManager::LogOnFacebook(std::function<void()>, std::function<void(const std::string&)> error)
+{
+    const std::string why = "no social network client in this build; playing as a guest";
+    if (Log* log = services().log) log->error("ScoreDeck.LogOnFacebook => " + why);
+    if (error) error(why);
+}
+
+void FacebookAndPlayFabManager::ShareOnFacebook(std::function<void()>, std::function<void(const std::string&)> error)
+{
+    // Only a logged-on player can share; this build never logs on.
+    (void)error;
+    if (Log* log = services().log) log->info("ScoreDeck.ShareOnFacebook => Not logged on Facebook!");
+}
+
+void FacebookAndPlayFabManager::LogOutFacebook()
+{
+    IsLoggedOnPlayFab = false;
+    IsLoggedOnFacebook = false;
+    FacebookUserName.clear();
+    FacebookUserPictureSprite.reset();
+    if (Log* log = services().log) log->info("ScoreDeck.LogOutFacebook => logged out");
 }

@@ -21,6 +21,15 @@ public:
     // Writes one statistic of the player on the back-end; success is called when it is stored.
     void UpdateStat(const std::string& name, int value, std::function<void()> success = {});
 
+    // Starts the social network login; success is called once it and the back-end login
+    // have been asked for. Without a social network client it only logs why not.
+    void LogOnFacebook(std::function<void()> success, std::function<void(const std::string&)> error = {});
+    // Shares the game's link on the social network.
+    void ShareOnFacebook(std::function<void()> success = {}, std::function<void(const std::string&)> error = {});
+    void LogOutFacebook();
+
+    // The back-end game identifier, from the deployment settings.
+    std::string PlayFabTitleId;
     std::string PlayFabUserId;
     bool IsLoggedOnPlayFab = false;
     bool IsLoggedOnFacebook = false;

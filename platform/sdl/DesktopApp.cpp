@@ -252,13 +252,17 @@ void DesktopApp::drawFrame(double dt)
 
 void DesktopApp::runFrame()
 {
-    drawFrame(ScriptRunner::kFrameTime);
+    // Headless runs draw only when a screenshot asks for it, so scripts run at logic speed.
+    if (m_surface) m_engine.frame(ScriptRunner::kFrameTime);
+    else drawFrame(ScriptRunner::kFrameTime);
 }
 
 bool DesktopApp::screenshot(const std::string& path, std::string& error)
 {
     SDL_Surface* shot = nullptr;
     if (m_surface) {
+        m_renderer->beginFrame(kBackdrop);
+        m_engine.render(*m_renderer);
         shot = m_surface;
     } else {
         shot = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight), 32,

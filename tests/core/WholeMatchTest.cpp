@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "core/MatchTestSupport.h"
 #include "platform/headless/ScriptRunner.h"
+#include "support/GameProcess.h"
 
 namespace {
 
@@ -146,15 +145,8 @@ TEST_F(MatchScreen, TheWholeMatchScriptPlaysToTheResultScreen)
 
 TEST(MatchScript, TheGameBinaryPlaysAMatchScriptHeadless)
 {
-    std::string cmd = std::string(TAVO_BINARY) + " --headless --seed 1 --data-dir " + ::testing::TempDir() +
-                      "tavo-match-script --scene SampleScene --script " + scriptPath("match-pause.tavo") + " 2>&1";
-    std::string output;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) output += buf;
-    int status = ::pclose(p);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
-    EXPECT_NE(output.find("ScoreP1=0"), std::string::npos) << output;
+    GameRun run = runGameBinary("--headless --seed 1 --data-dir " + ::testing::TempDir() +
+                                "tavo-match-script --scene SampleScene --script " + scriptPath("match-pause.tavo"));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("ScoreP1=0"), std::string::npos) << run.output;
 }

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "platform/device/RecordingLog.h"
 #include "platform/headless/HeadlessDevice.h"
@@ -16,6 +14,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "support/GameProcess.h"
 #include "support/HeadlessHost.h"
 
 namespace fs = std::filesystem;
@@ -35,22 +34,9 @@ void writeFile(const fs::path& p, const std::string& text)
     std::ofstream(p) << text;
 }
 
-struct RunResult {
-    int exitCode;
-    std::string output;
-};
-
-RunResult runGame(const std::string& args)
+GameRun runGame(const std::string& args)
 {
-    std::string cmd = std::string(TAVO_BINARY) + " " + args + " 2>&1";
-    RunResult r{-1, {}};
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) r.output += buf;
-    int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return runGameBinary(args);
 }
 
 // A screen with one red square and a button for the script tests.

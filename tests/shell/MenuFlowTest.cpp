@@ -71,13 +71,12 @@ TEST_F(MenuFlow, FromTheSplashThroughTheMenusToAnOfflineMatch)
     host.seconds(0.2);
     ASSERT_EQ(host.sceneName(), "GameSelection");
 
+    int musicStops = host.audio.stopCount("music/menu_loop");
     tap("Offline");
     host.frames(1);
     EXPECT_EQ(host.sceneName(), "SampleScene");
     EXPECT_EQ(host.settings.getInt("Multi"), 2);
-    EXPECT_FALSE(host.audio.events().empty());
-    EXPECT_EQ(host.audio.events().back().kind, RecordingAudioPlayer::Event::Kind::Stop);
-    EXPECT_EQ(host.audio.events().back().clip, "music/menu_loop");
+    EXPECT_EQ(host.audio.stopCount("music/menu_loop"), musicStops + 1) << "choosing a mode stops the menu music";
 }
 
 TEST_F(MenuFlow, ALoggedInPlayerSkipsTheSplashAdvertAndTheLoginScreen)

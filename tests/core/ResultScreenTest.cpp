@@ -140,8 +140,7 @@ TEST_F(ResultScreen, TheMenuControlClearsBothRecordsAndAsksForTheMainMenu)
     EXPECT_EQ(Tavo_Array::mTurn, PlayerTurn::player2);
     EXPECT_EQ(Tavo_Array::pCount, 4);
     EXPECT_EQ(host.audio.playCount("sfx/click"), 1);
-    // The main menu is another screen's work; until it exists the load is refused and logged.
-    EXPECT_TRUE(host.log.hasError("no screen named 'MainMenu'"));
+    EXPECT_EQ(host.sceneName(), "MainMenu");
 }
 
 TEST_F(ResultScreen, TheRateControlOpensTheDeploymentsStorePageOrSaysItHasNone)

@@ -284,13 +284,11 @@ TEST_F(ExitSceneTest, RateUsOpensNothingButWebAddresses)
     EXPECT_TRUE(host.log.hasError("store page 'market://details...' is not an http or https address"));
 }
 
-TEST_F(ExitSceneTest, BackWithoutAMainMenuLogsAndStays)
+TEST_F(ExitSceneTest, BackReturnsToTheMainMenu)
 {
     open();
     ASSERT_TRUE(host.tap("Back"));
-    host.frames(1);
-    EXPECT_EQ(host.sceneName(), "ExitScene");
-    EXPECT_TRUE(host.log.hasError("no screen named 'MainMenu'"));
+    EXPECT_EQ(host.sceneName(), "MainMenu");
 }
 
 TEST_F(ExitSceneTest, LeavingDropsTheFetchesAndEveryVisitFetchesAgain)

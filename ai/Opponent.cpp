@@ -6,6 +6,7 @@
 #include "core/ImageRow.h"
 #include "core/Interstitial.h"
 #include "core/Leaf_Animation.h"
+#include "core/DrawnLine.h"
 #include "core/Tavo_Array.h"
 #include "platform/Services.h"
 #include "platform/device/Log.h"
@@ -279,15 +280,7 @@ void Opponent::drawLineVerticle()
 Sequence Opponent::DrawHorizontalLine(Image* image)
 {
     co_await wait(1.0);
-    if (fierFiles_Ver) fierFiles_Ver->setActive(false);
-    if (fierFiles_Hor && image) {
-        fierFiles_Hor->setActive(true);
-        fierFiles_Hor->setWorldPosition(image->worldPosition());
-    }
-    if (image) {
-        image->setPicture(lineHorD);
-        image->setNativeSize();
-    }
+    showDrawnLine(image, lineHorD, fierFiles_Hor, fierFiles_Ver);
     if (boxMake) {
         Tavo_Array::mTurn = PlayerTurn::player2;
         boxMake = false;
@@ -301,15 +294,7 @@ Sequence Opponent::DrawHorizontalLine(Image* image)
 Sequence Opponent::DrawVerticleLine(Image* image)
 {
     co_await wait(1.0);
-    if (fierFiles_Hor) fierFiles_Hor->setActive(false);
-    if (fierFiles_Ver && image) {
-        fierFiles_Ver->setActive(true);
-        fierFiles_Ver->setWorldPosition(image->worldPosition());
-    }
-    if (image) {
-        image->setPicture(lineVerD);
-        image->setNativeSize();
-    }
+    showDrawnLine(image, lineVerD, fierFiles_Ver, fierFiles_Hor);
     if (boxMake) {
         Tavo_Array::mTurn = PlayerTurn::player2;
         boxMake = false;

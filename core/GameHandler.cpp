@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/Leaf_Animation.h"
+#include "core/DrawnLine.h"
 #include "core/Tavo_Array.h"
 #include "core/TimeManager.h"
 #include "platform/Services.h"
@@ -235,15 +236,7 @@ Sequence GameHandler::DrawBoxBg(int i, int j, int number)
 Sequence GameHandler::DrawVerticleLine(Image* image)
 {
     co_await wait(1.0);
-    if (fierFiles_Hor) fierFiles_Hor->setActive(false);
-    if (fierFiles_Ver && image) {
-        fierFiles_Ver->setActive(true);
-        fierFiles_Ver->setWorldPosition(image->worldPosition());
-    }
-    if (image) {
-        image->setPicture(lineVerD);
-        image->setNativeSize();
-    }
+    showDrawnLine(image, lineVerD, fierFiles_Ver, fierFiles_Hor);
     co_await wait(2.0);
     if (boxMake) {
         Tavo_Array::mTurn = PlayerTurn::player1;
@@ -257,15 +250,7 @@ Sequence GameHandler::DrawVerticleLine(Image* image)
 Sequence GameHandler::DrawHorizontalLine(Image* image)
 {
     co_await wait(1.0);
-    if (fierFiles_Ver) fierFiles_Ver->setActive(false);
-    if (fierFiles_Hor && image) {
-        fierFiles_Hor->setActive(true);
-        fierFiles_Hor->setWorldPosition(image->worldPosition());
-    }
-    if (image) {
-        image->setPicture(lineHorD);
-        image->setNativeSize();
-    }
+    showDrawnLine(image, lineHorD, fierFiles_Hor, fierFiles_Ver);
     co_await wait(2.0);
     if (boxMake) {
         Tavo_Array::mTurn = PlayerTurn::player1;

@@ -1,0 +1,11 @@
+#pragma once
+#include "server/rooms/Peer.h"
+
+// One client connection as the server's accept loop sees it, whatever its transport.
+class SessionBase : public Peer {
+public:
+    // Called once after the connection was accepted: TLS, WebSocket handshake, then messages.
+    virtual void start() = 0;
+    // Called when the server stops: the client is told, then the connection closes.
+    virtual void shutdown() = 0;
+};

@@ -17,10 +17,10 @@ public:
     bool isWriting() const { return m_writing; }
     bool isReading() const { return !m_writing; }
 
-    void write(std::int32_t v) { push(StreamValue(v)); }
-    void write(float v) { push(StreamValue(v)); }
-    void write(std::string v) { push(StreamValue(std::move(v))); }
-    void write(const char* v) { push(StreamValue(std::string(v))); }
+    void write(std::int32_t v) { push<std::int32_t>(v); }
+    void write(float v) { push<float>(v); }
+    void write(std::string v) { push<std::string>(std::move(v)); }
+    void write(const char* v) { push<std::string>(v); }
 
     bool read(std::int32_t& out) { return take(out); }
     bool read(float& out) { return take(out); }
@@ -34,9 +34,11 @@ public:
 private:
     StateStream(bool writing, std::vector<StreamValue> values) : m_writing(writing), m_values(std::move(values)) {}
 
-    void push(StreamValue v)
+    // Built in place: a temporary variant holding a string trips a false warning in GCC 12.
+    template <class T, class Arg>
+    void push(Arg&& v)
     {
-        if (m_writing) m_values.push_back(std::move(v));
+        if (m_writing) m_values.emplace_back(std::in_place_type<T>, std::forward<Arg>(v));
     }
 
     template <class T>

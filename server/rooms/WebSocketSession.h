@@ -58,6 +58,7 @@ public:
         if (!m_player) return abort("server stopping");
         if (m_closing) return;
         m_closeCode = boost::beast::websocket::close_code::going_away;
+        m_closeReason = "server stopping";
         beginClose(ServerMessage::Error{ReturnCode::ServerShuttingDown, "the server is stopping", true});
     }
 
@@ -71,6 +72,7 @@ public:
     {
         if (m_closing || m_finished) return;
         m_log.info(name() + ": " + reason + "; closing");
+        m_closeReason = reason;
         beginClose(ServerMessage::Error{code, reason, true});
     }
 
@@ -119,7 +121,7 @@ private:
     void onRead(boost::beast::error_code ec)
     {
         if (m_finished) return;
-        if (ec) return finish(describe(ec));
+        if (ec) return finish(m_closeReason.empty() ? describe(ec) : m_closeReason);
         if (m_closing) {
             m_in.consume(m_in.size());
             return read();
@@ -252,4 +254,5 @@ private:
     bool m_aborting = false;
     bool m_finished = false;
     std::string m_abortReason;
+    std::string m_closeReason;  // why this side began to close, for the last log line
 };

@@ -6,12 +6,12 @@
 #include <msgpack.hpp>
 #include <type_traits>
 
+#include "platform/rooms/protocol/MessageWriter.h"
 #include "platform/rooms/protocol/ProtocolLimits.h"
 #include "platform/rooms/protocol/TextRules.h"
 
 namespace {
 
-using Packer = msgpack::packer<msgpack::sbuffer>;
 using ProtocolLimits::kMaxMessageText;
 using ProtocolLimits::kMaxNameBytes;
 using ProtocolLimits::kMaxTextValueBytes;
@@ -19,61 +19,49 @@ using ProtocolLimits::kMaxValues;
 
 // ---- encoding ----
 
-void packString(Packer& p, const std::string& s)
-{
-    p.pack_str(static_cast<std::uint32_t>(s.size()));
-    p.pack_str_body(s.data(), static_cast<std::uint32_t>(s.size()));
-}
+using Writer = MessageWriter;
 
-void packBool(Packer& p, bool b)
+void packValues(Writer& w, const std::vector<StreamValue>& values)
 {
-    if (b)
-        p.pack_true();
-    else
-        p.pack_false();
-}
-
-void packValues(Packer& p, const std::vector<StreamValue>& values)
-{
-    p.pack_array(static_cast<std::uint32_t>(values.size()));
+    w.array(static_cast<std::uint32_t>(values.size()));
     for (const StreamValue& v : values) {
         if (const auto* i = std::get_if<std::int32_t>(&v))
-            p.pack_int32(*i);
+            w.int32(*i);
         else if (const auto* f = std::get_if<float>(&v))
-            p.pack_float(*f);
+            w.float32(*f);
         else
-            packString(p, std::get<std::string>(v));
+            w.text(std::get<std::string>(v));
     }
 }
 
-void packPosition(Packer& p, const Vec3& v)
+void packPosition(Writer& w, const Vec3& v)
 {
-    p.pack_array(3);
-    p.pack_float(v.x);
-    p.pack_float(v.y);
-    p.pack_float(v.z);
+    w.array(3);
+    w.float32(v.x);
+    w.float32(v.y);
+    w.float32(v.z);
 }
 
-void packRotation(Packer& p, const Rotation& r)
+void packRotation(Writer& w, const Rotation& r)
 {
-    p.pack_array(4);
-    p.pack_float(r.x);
-    p.pack_float(r.y);
-    p.pack_float(r.z);
-    p.pack_float(r.w);
+    w.array(4);
+    w.float32(r.x);
+    w.float32(r.y);
+    w.float32(r.z);
+    w.float32(r.w);
 }
 
-void packMember(Packer& p, const ServerMessage::Member& m)
+void packMember(Writer& w, const ServerMessage::Member& m)
 {
-    p.pack_array(2);
-    p.pack_int32(m.actor);
-    packString(p, m.nickName);
+    w.array(2);
+    w.int32(m.actor);
+    w.text(m.nickName);
 }
 
-void header(Packer& p, std::uint32_t fields, std::uint8_t op)
+void header(Writer& p, std::uint32_t fields, std::uint8_t op)
 {
-    p.pack_array(fields + 1);
-    p.pack_uint8(op);
+    p.array(fields + 1);
+    p.uint(op);
 }
 
 template <class Op>
@@ -82,7 +70,7 @@ std::uint8_t opNumber(Op op)
     return static_cast<std::uint8_t>(op);
 }
 
-void packBody(Packer& p, const ClientMessage::Body& body)
+void packBody(Writer& p, const ClientMessage::Body& body)
 {
     using M = ClientMessage;
     using Op = M::Op;
@@ -91,58 +79,58 @@ void packBody(Packer& p, const ClientMessage::Body& body)
             using T = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<T, M::Hello>) {
                 header(p, 4, opNumber(Op::Hello));
-                p.pack_uint32(m.protocolVersion);
-                packString(p, m.gameVersion);
-                packString(p, m.nickName);
-                packString(p, m.region);
+                p.uint(m.protocolVersion);
+                p.text(m.gameVersion);
+                p.text(m.nickName);
+                p.text(m.region);
             } else if constexpr (std::is_same_v<T, M::SetNickName>) {
                 header(p, 1, opNumber(Op::SetNickName));
-                packString(p, m.nickName);
+                p.text(m.nickName);
             } else if constexpr (std::is_same_v<T, M::JoinLobby>) {
                 header(p, 0, opNumber(Op::JoinLobby));
             } else if constexpr (std::is_same_v<T, M::LeaveLobby>) {
                 header(p, 0, opNumber(Op::LeaveLobby));
             } else if constexpr (std::is_same_v<T, M::CreateRoom>) {
                 header(p, 4, opNumber(Op::CreateRoom));
-                packString(p, m.name);
-                packBool(p, m.visible);
-                packBool(p, m.open);
-                p.pack_uint32(m.maxPlayers);
+                p.text(m.name);
+                p.boolean(m.visible);
+                p.boolean(m.open);
+                p.uint(m.maxPlayers);
             } else if constexpr (std::is_same_v<T, M::JoinRoom>) {
                 header(p, 1, opNumber(Op::JoinRoom));
-                packString(p, m.name);
+                p.text(m.name);
             } else if constexpr (std::is_same_v<T, M::JoinRandomRoom>) {
                 header(p, 0, opNumber(Op::JoinRandomRoom));
             } else if constexpr (std::is_same_v<T, M::LeaveRoom>) {
                 header(p, 1, opNumber(Op::LeaveRoom));
-                packBool(p, m.becomeInactive);
+                p.boolean(m.becomeInactive);
             } else if constexpr (std::is_same_v<T, M::CloseRoom>) {
                 header(p, 0, opNumber(Op::CloseRoom));
             } else if constexpr (std::is_same_v<T, M::LoadScene>) {
                 header(p, 1, opNumber(Op::LoadScene));
-                packString(p, m.sceneName);
+                p.text(m.sceneName);
             } else if constexpr (std::is_same_v<T, M::CreateObject>) {
                 header(p, 5, opNumber(Op::CreateObject));
-                packString(p, m.templateName);
+                p.text(m.templateName);
                 packPosition(p, m.position);
                 packRotation(p, m.rotation);
-                p.pack_uint32(m.group);
+                p.uint(m.group);
                 packValues(p, m.data);
             } else if constexpr (std::is_same_v<T, M::WriteStream>) {
                 header(p, 2, opNumber(Op::WriteStream));
-                p.pack_int32(m.objectId);
+                p.int32(m.objectId);
                 packValues(p, m.values);
             } else if constexpr (std::is_same_v<T, M::CallOthers>) {
                 header(p, 3, opNumber(Op::CallOthers));
-                p.pack_int32(m.viewId);
-                packString(p, m.method);
+                p.int32(m.viewId);
+                p.text(m.method);
                 packValues(p, m.args);
             }
         },
         body);
 }
 
-void packBody(Packer& p, const ServerMessage::Body& body)
+void packBody(Writer& p, const ServerMessage::Body& body)
 {
     using M = ServerMessage;
     using Op = M::Op;
@@ -151,85 +139,85 @@ void packBody(Packer& p, const ServerMessage::Body& body)
             using T = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<T, M::Welcome>) {
                 header(p, 2, opNumber(Op::Welcome));
-                p.pack_uint32(m.protocolVersion);
-                packString(p, m.region);
+                p.uint(m.protocolVersion);
+                p.text(m.region);
             } else if constexpr (std::is_same_v<T, M::Error>) {
                 header(p, 3, opNumber(Op::Error));
-                p.pack_int32(static_cast<std::int32_t>(m.code));
-                packString(p, m.message);
-                packBool(p, m.fatal);
+                p.int32(static_cast<std::int32_t>(m.code));
+                p.text(m.message);
+                p.boolean(m.fatal);
             } else if constexpr (std::is_same_v<T, M::LobbyJoined>) {
                 header(p, 0, opNumber(Op::LobbyJoined));
             } else if constexpr (std::is_same_v<T, M::LobbyLeft>) {
                 header(p, 0, opNumber(Op::LobbyLeft));
             } else if constexpr (std::is_same_v<T, M::RoomList>) {
                 header(p, 1, opNumber(Op::RoomList));
-                p.pack_array(static_cast<std::uint32_t>(m.rooms.size()));
+                p.array(static_cast<std::uint32_t>(m.rooms.size()));
                 for (const RoomListEntry& r : m.rooms) {
-                    p.pack_array(6);
-                    packString(p, r.name);
-                    packBool(p, r.open);
-                    packBool(p, r.visible);
-                    p.pack_uint32(static_cast<std::uint32_t>(r.playerCount));
-                    p.pack_uint32(static_cast<std::uint32_t>(r.maxPlayers));
-                    packBool(p, r.removed);
+                    p.array(6);
+                    p.text(r.name);
+                    p.boolean(r.open);
+                    p.boolean(r.visible);
+                    p.uint(static_cast<std::uint32_t>(r.playerCount));
+                    p.uint(static_cast<std::uint32_t>(r.maxPlayers));
+                    p.boolean(r.removed);
                 }
             } else if constexpr (std::is_same_v<T, M::JoinedRoom>) {
                 header(p, 8, opNumber(Op::JoinedRoom));
-                packString(p, m.name);
-                packBool(p, m.open);
-                packBool(p, m.visible);
-                p.pack_uint32(m.maxPlayers);
-                p.pack_int32(m.localActor);
-                p.pack_int32(m.masterActor);
-                packString(p, m.scene);
-                p.pack_array(static_cast<std::uint32_t>(m.players.size()));
+                p.text(m.name);
+                p.boolean(m.open);
+                p.boolean(m.visible);
+                p.uint(m.maxPlayers);
+                p.int32(m.localActor);
+                p.int32(m.masterActor);
+                p.text(m.scene);
+                p.array(static_cast<std::uint32_t>(m.players.size()));
                 for (const M::Member& member : m.players) packMember(p, member);
             } else if constexpr (std::is_same_v<T, M::RequestFailed>) {
                 header(p, 3, opNumber(Op::RequestFailed));
-                p.pack_uint8(static_cast<std::uint8_t>(m.request));
-                p.pack_int32(static_cast<std::int32_t>(m.code));
-                packString(p, m.message);
+                p.uint(static_cast<std::uint8_t>(m.request));
+                p.int32(static_cast<std::int32_t>(m.code));
+                p.text(m.message);
             } else if constexpr (std::is_same_v<T, M::PlayerEntered>) {
                 header(p, 2, opNumber(Op::PlayerEntered));
-                p.pack_int32(m.player.actor);
-                packString(p, m.player.nickName);
+                p.int32(m.player.actor);
+                p.text(m.player.nickName);
             } else if constexpr (std::is_same_v<T, M::PlayerLeft>) {
                 header(p, 2, opNumber(Op::PlayerLeft));
-                p.pack_int32(m.actor);
-                p.pack_int32(m.masterActor);
+                p.int32(m.actor);
+                p.int32(m.masterActor);
             } else if constexpr (std::is_same_v<T, M::PlayerRenamed>) {
                 header(p, 2, opNumber(Op::PlayerRenamed));
-                p.pack_int32(m.player.actor);
-                packString(p, m.player.nickName);
+                p.int32(m.player.actor);
+                p.text(m.player.nickName);
             } else if constexpr (std::is_same_v<T, M::LeftRoom>) {
                 header(p, 0, opNumber(Op::LeftRoom));
             } else if constexpr (std::is_same_v<T, M::RoomClosed>) {
                 header(p, 0, opNumber(Op::RoomClosed));
             } else if constexpr (std::is_same_v<T, M::SceneChanged>) {
                 header(p, 1, opNumber(Op::SceneChanged));
-                packString(p, m.sceneName);
+                p.text(m.sceneName);
             } else if constexpr (std::is_same_v<T, M::ObjectCreated>) {
                 header(p, 7, opNumber(Op::ObjectCreated));
-                p.pack_int32(m.objectId);
-                p.pack_int32(m.ownerActor);
-                packString(p, m.templateName);
+                p.int32(m.objectId);
+                p.int32(m.ownerActor);
+                p.text(m.templateName);
                 packPosition(p, m.position);
                 packRotation(p, m.rotation);
-                p.pack_uint32(m.group);
+                p.uint(m.group);
                 packValues(p, m.data);
             } else if constexpr (std::is_same_v<T, M::ObjectRemoved>) {
                 header(p, 1, opNumber(Op::ObjectRemoved));
-                p.pack_int32(m.objectId);
+                p.int32(m.objectId);
             } else if constexpr (std::is_same_v<T, M::StreamUpdate>) {
                 header(p, 2, opNumber(Op::StreamUpdate));
-                p.pack_int32(m.objectId);
+                p.int32(m.objectId);
                 packValues(p, m.values);
             } else if constexpr (std::is_same_v<T, M::RemoteCall>) {
                 header(p, 4, opNumber(Op::RemoteCall));
-                p.pack_int32(m.viewId);
-                p.pack_int32(m.senderActor);
-                packString(p, m.method);
+                p.int32(m.viewId);
+                p.int32(m.senderActor);
+                p.text(m.method);
                 packValues(p, m.args);
             }
         },
@@ -239,10 +227,9 @@ void packBody(Packer& p, const ServerMessage::Body& body)
 template <class Message>
 std::string encodeMessage(const Message& message)
 {
-    msgpack::sbuffer buffer(256);
-    Packer packer(buffer);
-    packBody(packer, message.body);
-    return std::string(buffer.data(), buffer.size());
+    Writer writer;
+    packBody(writer, message.body);
+    return writer.take();
 }
 
 // ---- decoding ----

@@ -131,7 +131,7 @@ void WebSocketRoomClient::resetSession()
     m_region.clear();
     m_fatalCode = ReturnCode::Ok;
     m_fatalMessage.clear();
-    m_protocolBroken = false;
+    m_sessionOver = false;
     m_inLobby = false;
     m_lobbyRooms.clear();
     clearRoom();
@@ -182,7 +182,7 @@ void WebSocketRoomClient::poll()
 void WebSocketRoomClient::processIncoming()
 {
     const std::uint64_t session = m_session;
-    while (m_connection && session == m_session && !m_protocolBroken && !m_connection->incoming().empty()) {
+    while (m_connection && session == m_session && !m_sessionOver && !m_connection->incoming().empty()) {
         std::string frame = std::move(m_connection->incoming().front());
         m_connection->incoming().pop_front();
         if (m_link == Link::Closing) continue;
@@ -202,7 +202,7 @@ void WebSocketRoomClient::processIncoming()
 void WebSocketRoomClient::protocolError(const std::string& reason)
 {
     m_log.error("rooms: " + reason + "; closing the connection");
-    m_protocolBroken = true;
+    m_sessionOver = true;
     m_fatalCode = ReturnCode::MalformedMessage;
     m_fatalMessage = reason;
     if (m_connection) {
@@ -214,8 +214,8 @@ void WebSocketRoomClient::protocolError(const std::string& reason)
 void WebSocketRoomClient::finishIfClosed()
 {
     if (!m_connection) return;
-    // A session the server broke ends at once for the game, whatever the socket still does.
-    if (m_connection->state() != ClientConnection::State::Closed && !m_protocolBroken) return;
+    // A session that is over ends at once for the game, whatever the socket still does.
+    if (m_connection->state() != ClientConnection::State::Closed && !m_sessionOver) return;
     const Link link = m_link;
     ReturnCode code = m_connection->endCode();
     std::string message = m_connection->endMessage();
@@ -262,8 +262,10 @@ bool WebSocketRoomClient::handle(const ServerMessage& message)
     }
     if (const auto* m = std::get_if<SM::Error>(&message.body)) {
         if (m->fatal) {
+            // The server closes the connection after this; the session ends now.
             m_fatalCode = m->code;
             m_fatalMessage = m->message;
+            m_sessionOver = true;
             return true;
         }
         m_log.error("rooms: the room service refused an operation: " + m->message);

@@ -123,7 +123,7 @@ private:
     Link m_link = Link::Down;
     ReturnCode m_fatalCode = ReturnCode::Ok;  // what the server said before it closed
     std::string m_fatalMessage;
-    bool m_protocolBroken = false;
+    bool m_sessionOver = false;  // broken by the server, or told goodbye: no need to wait for the socket
     std::uint64_t m_session = 0;  // grows with every connect and disconnect
 
     bool m_inLobby = false;

@@ -150,6 +150,9 @@ void RoomServer::beginStop()
     }
     m_stopTimer.expires_after(m_config.shutdownGrace);
     m_stopTimer.async_wait([this](boost::system::error_code e) {
-        if (!e) m_io.stop();
+        if (e) return;
+        for (auto& [id, weak] : m_sessions)
+            if (auto s = weak.lock()) s->drop();
+        m_io.stop();
     });
 }

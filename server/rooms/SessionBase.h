@@ -8,4 +8,6 @@ public:
     virtual void start() = 0;
     // Called when the server stops: the client is told, then the connection closes.
     virtual void shutdown() = 0;
+    // Called when the server can wait no longer for goodbyes: the socket closes at once.
+    virtual void drop() = 0;
 };

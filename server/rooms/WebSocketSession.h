@@ -62,6 +62,13 @@ public:
         beginClose(ServerMessage::Error{ReturnCode::ServerShuttingDown, "the server is stopping", true});
     }
 
+    void drop() override
+    {
+        m_closing = true;
+        boost::beast::error_code ignored;
+        boost::beast::get_lowest_layer(m_ws).socket().close(ignored);
+    }
+
     void send(const SharedFrame& frame) override
     {
         if (m_closing || m_finished) return;

@@ -32,6 +32,9 @@ ServerConfig TestServer::quickConfig()
     config.idleTimeout = std::chrono::milliseconds(800);
     config.handshakeTimeout = std::chrono::milliseconds(3000);
     config.shutdownGrace = std::chrono::milliseconds(1000);
+    config.messagesPerSecond = 2000;
+    config.messageBurst = 400;
+    config.maxQueuedBytes = 256 * 1024;
     return config;
 }
 

@@ -14,7 +14,8 @@ public:
     explicit TestServer(ServerConfig config = quickConfig());
     ~TestServer();
 
-    // Limits short enough for tests: pings and hello deadlines in well under a second.
+    // Limits for tests: pings and hello deadlines in about a second, a rate limit the streams
+    // of a fast test never reach, and an outgoing queue small enough to overflow quickly.
     static ServerConfig quickConfig();
 
     unsigned short port() const { return m_port; }

@@ -193,7 +193,7 @@ void WebSocketRoomClient::processIncoming()
             return;
         }
         if (!handle(message)) {
-            protocolError(std::string("the room service sent a ") + SM::opName(message.body) + " that makes no sense here");
+            protocolError(std::string("the room service sent an out-of-place ") + SM::opName(message.body));
             return;
         }
     }

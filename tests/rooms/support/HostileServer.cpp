@@ -39,6 +39,12 @@ void HostileServer::serve()
     ws.read(buffer, ec);  // the hello
     if (ec) return;
     for (const Frame& f : m_script) {
+        if (f.waitForClient) {
+            buffer.consume(buffer.size());
+            ws.read(buffer, ec);
+            if (ec) return;
+            continue;
+        }
         ws.text(f.text);
         ws.write(asio::buffer(f.bytes), ec);
         if (ec) return;

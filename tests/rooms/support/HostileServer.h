@@ -14,6 +14,7 @@ public:
     struct Frame {
         std::string bytes;
         bool text = false;
+        bool waitForClient = false;  // instead of sending: wait for the client's next frame
     };
 
     explicit HostileServer(std::vector<Frame> script);

@@ -6,6 +6,7 @@
 #include "platform/rooms/protocol/ProtocolLimits.h"
 #include "platform/rooms/protocol/TextRules.h"
 
+using CM = ClientMessage;
 using SM = ServerMessage;
 
 RoomHost::RoomHost(const ServerConfig& config, const ServerLog& log, boost::asio::io_context& io)
@@ -61,7 +62,9 @@ void RoomHost::receive(Player& player, std::string_view bytes)
     }
     if (m_log.enabled(ServerLog::Level::Debug))
         m_log.debug(who(player) + ": " + ClientMessage::opName(message.body));
+    m_frame = bytes;
     std::visit([this, &player](const auto& m) { handle(player, m); }, message.body);
+    m_frame = {};
 }
 
 void RoomHost::refuse(Player& p, const char* op, ReturnCode code, const std::string& message)
@@ -274,6 +277,15 @@ void RoomHost::handle(Player& p, const M::WriteStream& m)
     if (!object) return refuse(p, "write-stream", ReturnCode::UnknownView, "no such object in the room");
     if (object->ownerActor != p.actor)
         return refuse(p, "write-stream", ReturnCode::NotOwner, "only the owner writes an object's stream");
+    // The update goes out as it came in with only the operation changed: in the usual short
+    // form that is one byte, so a busy room is spared decoding and encoding the values again.
+    constexpr char kShortWrite[] = {'\x93', static_cast<char>(CM::Op::WriteStream)};
+    if (m_frame.size() > 2 && m_frame[0] == kShortWrite[0] && m_frame[1] == kShortWrite[1]) {
+        std::string out(m_frame);
+        out[1] = static_cast<char>(SM::Op::StreamUpdate);
+        p.room->broadcast(std::make_shared<const std::string>(std::move(out)), &p);
+        return;
+    }
     p.room->broadcast(frame(SM::StreamUpdate{m.objectId, m.values}), &p);
 }
 

@@ -70,4 +70,5 @@ private:
     bool m_flushPosted = false;
     std::size_t m_roomCount = 0;
     std::mt19937 m_random;
+    std::string_view m_frame;  // the frame being handled
 };

@@ -1,5 +1,6 @@
 #include "server/rooms/RoomServer.h"
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <vector>
 
@@ -9,11 +10,11 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 
-using PlainSession = WebSocketSession<beast::websocket::stream<beast::tcp_stream>>;
-using TlsSession = WebSocketSession<beast::websocket::stream<beast::ssl_stream<beast::tcp_stream>>>;
+using PlainSession = WebSocketSession<beast::websocket::stream<RoomServer::Socket>>;
+using TlsSession = WebSocketSession<beast::websocket::stream<asio::ssl::stream<RoomServer::Socket>>>;
 
 RoomServer::RoomServer(ServerConfig config, ServerLog log)
-    : m_config(std::move(config)), m_log(std::move(log)), m_acceptor(m_io), m_retryTimer(m_io), m_stopTimer(m_io),
+    : m_config(std::move(config)), m_log(std::move(log)), m_acceptor(m_io.get_executor()), m_retryTimer(m_io), m_stopTimer(m_io), m_idleTimer(m_io),
       m_host(m_config, m_log, m_io)
 {
 }
@@ -62,7 +63,24 @@ bool RoomServer::open(std::string& error)
     m_log.info("listening on " + m_config.listenHost + ":" + std::to_string(m_port) + " for region " + m_config.region +
                (m_tls ? " with TLS" : " without TLS"));
     accept();
+    sweepIdle();
     return true;
+}
+
+void RoomServer::sweepIdle()
+{
+    const auto period = std::max<std::chrono::milliseconds>(m_config.idleTimeout / 8, std::chrono::milliseconds(20));
+    m_idleTimer.expires_after(period);
+    m_idleTimer.async_wait([this](boost::system::error_code ec) {
+        if (ec || m_stopping) return;
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<std::shared_ptr<SessionBase>> live;
+        live.reserve(m_sessions.size());
+        for (auto& [id, weak] : m_sessions)
+            if (auto s = weak.lock()) live.push_back(std::move(s));
+        for (auto& s : live) s->checkIdle(now);
+        sweepIdle();
+    });
 }
 
 void RoomServer::stopOnSignals()
@@ -85,12 +103,12 @@ void RoomServer::stop()
 
 void RoomServer::accept()
 {
-    m_acceptor.async_accept(m_io, [this](boost::system::error_code ec, tcp::socket socket) {
+    m_acceptor.async_accept([this](boost::system::error_code ec, Socket socket) {
         onAccept(ec, std::move(socket));
     });
 }
 
-void RoomServer::onAccept(boost::system::error_code ec, tcp::socket socket)
+void RoomServer::onAccept(boost::system::error_code ec, Socket socket)
 {
     if (m_stopping) return;
     if (ec) {
@@ -139,6 +157,7 @@ void RoomServer::beginStop()
     boost::system::error_code ignored;
     m_acceptor.close(ignored);
     m_retryTimer.cancel();
+    m_idleTimer.cancel();
     if (m_signals) m_signals->cancel();
     std::vector<std::shared_ptr<SessionBase>> live;
     for (auto& [id, weak] : m_sessions)

@@ -18,6 +18,10 @@
 // when configured) and handing their messages to the room logic.
 class RoomServer {
 public:
+    // Sockets bound to the io_context's own executor type: no type-erased executor per operation.
+    using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::io_context::executor_type>;
+    using Acceptor = boost::asio::basic_socket_acceptor<boost::asio::ip::tcp, boost::asio::io_context::executor_type>;
+
     RoomServer(ServerConfig config, ServerLog log);
     ~RoomServer();
     RoomServer(const RoomServer&) = delete;
@@ -36,17 +40,19 @@ public:
 
 private:
     void accept();
-    void onAccept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket);
+    void onAccept(boost::system::error_code ec, Socket socket);
     void beginStop();
     void sessionFinished(std::uint64_t id);
+    void sweepIdle();
 
     ServerConfig m_config;
     ServerLog m_log;
     boost::asio::io_context m_io{1};
     std::optional<boost::asio::ssl::context> m_tls;
-    boost::asio::ip::tcp::acceptor m_acceptor;
+    Acceptor m_acceptor;
     boost::asio::steady_timer m_retryTimer;
     boost::asio::steady_timer m_stopTimer;
+    boost::asio::steady_timer m_idleTimer;
     std::optional<boost::asio::signal_set> m_signals;
     RoomHost m_host;
     std::unordered_map<std::uint64_t, std::weak_ptr<SessionBase>> m_sessions;

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include "server/rooms/Peer.h"
 
 // One client connection as the server's accept loop sees it, whatever its transport.
@@ -10,4 +11,6 @@ public:
     virtual void shutdown() = 0;
     // Called when the server can wait no longer for goodbyes: the socket closes at once.
     virtual void drop() = 0;
+    // Called by the server's idle sweep: pings a quiet client, drops one silent past the time-out.
+    virtual void checkIdle(std::chrono::steady_clock::time_point now) = 0;
 };

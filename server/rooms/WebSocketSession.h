@@ -1,10 +1,12 @@
 #pragma once
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -21,12 +23,18 @@
 #include "server/rooms/SessionBase.h"
 
 // One client's WebSocket connection, plain or over TLS: it reads frames into the room logic
-// at a limited rate, writes the frames the room logic queues, answers pings, and closes the
-// connection on garbage, on silence and when the client cannot keep up.
+// at a limited rate, writes the frames the room logic queues, pings a client that has gone
+// quiet, and closes the connection on garbage, on silence and when the client cannot keep up.
+//
+// The socket is used bare (no per-operation timers): the server's idle sweep calls
+// checkIdle() a few times a second instead, which keeps a busy server from re-arming a timer
+// for every message.
 template <class WsStream>
 class WebSocketSession : public SessionBase, public std::enable_shared_from_this<WebSocketSession<WsStream>> {
 public:
-    static constexpr bool kTls = !std::is_same_v<WsStream, boost::beast::websocket::stream<boost::beast::tcp_stream>>;
+    using Clock = std::chrono::steady_clock;
+    static constexpr bool kTls = !std::is_same_v<typename WsStream::next_layer_type,
+                                                 boost::beast::lowest_layer_type<typename WsStream::next_layer_type>>;
 
     template <class... StreamArgs>
     WebSocketSession(std::uint64_t id, std::string remote, RoomHost& host, const ServerConfig& config,
@@ -34,16 +42,25 @@ public:
         : m_ws(std::forward<StreamArgs>(streamArgs)...), m_id(id), m_remote(std::move(remote)), m_host(host),
           m_config(config), m_log(log), m_onFinished(std::move(onFinished)),
           m_limiter(config.messagesPerSecond, config.messageBurst), m_helloTimer(m_ws.get_executor()),
-          m_pauseTimer(m_ws.get_executor())
+          m_pauseTimer(m_ws.get_executor()), m_lastHeard(Clock::now())
     {
     }
 
     void start() override
     {
-        boost::beast::get_lowest_layer(m_ws).expires_after(m_config.handshakeTimeout);
+        // One deadline covers TLS, the WebSocket upgrade and the hello.
+        m_helloTimer.expires_after(m_config.handshakeTimeout);
+        m_helloTimer.async_wait([self = this->shared_from_this()](boost::beast::error_code ec) {
+            if (ec || self->m_finished || (self->m_player && self->m_player->helloDone)) return;
+            if (self->m_player)
+                self->closeWithError(ReturnCode::HelloRequired, "no hello in time");
+            else
+                self->abort("no handshake in time");
+        });
         if constexpr (kTls) {
             m_ws.next_layer().async_handshake(boost::asio::ssl::stream_base::server,
                                               [self = this->shared_from_this()](boost::beast::error_code ec) {
+                                                  if (self->m_finished) return;
                                                   if (ec) return self->finish("TLS handshake failed: " + ec.message());
                                                   self->acceptWebSocket();
                                               });
@@ -66,7 +83,18 @@ public:
     {
         m_closing = true;
         boost::beast::error_code ignored;
-        boost::beast::get_lowest_layer(m_ws).socket().close(ignored);
+        boost::beast::get_lowest_layer(m_ws).close(ignored);
+    }
+
+    void checkIdle(Clock::time_point now) override
+    {
+        if (m_finished || !m_player) return;
+        const auto silent = now - m_lastHeard;
+        if (silent > m_config.idleTimeout) return abort("timed out (no answer to pings)");
+        if (silent > m_config.idleTimeout / 2 && !m_pingQueued && !m_closing) {
+            m_pingQueued = true;
+            enqueue(nullptr);
+        }
     }
 
     void send(const SharedFrame& frame) override
@@ -91,15 +119,16 @@ private:
     void acceptWebSocket()
     {
         namespace websocket = boost::beast::websocket;
-        boost::beast::get_lowest_layer(m_ws).expires_never();
         websocket::stream_base::timeout timeout{};
-        timeout.handshake_timeout = m_config.handshakeTimeout;
-        timeout.idle_timeout = m_config.idleTimeout;
-        timeout.keep_alive_pings = true;
+        timeout.handshake_timeout = m_config.handshakeTimeout;  // also bounds the closing handshake
+        timeout.idle_timeout = websocket::stream_base::none();
+        timeout.keep_alive_pings = false;
         m_ws.set_option(timeout);
         m_ws.read_message_max(ProtocolLimits::kMaxClientMessageBytes);
         m_ws.binary(true);
+        m_ws.control_callback([this](websocket::frame_type, boost::beast::string_view) { m_lastHeard = Clock::now(); });
         m_ws.async_accept([self = this->shared_from_this()](boost::beast::error_code ec) {
+            if (self->m_finished) return;
             if (ec) return self->finish("WebSocket handshake failed: " + ec.message());
             self->opened();
         });
@@ -108,12 +137,8 @@ private:
     void opened()
     {
         m_player = &m_host.join(*this);
+        m_lastHeard = Clock::now();
         m_log.info(name() + " open from " + m_remote + (kTls ? " (TLS)" : ""));
-        m_helloTimer.expires_after(m_config.handshakeTimeout);
-        m_helloTimer.async_wait([self = this->shared_from_this()](boost::beast::error_code ec) {
-            if (ec || self->m_finished || !self->m_player || self->m_player->helloDone) return;
-            self->closeWithError(ReturnCode::HelloRequired, "no hello in time");
-        });
         read();
     }
 
@@ -129,6 +154,7 @@ private:
     {
         if (m_finished) return;
         if (ec) return finish(m_closeReason.empty() ? describe(ec) : m_closeReason);
+        m_lastHeard = Clock::now();
         if (m_closing) {
             m_in.consume(m_in.size());
             return read();
@@ -149,10 +175,11 @@ private:
         m_pauseTimer.async_wait([self = this->shared_from_this()](boost::beast::error_code) { self->read(); });
     }
 
+    // Queues a frame, or a ping when frame is null.
     void enqueue(const SharedFrame& frame)
     {
         m_queue.push_back(frame);
-        m_queuedBytes += frame->size();
+        if (frame) m_queuedBytes += frame->size();
         if (m_queuedBytes > m_config.maxQueuedBytes) {
             m_log.info(name() + ": outgoing queue over " + std::to_string(m_config.maxQueuedBytes) +
                        " bytes, the client is not keeping up");
@@ -164,10 +191,11 @@ private:
     void write()
     {
         m_writing = true;
-        m_ws.async_write(boost::asio::buffer(*m_queue.front()),
-                         [self = this->shared_from_this()](boost::beast::error_code ec, std::size_t) {
-                             self->onWrite(ec);
-                         });
+        auto done = [self = this->shared_from_this()](boost::beast::error_code ec, std::size_t = 0) { self->onWrite(ec); };
+        if (!m_queue.front())
+            m_ws.async_ping({}, done);
+        else
+            m_ws.async_write(boost::asio::buffer(*m_queue.front()), done);
     }
 
     void onWrite(boost::beast::error_code ec)
@@ -175,7 +203,10 @@ private:
         m_writing = false;
         if (m_finished) return;
         if (ec) return finish(describe(ec));
-        m_queuedBytes -= m_queue.front()->size();
+        if (m_queue.front())
+            m_queuedBytes -= m_queue.front()->size();
+        else
+            m_pingQueued = false;
         m_queue.pop_front();
         if (!m_queue.empty()) return write();
         if (m_closeAfterWrites) closeWebSocket();
@@ -206,7 +237,7 @@ private:
         m_closing = true;
         m_abortReason = reason;
         boost::beast::error_code ignored;
-        boost::beast::get_lowest_layer(m_ws).socket().close(ignored);
+        boost::beast::get_lowest_layer(m_ws).close(ignored);
         boost::asio::post(m_ws.get_executor(), [self = this->shared_from_this()] { self->finish(self->m_abortReason); });
     }
 
@@ -225,7 +256,7 @@ private:
             m_log.debug("connection from " + m_remote + " dropped before it opened: " + reason);
         }
         boost::beast::error_code ignored;
-        boost::beast::get_lowest_layer(m_ws).socket().close(ignored);
+        boost::beast::get_lowest_layer(m_ws).close(ignored);
         m_queue.clear();
         m_onFinished(m_id);
     }
@@ -235,7 +266,7 @@ private:
         namespace websocket = boost::beast::websocket;
         if (ec == websocket::error::closed) return "closed";
         if (ec == websocket::error::message_too_big) return "a message over the size cap";
-        if (ec == boost::beast::error::timeout) return "timed out (no answer to pings)";
+        if (ec == boost::beast::error::timeout) return "timed out";
         if (ec == boost::asio::error::eof || ec == boost::asio::error::connection_reset) return "connection dropped";
         return ec.message();
     }
@@ -250,12 +281,14 @@ private:
     RateLimiter m_limiter;
     boost::asio::steady_timer m_helloTimer;
     boost::asio::steady_timer m_pauseTimer;
+    Clock::time_point m_lastHeard;
     boost::beast::flat_buffer m_in;
-    std::deque<SharedFrame> m_queue;
+    std::deque<SharedFrame> m_queue;  // a null entry is a ping
     std::size_t m_queuedBytes = 0;
     Player* m_player = nullptr;
     boost::beast::websocket::close_reason m_closeCode{boost::beast::websocket::close_code::policy_error};
     bool m_writing = false;
+    bool m_pingQueued = false;
     bool m_closing = false;
     bool m_closeAfterWrites = false;
     bool m_aborting = false;

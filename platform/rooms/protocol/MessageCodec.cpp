@@ -628,9 +628,20 @@ std::string MessageCodec::encode(const ClientMessage& message) { return encodeMe
 
 std::string MessageCodec::encode(const ServerMessage& message) { return encodeMessage(message); }
 
+namespace {
+// One zone per thread, cleared for every frame, so that decoding allocates nothing in the
+// usual case.
+msgpack::zone& decodeZone()
+{
+    thread_local msgpack::zone zone(4096);
+    zone.clear();
+    return zone;
+}
+}  // namespace
+
 bool MessageCodec::decode(std::string_view bytes, ClientMessage& out, Failure& failure)
 {
-    msgpack::zone zone(1024);
+    msgpack::zone& zone = decodeZone();
     msgpack::object root;
     if (!unpackFrame(bytes, zone, root, ProtocolLimits::kMaxClientMessageBytes, failure)) return false;
     return decodeClient(root, out, failure);
@@ -638,7 +649,7 @@ bool MessageCodec::decode(std::string_view bytes, ClientMessage& out, Failure& f
 
 bool MessageCodec::decode(std::string_view bytes, ServerMessage& out, Failure& failure)
 {
-    msgpack::zone zone(1024);
+    msgpack::zone& zone = decodeZone();
     msgpack::object root;
     if (!unpackFrame(bytes, zone, root, ProtocolLimits::kMaxServerMessageBytes, failure)) return false;
     return decodeServer(root, out, failure);

@@ -51,6 +51,7 @@ public:
     // Connection.
     // Called before connect by the matchmaking screens: players only meet players of the same version.
     virtual void setGameVersion(const std::string& version) = 0;
+    // Read by the connection and by screens that show the version; empty until set.
     virtual const std::string& gameVersion() const = 0;
     // Called by the matchmaking screens to open the connection with the deployment's settings;
     // onConnectedToMaster or onConnectionLost follows. An open connection is kept as it is.
@@ -59,6 +60,7 @@ public:
     virtual const std::string& regionCode() const = 0;
     // Called by the lobby screens: with it on, this client loads the scenes the room master loads.
     virtual void setAutomaticallySyncScene(bool on) = 0;
+    // Whether this client follows the master's scene loads (off at start).
     virtual bool automaticallySyncScene() const = 0;
     // Called by a component that wants events; they stop when the subscription is destroyed.
     virtual Subscription subscribe(RoomListener& listener) = 0;
@@ -66,7 +68,9 @@ public:
     // Lobby.
     // Called by the lobby screens: join the default lobby; onJoinedLobby and room lists follow.
     virtual bool joinLobby() = 0;
+    // Called by the lobby screens when the player leaves the room list; onLeftLobby follows.
     virtual bool leaveLobby() = 0;
+    // True between onJoinedLobby and leaving the lobby, joining a room or losing the connection.
     virtual bool isInLobby() const = 0;
     // The rooms the lobby lists now, merged from every update: one entry per room, listable only.
     virtual const std::vector<RoomListEntry>& lobbyRooms() const = 0;
@@ -78,6 +82,7 @@ public:
     virtual bool createRoom(const std::string& name, const RoomOptions& options) = 0;
     // Called to join a room by name; fails when it is missing, full or closed.
     virtual bool joinRoom(const std::string& name) = 0;
+    // True between onJoinedRoom and leaving the room or losing the connection.
     virtual bool isInRoom() const = 0;
     // The room this client is in; an empty room when it is in none.
     virtual const CurrentRoom& currentRoom() const = 0;
@@ -97,12 +102,15 @@ public:
     // (this client too) gets onObjectCreated once the server has given it an id.
     virtual bool createObject(const std::string& templateName, Vec3 position, Rotation rotation, int group,
                               const std::vector<StreamValue>& data) = 0;
+    // The current room's networked objects in creation order, for a screen that starts late.
     virtual const std::vector<NetworkObject>& networkObjects() const = 0;
+    // One of them by id (which is also its view id), or nullptr.
     virtual const NetworkObject* findObject(std::int32_t id) const = 0;
     // Called by the component behind a view; it serves the view while the subscription lives.
     virtual Subscription attachView(std::int32_t viewId, NetworkViewHandler& handler) = 0;
     // How many state-stream updates a second each owned view writes (default 10).
     virtual void setSerializationRate(int updatesPerSecond) = 0;
+    // The rate in use, 1 to 100.
     virtual int serializationRate() const = 0;
     // Called to send a remote call through a view to the other players of the room. Not
     // buffered: players who join later never get it.

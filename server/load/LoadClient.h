@@ -1,5 +1,4 @@
 #pragma once
-#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
@@ -12,14 +11,7 @@
 
 #include "platform/rooms/ServiceUrl.h"
 #include "platform/rooms/protocol/ServerMessage.h"
-
-// What every load client reads and the driver sets: when to stream, and how many are ready.
-struct LoadShared {
-    std::atomic<bool> sending{false};
-    std::atomic<int> connected{0};
-    std::atomic<int> ready{0};   // in the room, knowing its own and its partner's object
-    std::atomic<int> failed{0};
-};
+#include "server/load/LoadShared.h"
 
 // One simulated phone of the load test: it connects, creates or joins its room, makes its
 // networked object and then streams match-sized updates at the rate, while it checks every

@@ -117,7 +117,7 @@ TEST_P(HostileInput, IsRejectedWhileTheMatchGoesOn)
     case Attack::BeforeHello: attacker.send(CM{CM::JoinRoom{"Match"}}); break;
     case Attack::SecondHello: attacker.send(CM{CM::Hello{1, "1", "again", ""}}); break;
     case Attack::WrongFieldType: attacker.sendBinary(bytes({0x92, 0x06, 0x2a})); break;
-    case Attack::TrailingBytes: attacker.sendBinary(valid + bytes({0x00})); break;
+    case Attack::TrailingBytes: attacker.sendBinary(std::string(valid).append(1, '\0')); break;
     case Attack::TooDeep: attacker.sendBinary(bytes({0x93, 0x0c, 0xcd, 0x03, 0xe8, 0x91, 0x91, 0x91, 0x01})); break;
     case Attack::HugeDeclaredList: attacker.sendBinary(bytes({0x93, 0x0c, 0xcd, 0x03, 0xe8, 0xdd, 0x7f, 0xff, 0xff, 0xff})); break;
     case Attack::NotFiniteFloat:
@@ -229,7 +229,7 @@ TEST_F(ParallelGame, AFloodNeitherDropsTheFlooderNorDisturbsTheMatch)
 {
     RawSocket flooder(server.port());
     ASSERT_TRUE(flooder.hello());
-    for (int i = 0; i < 2000; ++i) flooder.send(CM{CM::SetNickName{"n" + std::to_string(i)}});
+    for (int i = 0; i < 2000; ++i) flooder.send(CM{CM::SetNickName{std::to_string(i)}});
     expectGameGoesOn();
     flooder.send(CM{CM::LeaveLobby{}});
     EXPECT_TRUE(flooder.waitFor(ServerMessage::Op::LobbyLeft, std::chrono::seconds(60)));
@@ -280,7 +280,9 @@ TEST(BadInput, LogLinesNeverCarryWhatPlayersSend)
     intruder.send(CM{CM::JoinRoom{"Room3"}});
     ASSERT_TRUE(intruder.waitFor(ServerMessage::Op::JoinedRoom));
     intruder.send(CM{CM::WriteStream{object, {std::string("forged-SECRET-4")}}});
-    intruder.sendBinary("\x92\x0c" + std::string("garbage-SECRET-5"));
+    std::string garbage = "\x92\x0c";
+    garbage.append("garbage-SECRET-5");
+    intruder.sendBinary(garbage);
     ASSERT_TRUE(intruder.waitForClose());
     pollRounds({&a.rooms, &b.rooms}, 20);
 

@@ -92,6 +92,14 @@ TEST(Connection, AMatchingRegionAndTheConfiguredVersionConnect)
 
 TEST(Connection, DisconnectSendsWhatWasQueuedFirst)
 {
+    // An offline match ends with the same calls; without a connection they do nothing.
+    TestClient offline("O");
+    offline.rooms.leaveRoom(true);
+    offline.rooms.sendOutgoingCommands();
+    offline.rooms.disconnect();
+    pollRounds({&offline.rooms}, 3);
+    EXPECT_TRUE(offline.events.events.empty());
+
     TestServer server;
     TestClient stayer("S"), quitter("Q");
     ASSERT_TRUE(stayer.connect(server));

@@ -120,7 +120,7 @@ void LoadClient::onMessage(const SM& message)
         const std::int32_t seq = std::get<std::int32_t>(v[0]);
         const std::int64_t sentAt = (static_cast<std::int64_t>(std::get<std::int32_t>(v[1])) << 32) |
                                     static_cast<std::uint32_t>(std::get<std::int32_t>(v[2]));
-        ++received;
+        received.fetch_add(1, std::memory_order_relaxed);
         if (seq <= m_lastSeen) {
             ++reordered;
         } else {
@@ -151,10 +151,10 @@ void LoadClient::tick()
     if (!failure.empty()) return;
     if (m_shared.sending.load(std::memory_order_relaxed)) {
         const std::int64_t t = nowNs();
-        ++sent;
+        const std::int32_t seq = sent.fetch_add(1, std::memory_order_relaxed) + 1;
         send(MessageCodec::encode(CM{CM::WriteStream{
             m_myObject,
-            {sent, static_cast<std::int32_t>(t >> 32), static_cast<std::int32_t>(t & 0xffffffff), kPadding}}}));
+            {seq, static_cast<std::int32_t>(t >> 32), static_cast<std::int32_t>(t & 0xffffffff), kPadding}}}));
     }
     m_timer.expires_at(m_timer.expiry() + m_period);
     m_timer.async_wait([this](beast::error_code ec) {

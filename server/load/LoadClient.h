@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
@@ -24,9 +25,10 @@ public:
     // Starts connecting; everything else happens on the io_context's thread.
     void start();
 
+    // Counted on the io_context's thread; the driver reads them to know when all has arrived.
+    std::atomic<std::int32_t> sent{0};      // updates this client wrote while sending
+    std::atomic<std::int32_t> received{0};  // updates of the partner that arrived
     // Read after the io_context threads have stopped.
-    std::int32_t sent = 0;        // updates this client wrote while sending
-    std::int32_t received = 0;    // updates of the partner that arrived
     std::int32_t lost = 0;        // gaps in the partner's sequence
     std::int32_t reordered = 0;   // partner updates that came after a later one
     std::vector<float> latenciesMs;

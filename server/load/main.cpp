@@ -167,8 +167,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tavo-rooms-load: the server used %.0f%% of one core while the clients streamed\n",
                      100.0 * (cpuAfter - cpuBefore) / options.seconds);
     const double rss = ServerMemory::residentMegabytes(serverPid);
-    // Let the last updates arrive before counting.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Let everything on its way arrive before counting, so that what is missing is really lost.
+    const auto sum = [&clients](auto member) {
+        long long count = 0;
+        for (const auto& c : clients) count += ((*c).*member).load(std::memory_order_relaxed);
+        return count;
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    waitFor([&] { return sum(&LoadClient::received) >= sum(&LoadClient::sent); }, std::chrono::seconds(120));
     stopSpinning = true;
     for (auto& g : guards) g.reset();
     for (auto& io : contexts) io->stop();
@@ -179,10 +185,11 @@ int main(int argc, char** argv)
     for (std::size_t i = 0; i < clients.size(); ++i) {
         const LoadClient& c = *clients[i];
         const LoadClient& partner = *clients[i ^ 1];
-        updates += c.received;
+        const long long received = c.received.load();
+        updates += received;
         reordered += c.reordered;
         // Gaps inside the sequence, and updates the partner sent that never came.
-        lost += c.lost + std::max<long long>(0, partner.sent - (c.received - c.reordered) - c.lost);
+        lost += c.lost + std::max<long long>(0, partner.sent.load() - (received - c.reordered) - c.lost);
         latencies.insert(latencies.end(), c.latenciesMs.begin(), c.latenciesMs.end());
         if (!c.failure.empty() && i < 5) std::fprintf(stderr, "client %zu: %s\n", i, c.failure.c_str());
     }

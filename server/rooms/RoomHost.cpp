@@ -214,11 +214,7 @@ void RoomHost::exitRoom(Player& p)
     if (room.empty()) {
         m_log.debug("room " + room.name() + " is empty and removed");
         p.space->reportRemoved(room);
-        m_spacesWithReports.insert(p.space);
-        if (!m_flushPosted) {
-            m_flushPosted = true;
-            boost::asio::post(m_io, [this] { flushLobbies(); });
-        }
+        scheduleFlush(*p.space);
         p.space->removeRoom(room);
         --m_roomCount;
         return;
@@ -302,8 +298,15 @@ void RoomHost::handle(Player& p, const M::CallOthers& m)
 void RoomHost::roomChanged(VersionSpace& space, Room& room)
 {
     space.reportRoom(room);
+    scheduleFlush(space);
+}
+
+void RoomHost::scheduleFlush(VersionSpace& space)
+{
     if (!space.hasReports()) return;
     m_spacesWithReports.insert(&space);
+    // Everything that changes while the server works through what it has read goes out in
+    // one room-list, once that work is done.
     if (!m_flushPosted) {
         m_flushPosted = true;
         boost::asio::post(m_io, [this] { flushLobbies(); });

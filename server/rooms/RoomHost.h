@@ -56,6 +56,7 @@ private:
     void failRequest(Player& p, ServerMessage::Request request, ReturnCode code, const std::string& message);
     void sendRoomList(Player& p, const std::vector<RoomListEntry>& rooms);
     void roomChanged(VersionSpace& space, Room& room);
+    void scheduleFlush(VersionSpace& space);
     void flushLobbies();
     std::string who(const Player& p) const;
 

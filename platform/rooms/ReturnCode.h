@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+
+// Why the room service refused an operation or closed a connection. The numbers travel on the
+// wire and are listed in docs/rooms-protocol.md.
+enum class ReturnCode : std::int32_t {
+    Ok = 0,
+    MalformedMessage = 1,     // the bytes are not a valid message: the connection is closed
+    UnknownOperation = 2,     // an operation number the receiver does not know: closed
+    UnsupportedProtocol = 3,  // the hello names a protocol version the server does not speak
+    WrongRegion = 4,          // the client expects another region than the server serves
+    HelloRequired = 5,        // an operation came before the hello, or a second hello
+    InvalidName = 6,          // a name is empty, too long, not UTF-8 or holds control characters
+    InvalidMaxPlayers = 7,    // max players outside 1 to 255
+    RoomNameTaken = 8,
+    RoomNotFound = 9,
+    RoomFull = 10,
+    RoomClosed = 11,
+    NoRoomAvailable = 12,     // a random join found no open, visible room with space
+    AlreadyInRoom = 13,
+    NotInRoom = 14,
+    NotMaster = 15,           // only the room master may do this
+    NotOwner = 16,            // only an object's owner writes its stream
+    UnknownView = 17,         // no scene view or networked object with that id
+    LimitReached = 18,        // too many rooms, objects or connections
+    SlowConsumer = 19,        // the outgoing queue of this connection overflowed: closed
+    ConnectionFailed = 20,    // client side: the server could not be reached
+    ConnectionClosed = 21,    // client side: the connection ended
+    ServerShuttingDown = 22,
+};

@@ -1,0 +1,53 @@
+#pragma once
+#include <string>
+#include <vector>
+#include "platform/rooms/NetworkObject.h"
+#include "platform/rooms/ReturnCode.h"
+#include "platform/rooms/RoomListEntry.h"
+#include "platform/rooms/RoomPlayer.h"
+
+// What a game component overrides to hear from the room service. Every call comes from
+// RoomService::poll() on the game thread; subscribe through RoomService::subscribe.
+class RoomListener {
+public:
+    virtual ~RoomListener() = default;
+    // The connection is up and the server accepted this client; regionCode is the server's region.
+    virtual void onConnectedToMaster(const std::string& /*regionCode*/) {}
+    // The connection could not be made or ended without this client's disconnect().
+    virtual void onConnectionLost(ReturnCode /*code*/, const std::string& /*message*/) {}
+    // This client's own disconnect() has finished.
+    virtual void onDisconnected() {}
+    // The lobby was joined; room-list updates follow.
+    virtual void onJoinedLobby() {}
+    // The lobby was left.
+    virtual void onLeftLobby() {}
+    // Rooms of the lobby changed; each entry is one room's latest state (see RoomListEntry).
+    virtual void onRoomListUpdate(const std::vector<RoomListEntry>& /*rooms*/) {}
+    // This client is now in a room (created or joined); currentRoom() is filled.
+    virtual void onJoinedRoom() {}
+    // createRoom was refused.
+    virtual void onCreateRoomFailed(ReturnCode /*code*/, const std::string& /*message*/) {}
+    // joinRoom was refused: no such room, full or closed.
+    virtual void onJoinRoomFailed(ReturnCode /*code*/, const std::string& /*message*/) {}
+    // joinRandomRoom found no open, visible room with space.
+    virtual void onJoinRandomFailed(ReturnCode /*code*/, const std::string& /*message*/) {}
+    // Another player entered the current room.
+    virtual void onPlayerEntered(const RoomPlayer& /*player*/) {}
+    // Another player left the current room (left, disconnected or lost).
+    virtual void onPlayerLeft(const RoomPlayer& /*player*/) {}
+    // The room master changed, because the master left; newMaster may be this client.
+    virtual void onMasterClientSwitched(const RoomPlayer& /*newMaster*/) {}
+    // This client has left the room it asked to leave.
+    virtual void onLeftRoom() {}
+    // The current room was closed: nobody else can join; it stays visible.
+    virtual void onRoomClosed() {}
+    // The game should load this scene: this client asked for it, or the room master loaded
+    // it with scene sync on, or this client joined a room whose master had loaded it.
+    virtual void onSceneLoadRequested(const std::string& /*sceneName*/) {}
+    // A networked object appeared in the room (also for the objects that existed on joining).
+    virtual void onObjectCreated(const NetworkObject& /*object*/) {}
+    // A networked object went away because its owner left.
+    virtual void onObjectRemoved(const NetworkObject& /*object*/) {}
+    // The server refused an operation of this client without closing the connection.
+    virtual void onOperationRefused(ReturnCode /*code*/, const std::string& /*message*/) {}
+};

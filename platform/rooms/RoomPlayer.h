@@ -1,0 +1,11 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// One player of the current room. Actor numbers grow in join order and are never reused
+// within a room.
+struct RoomPlayer {
+    std::int32_t actorNumber = 0;
+    std::string nickName;
+    bool isLocal = false;
+};

@@ -1,0 +1,750 @@
+#include "platform/rooms/WebSocketRoomClient.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <set>
+
+#include "platform/rooms/ClientConnection.h"
+#include "platform/rooms/ServiceUrl.h"
+#include "platform/rooms/protocol/MessageCodec.h"
+#include "platform/rooms/protocol/ProtocolLimits.h"
+#include "platform/rooms/protocol/TextRules.h"
+
+using CM = ClientMessage;
+using SM = ServerMessage;
+
+namespace {
+// Updates and calls kept for a view that no component serves yet.
+constexpr std::size_t kMaxPendingPerView = 64;
+
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool isSceneView(std::int32_t id)
+{
+    return id >= 1 && id <= ProtocolLimits::kMaxSceneViewId;
+}
+
+bool finite(const Vec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool finite(const Rotation& r)
+{
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z) && std::isfinite(r.w);
+}
+}  // namespace
+
+WebSocketRoomClient::WebSocketRoomClient(Log& log, std::function<double()> clock)
+    : m_log(log), m_clock(clock ? std::move(clock) : std::function<double()>(steadySeconds))
+{
+}
+
+WebSocketRoomClient::~WebSocketRoomClient() = default;
+
+// ---- listeners and events ----
+
+Subscription WebSocketRoomClient::subscribe(RoomListener& listener)
+{
+    auto token = std::make_shared<char>(0);
+    std::erase_if(m_listeners, [](const ListenerEntry& e) { return e.alive.expired(); });
+    m_listeners.push_back({token, &listener});
+    return Subscription(std::move(token));
+}
+
+template <class F>
+void WebSocketRoomClient::emit(F&& f)
+{
+    const std::vector<ListenerEntry> snapshot = m_listeners;
+    for (const ListenerEntry& e : snapshot)
+        if (auto alive = e.alive.lock()) f(*e.listener);
+}
+
+void WebSocketRoomClient::queueEvent(std::function<void(RoomListener&)> event)
+{
+    m_localEvents.push_back(std::move(event));
+}
+
+// ---- connection ----
+
+bool WebSocketRoomClient::isConnected() const
+{
+    return m_link == Link::Up;
+}
+
+bool WebSocketRoomClient::connect(const RoomServiceConfig& config)
+{
+    if (m_link == Link::Connecting || m_link == Link::Up) {
+        m_log.info("rooms: connect ignored, a connection is already open");
+        return false;
+    }
+    if (m_connection) m_retired.push_back(std::move(m_connection));
+    resetSession();
+    const std::string version = m_gameVersion.empty() ? config.gameVersion : m_gameVersion;
+    ServiceUrl url;
+    std::string problem;
+    if (!ServiceUrl::parse(config.url, url))
+        problem = "the room service address is not a ws:// or wss:// address";
+    else if (!TextRules::isValidName(version))
+        problem = "no valid game version is set";
+    else if (!config.region.empty() && !TextRules::isValidName(config.region))
+        problem = "the region code is not valid";
+    if (!problem.empty()) {
+        m_log.error("rooms: cannot connect: " + problem);
+        queueEvent([problem](RoomListener& l) { l.onConnectionLost(ReturnCode::ConnectionFailed, problem); });
+        return false;
+    }
+    m_log.info("rooms: connecting to " + url.hostHeader() + (url.tls ? " over TLS" : ""));
+    m_connection = std::make_unique<ClientConnection>(url, config.caFile);
+    m_link = Link::Connecting;
+    m_connection->start();
+    send(CM{CM::Hello{ProtocolLimits::kProtocolVersion, version, TextRules::cleanNickName(m_nickName), config.region}});
+    return true;
+}
+
+void WebSocketRoomClient::disconnect()
+{
+    if (m_link == Link::Down || m_link == Link::Closing) return;
+    m_log.info("rooms: disconnecting");
+    m_link = Link::Closing;
+    ++m_session;
+    m_inLobby = false;
+    m_lobbyRooms.clear();
+    clearRoom();
+    m_roomState = RoomState::None;
+    if (m_connection) m_connection->close();
+}
+
+void WebSocketRoomClient::sendOutgoingCommands()
+{
+    if (m_connection) m_connection->pump();
+}
+
+void WebSocketRoomClient::resetSession()
+{
+    ++m_session;
+    m_link = Link::Down;
+    m_region.clear();
+    m_fatalCode = ReturnCode::Ok;
+    m_fatalMessage.clear();
+    m_sessionOver = false;
+    m_inLobby = false;
+    m_lobbyRooms.clear();
+    clearRoom();
+    m_roomState = RoomState::None;
+    m_joinKind = JoinKind::None;
+    m_joinAfterLeave = JoinKind::None;
+}
+
+bool WebSocketRoomClient::send(const ClientMessage& message)
+{
+    if (!m_connection) return false;
+    std::string frame = MessageCodec::encode(message);
+    if (frame.size() > ProtocolLimits::kMaxClientMessageBytes) {
+        m_log.error(std::string("rooms: ") + CM::opName(message.body) + " is too large to send");
+        return false;
+    }
+    return m_connection->send(std::move(frame));
+}
+
+void WebSocketRoomClient::setNickName(const std::string& name)
+{
+    m_nickName = name;
+    if (m_link != Link::Up) return;
+    const std::string clean = TextRules::cleanNickName(name);
+    send(CM{CM::SetNickName{clean}});
+    for (RoomPlayer& p : m_room.players)
+        if (p.isLocal) p.nickName = clean;
+}
+
+// ---- poll ----
+
+void WebSocketRoomClient::poll()
+{
+    m_retired.clear();
+    if (m_connection) m_connection->pump();
+    while (!m_localEvents.empty()) {
+        auto event = std::move(m_localEvents.front());
+        m_localEvents.pop_front();
+        emit(event);
+    }
+    drainAllPending();
+    processIncoming();
+    finishIfClosed();
+    writeStreams();
+    if (m_connection) m_connection->pump();
+}
+
+void WebSocketRoomClient::processIncoming()
+{
+    const std::uint64_t session = m_session;
+    while (m_connection && session == m_session && !m_sessionOver && !m_connection->incoming().empty()) {
+        std::string frame = std::move(m_connection->incoming().front());
+        m_connection->incoming().pop_front();
+        if (m_link == Link::Closing) continue;
+        ServerMessage message;
+        MessageCodec::Failure failure;
+        if (!MessageCodec::decode(frame, message, failure)) {
+            protocolError("the room service sent a bad message (" + failure.reason + ")");
+            return;
+        }
+        if (!handle(message)) {
+            protocolError(std::string("the room service sent an out-of-place ") + SM::opName(message.body));
+            return;
+        }
+    }
+}
+
+void WebSocketRoomClient::protocolError(const std::string& reason)
+{
+    m_log.error("rooms: " + reason + "; closing the connection");
+    m_sessionOver = true;
+    m_fatalCode = ReturnCode::MalformedMessage;
+    m_fatalMessage = reason;
+    if (m_connection) {
+        m_connection->incoming().clear();
+        m_connection->close();
+    }
+}
+
+void WebSocketRoomClient::finishIfClosed()
+{
+    if (!m_connection) return;
+    // A session that is over ends at once for the game, whatever the socket still does.
+    if (m_connection->state() != ClientConnection::State::Closed && !m_sessionOver) return;
+    const Link link = m_link;
+    ReturnCode code = m_connection->endCode();
+    std::string message = m_connection->endMessage();
+    if (m_fatalCode != ReturnCode::Ok) {
+        code = m_fatalCode;
+        message = m_fatalMessage;
+    }
+    m_retired.push_back(std::move(m_connection));
+    resetSession();
+    if (link == Link::Closing) {
+        m_log.info("rooms: disconnected");
+        emit([](RoomListener& l) { l.onDisconnected(); });
+        return;
+    }
+    if (code == ReturnCode::Ok) code = ReturnCode::ConnectionClosed;
+    m_log.error("rooms: connection lost: " + message);
+    emit([code, &message](RoomListener& l) { l.onConnectionLost(code, message); });
+}
+
+// ---- incoming messages ----
+
+bool WebSocketRoomClient::handle(const ServerMessage& message)
+{
+    const bool inRoom = m_roomState == RoomState::In;
+    // Anything about a room that this client is leaving belongs to the room it left.
+    const bool stale = m_roomState == RoomState::Leaving;
+
+    if (const auto* m = std::get_if<SM::Welcome>(&message.body)) {
+        if (m_link != Link::Connecting || m->protocolVersion != ProtocolLimits::kProtocolVersion ||
+            !TextRules::isValidName(m->region))
+            return false;
+        m_link = Link::Up;
+        m_region = m->region;
+        m_nextWrite = m_clock();
+        m_log.info("rooms: connected to region " + m_region);
+        const std::string region = m_region;
+        emit([&region](RoomListener& l) { l.onConnectedToMaster(region); });
+        return true;
+    }
+    if (m_link != Link::Up) {
+        // Before the welcome only a goodbye may come.
+        const auto* e = std::get_if<SM::Error>(&message.body);
+        if (!e || !e->fatal) return false;
+    }
+    if (const auto* m = std::get_if<SM::Error>(&message.body)) {
+        if (m->fatal) {
+            // The server closes the connection after this; the session ends now.
+            m_fatalCode = m->code;
+            m_fatalMessage = m->message;
+            m_sessionOver = true;
+            return true;
+        }
+        m_log.error("rooms: the room service refused an operation: " + m->message);
+        emit([m](RoomListener& l) { l.onOperationRefused(m->code, m->message); });
+        return true;
+    }
+    if (std::holds_alternative<SM::LobbyJoined>(message.body)) {
+        m_inLobby = true;
+        m_lobbyRooms.clear();
+        emit([](RoomListener& l) { l.onJoinedLobby(); });
+        return true;
+    }
+    if (std::holds_alternative<SM::LobbyLeft>(message.body)) {
+        m_inLobby = false;
+        m_lobbyRooms.clear();
+        emit([](RoomListener& l) { l.onLeftLobby(); });
+        return true;
+    }
+    if (const auto* m = std::get_if<SM::RoomList>(&message.body)) {
+        for (const RoomListEntry& r : m->rooms)
+            if (!TextRules::isValidName(r.name) || r.maxPlayers < 1 || r.playerCount > r.maxPlayers) return false;
+        if (!m_inLobby) return true;
+        for (const RoomListEntry& r : m->rooms) {
+            std::erase_if(m_lobbyRooms, [&r](const RoomListEntry& e) { return e.name == r.name; });
+            if (r.listable()) m_lobbyRooms.push_back(r);
+        }
+        emit([m](RoomListener& l) { l.onRoomListUpdate(m->rooms); });
+        return true;
+    }
+    if (const auto* m = std::get_if<SM::JoinedRoom>(&message.body)) {
+        if (stale) return true;
+        if (m_roomState != RoomState::Joining) return false;
+        // Players in join order, each known once, the local player and the master among them.
+        if (!TextRules::isValidName(m->name) || m->players.empty() || m->maxPlayers < 1 ||
+            m->players.size() > m->maxPlayers || (!m->scene.empty() && !TextRules::isValidName(m->scene)))
+            return false;
+        std::int32_t last = 0;
+        bool localSeen = false, masterSeen = false;
+        for (const SM::Member& p : m->players) {
+            if (p.actor <= last || !TextRules::isValidNickName(p.nickName)) return false;
+            last = p.actor;
+            localSeen |= p.actor == m->localActor;
+            masterSeen |= p.actor == m->masterActor;
+        }
+        if (!localSeen || !masterSeen) return false;
+        m_roomState = RoomState::In;
+        m_joinKind = JoinKind::None;
+        m_inLobby = false;
+        m_lobbyRooms.clear();
+        m_room = CurrentRoom{};
+        m_room.name = m->name;
+        m_room.open = m->open;
+        m_room.visible = m->visible;
+        m_room.maxPlayers = static_cast<int>(m->maxPlayers);
+        m_room.masterActor = m->masterActor;
+        m_room.localActor = m->localActor;
+        m_room.scene = m->scene;
+        for (const SM::Member& p : m->players) m_room.players.push_back({p.actor, p.nickName, p.actor == m->localActor});
+        m_log.info("rooms: joined room " + m_room.name);
+        const std::uint64_t session = m_session;
+        emit([](RoomListener& l) { l.onJoinedRoom(); });
+        if (session == m_session && m_roomState == RoomState::In && m_syncScene && !m_room.scene.empty()) {
+            const std::string scene = m_room.scene;
+            emit([&scene](RoomListener& l) { l.onSceneLoadRequested(scene); });
+        }
+        return true;
+    }
+    if (const auto* m = std::get_if<SM::RequestFailed>(&message.body)) {
+        if (stale) return true;
+        const JoinKind kind = m->request == SM::Request::CreateRoom ? JoinKind::Create
+                              : m->request == SM::Request::JoinRoom ? JoinKind::Join
+                                                                    : JoinKind::Random;
+        if (m_roomState != RoomState::Joining || kind != m_joinKind) return false;
+        m_roomState = RoomState::None;
+        m_joinKind = JoinKind::None;
+        m_log.info("rooms: room request failed: " + m->message);
+        emit([kind, m](RoomListener& l) {
+            if (kind == JoinKind::Create) l.onCreateRoomFailed(m->code, m->message);
+            else if (kind == JoinKind::Join) l.onJoinRoomFailed(m->code, m->message);
+            else l.onJoinRandomFailed(m->code, m->message);
+        });
+        return true;
+    }
+    if (std::holds_alternative<SM::LeftRoom>(message.body)) {
+        if (m_roomState == RoomState::Leaving) {
+            const JoinKind next = m_joinAfterLeave;
+            m_joinAfterLeave = JoinKind::None;
+            m_roomState = next == JoinKind::None ? RoomState::None : RoomState::Joining;
+            m_joinKind = next;
+            emit([](RoomListener& l) { l.onLeftRoom(); });
+        }
+        return true;
+    }
+
+    // Everything below happens inside the current room.
+    if (stale || m_roomState == RoomState::Joining) return true;
+    if (!inRoom) return false;
+
+    if (const auto* m = std::get_if<SM::PlayerEntered>(&message.body)) {
+        const std::int32_t last = m_room.players.back().actorNumber;
+        if (m->player.actor <= last || !TextRules::isValidNickName(m->player.nickName) ||
+            m_room.playerCount() >= m_room.maxPlayers)
+            return false;
+        m_room.players.push_back({m->player.actor, m->player.nickName, false});
+        const RoomPlayer entered = m_room.players.back();
+        emit([&entered](RoomListener& l) { l.onPlayerEntered(entered); });
+        return true;
+    }
+    if (const auto* m = std::get_if<SM::PlayerLeft>(&message.body)) {
+        auto it = std::find_if(m_room.players.begin(), m_room.players.end(),
+                               [m](const RoomPlayer& p) { return p.actorNumber == m->actor; });
+        if (it == m_room.players.end() || it->isLocal) return false;
+        const RoomPlayer gone = *it;
+        m_room.players.erase(it);
+        if (!m_room.findPlayer(m->masterActor)) return false;
+        const bool masterChanged = m_room.masterActor != m->masterActor;
+        m_room.masterActor = m->masterActor;
+        std::vector<std::int32_t> owned;
+        for (const NetworkObject& o : m_objects)
+            if (o.ownerActor == gone.actorNumber) owned.push_back(o.id);
+        for (std::int32_t id : owned) removeObject(id, true);
+        const std::uint64_t session = m_session;
+        emit([&gone](RoomListener& l) { l.onPlayerLeft(gone); });
+        if (masterChanged && session == m_session && m_roomState == RoomState::In) {
+            if (const RoomPlayer* master = m_room.master()) {
+                const RoomPlayer newMaster = *master;
+                emit([&newMaster](RoomListener& l) { l.onMasterClientSwitched(newMaster); });
+            }
+        }
+        return true;
+    }
+    if (const auto* m = std::get_if<SM::PlayerRenamed>(&message.body)) {
+        if (!TextRules::isValidNickName(m->player.nickName)) return false;
+        for (RoomPlayer& p : m_room.players)
+            if (p.actorNumber == m->player.actor && !p.isLocal) p.nickName = m->player.nickName;
+        return true;
+    }
+    if (std::holds_alternative<SM::RoomClosed>(message.body)) {
+        m_room.open = false;
+        emit([](RoomListener& l) { l.onRoomClosed(); });
+        return true;
+    }
+    if (const auto* m = std::get_if<SM::SceneChanged>(&message.body)) {
+        if (!TextRules::isValidName(m->sceneName)) return false;
+        m_room.scene = m->sceneName;
+        if (m_syncScene) {
+            const std::string scene = m->sceneName;
+            emit([&scene](RoomListener& l) { l.onSceneLoadRequested(scene); });
+        }
+        return true;
+    }
+    if (const auto* m = std::get_if<SM::ObjectCreated>(&message.body)) {
+        if (m->objectId < ProtocolLimits::kFirstObjectId || findObject(m->objectId) || !m_room.findPlayer(m->ownerActor) ||
+            !TextRules::isValidName(m->templateName) || m->group > 255)
+            return false;
+        NetworkObject object;
+        object.id = m->objectId;
+        object.ownerActor = m->ownerActor;
+        object.templateName = m->templateName;
+        object.position = m->position;
+        object.rotation = m->rotation;
+        object.group = static_cast<int>(m->group);
+        object.data = m->data;
+        object.isMine = m->ownerActor == m_room.localActor;
+        m_objects.push_back(object);
+        emit([&object](RoomListener& l) { l.onObjectCreated(object); });
+        return true;
+    }
+    if (const auto* m = std::get_if<SM::ObjectRemoved>(&message.body)) {
+        if (!findObject(m->objectId)) return false;
+        removeObject(m->objectId, true);
+        return true;
+    }
+    if (const auto* m = std::get_if<SM::StreamUpdate>(&message.body)) {
+        const NetworkObject* object = findObject(m->objectId);
+        if (!object || object->isMine) return false;
+        deliver(m->objectId, PendingUpdate{object->ownerActor, m->values});
+        return true;
+    }
+    if (const auto* m = std::get_if<SM::RemoteCall>(&message.body)) {
+        const RoomPlayer* sender = m_room.findPlayer(m->senderActor);
+        if (!sender || sender->isLocal || !TextRules::isValidName(m->method) ||
+            (!isSceneView(m->viewId) && !findObject(m->viewId)))
+            return false;
+        deliver(m->viewId, RemoteCall{m->viewId, m->senderActor, m->method, m->args});
+        return true;
+    }
+    return false;
+}
+
+// ---- lobby ----
+
+bool WebSocketRoomClient::joinLobby()
+{
+    if (m_link != Link::Up) {
+        m_log.info("rooms: join lobby ignored, not connected");
+        return false;
+    }
+    if (m_roomState != RoomState::None) {
+        m_log.info("rooms: join lobby ignored, in a room");
+        return false;
+    }
+    return send(CM{CM::JoinLobby{}});
+}
+
+bool WebSocketRoomClient::leaveLobby()
+{
+    if (m_link != Link::Up) return false;
+    return send(CM{CM::LeaveLobby{}});
+}
+
+// ---- rooms ----
+
+bool WebSocketRoomClient::canAskForRoom(const char* what)
+{
+    if (m_link != Link::Up) {
+        m_log.info(std::string("rooms: ") + what + " ignored, not connected");
+        return false;
+    }
+    if (m_roomState == RoomState::Joining || m_roomState == RoomState::In ||
+        (m_roomState == RoomState::Leaving && m_joinAfterLeave != JoinKind::None)) {
+        m_log.info(std::string("rooms: ") + what + " ignored, already in or joining a room");
+        return false;
+    }
+    return true;
+}
+
+void WebSocketRoomClient::failLocally(JoinKind kind, ReturnCode code, const std::string& message)
+{
+    m_log.info("rooms: room request refused: " + message);
+    queueEvent([kind, code, message](RoomListener& l) {
+        if (kind == JoinKind::Create) l.onCreateRoomFailed(code, message);
+        else if (kind == JoinKind::Join) l.onJoinRoomFailed(code, message);
+        else l.onJoinRandomFailed(code, message);
+    });
+}
+
+bool WebSocketRoomClient::requestRoom(JoinKind kind, const ClientMessage& message)
+{
+    if (!send(message)) return false;
+    if (m_roomState == RoomState::Leaving) {
+        m_joinAfterLeave = kind;
+    } else {
+        m_roomState = RoomState::Joining;
+        m_joinKind = kind;
+    }
+    return true;
+}
+
+bool WebSocketRoomClient::joinRandomRoom()
+{
+    if (!canAskForRoom("join random room")) return false;
+    return requestRoom(JoinKind::Random, CM{CM::JoinRandomRoom{}});
+}
+
+bool WebSocketRoomClient::createRoom(const std::string& name, const RoomOptions& options)
+{
+    if (!canAskForRoom("create room")) return false;
+    if (!TextRules::isValidName(name)) {
+        failLocally(JoinKind::Create, ReturnCode::InvalidName, "invalid room name");
+        return false;
+    }
+    if (options.maxPlayers < 1 || options.maxPlayers > static_cast<int>(ProtocolLimits::kMaxPlayersPerRoom)) {
+        failLocally(JoinKind::Create, ReturnCode::InvalidMaxPlayers, "max players must be 1 to 255");
+        return false;
+    }
+    return requestRoom(JoinKind::Create, CM{CM::CreateRoom{name, options.visible, options.open,
+                                                           static_cast<std::uint32_t>(options.maxPlayers)}});
+}
+
+bool WebSocketRoomClient::joinRoom(const std::string& name)
+{
+    if (!canAskForRoom("join room")) return false;
+    if (!TextRules::isValidName(name)) {
+        failLocally(JoinKind::Join, ReturnCode::InvalidName, "invalid room name");
+        return false;
+    }
+    return requestRoom(JoinKind::Join, CM{CM::JoinRoom{name}});
+}
+
+void WebSocketRoomClient::leaveRoom(bool becomeInactive)
+{
+    if (m_link != Link::Up) return;
+    if (m_roomState == RoomState::Leaving) {
+        m_joinAfterLeave = JoinKind::None;
+        return;
+    }
+    if (m_roomState == RoomState::None) return;
+    if (!send(CM{CM::LeaveRoom{becomeInactive}})) return;
+    if (m_roomState == RoomState::In) m_log.info("rooms: leaving room " + m_room.name);
+    clearRoom();
+    m_roomState = RoomState::Leaving;
+    m_joinKind = JoinKind::None;
+}
+
+void WebSocketRoomClient::clearRoom()
+{
+    m_room = CurrentRoom{};
+    m_objects.clear();
+    m_pending.clear();
+}
+
+bool WebSocketRoomClient::isMasterClient() const
+{
+    return m_roomState == RoomState::In && m_room.masterActor == m_room.localActor;
+}
+
+bool WebSocketRoomClient::closeRoom()
+{
+    if (!isMasterClient()) {
+        m_log.info("rooms: close room ignored, not the master of a room");
+        return false;
+    }
+    return send(CM{CM::CloseRoom{}});
+}
+
+void WebSocketRoomClient::loadScene(const std::string& sceneName)
+{
+    if (!TextRules::isValidName(sceneName)) {
+        m_log.error("rooms: load scene ignored, invalid scene name");
+        return;
+    }
+    queueEvent([sceneName](RoomListener& l) { l.onSceneLoadRequested(sceneName); });
+    if (isMasterClient() && send(CM{CM::LoadScene{sceneName}})) m_room.scene = sceneName;
+}
+
+// ---- networked objects ----
+
+const NetworkObject* WebSocketRoomClient::findObject(std::int32_t id) const
+{
+    for (const NetworkObject& o : m_objects)
+        if (o.id == id) return &o;
+    return nullptr;
+}
+
+void WebSocketRoomClient::removeObject(std::int32_t id, bool announce)
+{
+    auto it = std::find_if(m_objects.begin(), m_objects.end(), [id](const NetworkObject& o) { return o.id == id; });
+    if (it == m_objects.end()) return;
+    const NetworkObject gone = *it;
+    m_objects.erase(it);
+    m_pending.erase(id);
+    if (announce) emit([&gone](RoomListener& l) { l.onObjectRemoved(gone); });
+}
+
+bool WebSocketRoomClient::createObject(const std::string& templateName, Vec3 position, Rotation rotation, int group,
+                                       const std::vector<StreamValue>& data)
+{
+    if (!isInRoom()) {
+        m_log.info("rooms: create object ignored, not in a room");
+        return false;
+    }
+    if (!TextRules::isValidName(templateName) || group < 0 || group > 255 || !finite(position) || !finite(rotation) ||
+        !MessageCodec::valuesFit(data)) {
+        m_log.error("rooms: create object refused, invalid template name, group or data");
+        return false;
+    }
+    return send(CM{CM::CreateObject{templateName, position, rotation, static_cast<std::uint32_t>(group), data}});
+}
+
+Subscription WebSocketRoomClient::attachView(std::int32_t viewId, NetworkViewHandler& handler)
+{
+    auto token = std::make_shared<char>(0);
+    m_views[viewId] = ViewEntry{token, &handler};
+    return Subscription(std::move(token));
+}
+
+void WebSocketRoomClient::setSerializationRate(int updatesPerSecond)
+{
+    m_rate = std::clamp(updatesPerSecond, 1, 100);
+}
+
+WebSocketRoomClient::ViewEntry* WebSocketRoomClient::liveView(std::int32_t viewId)
+{
+    auto it = m_views.find(viewId);
+    if (it == m_views.end()) return nullptr;
+    if (it->second.alive.expired()) {
+        m_views.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+void WebSocketRoomClient::invoke(NetworkViewHandler& handler, std::int32_t viewId, PendingItem& item)
+{
+    if (auto* update = std::get_if<PendingUpdate>(&item)) {
+        StateStream stream = StateStream::forReading(std::move(update->values));
+        handler.onSerializeView(stream, update->senderActor);
+    } else {
+        RemoteCall& call = std::get<RemoteCall>(item);
+        call.viewId = viewId;
+        handler.onRemoteCall(call);
+    }
+}
+
+void WebSocketRoomClient::deliver(std::int32_t viewId, PendingItem item)
+{
+    const std::uint64_t session = m_session;
+    drainPending(viewId);
+    if (session != m_session || !isInRoom()) return;
+    ViewEntry* view = liveView(viewId);
+    auto pending = m_pending.find(viewId);
+    if (view && (pending == m_pending.end() || pending->second.empty())) {
+        auto alive = view->alive.lock();
+        invoke(*view->handler, viewId, item);
+        return;
+    }
+    std::deque<PendingItem>& queue = m_pending[viewId];
+    if (queue.size() >= kMaxPendingPerView) {
+        if (queue.size() == kMaxPendingPerView)
+            m_log.error("rooms: view " + std::to_string(viewId) + " has no component; dropping its oldest messages");
+        queue.pop_front();
+    }
+    queue.push_back(std::move(item));
+}
+
+void WebSocketRoomClient::drainPending(std::int32_t viewId)
+{
+    const std::uint64_t session = m_session;
+    while (session == m_session && isInRoom()) {
+        auto it = m_pending.find(viewId);
+        if (it == m_pending.end()) return;
+        if (it->second.empty()) {
+            m_pending.erase(it);
+            return;
+        }
+        ViewEntry* view = liveView(viewId);
+        if (!view) return;
+        PendingItem item = std::move(it->second.front());
+        it->second.pop_front();
+        auto alive = view->alive.lock();
+        invoke(*view->handler, viewId, item);
+    }
+}
+
+void WebSocketRoomClient::drainAllPending()
+{
+    std::vector<std::int32_t> ids;
+    for (const auto& [id, queue] : m_pending)
+        if (!queue.empty() && liveView(id)) ids.push_back(id);
+    for (std::int32_t id : ids) drainPending(id);
+}
+
+void WebSocketRoomClient::writeStreams()
+{
+    if (!isInRoom()) return;
+    const double now = m_clock();
+    if (now < m_nextWrite) return;
+    const double interval = 1.0 / m_rate;
+    m_nextWrite = now - m_nextWrite > interval ? now + interval : m_nextWrite + interval;
+    std::vector<std::int32_t> mine;
+    for (const NetworkObject& o : m_objects)
+        if (o.isMine) mine.push_back(o.id);
+    const std::uint64_t session = m_session;
+    for (std::int32_t id : mine) {
+        if (session != m_session || !isInRoom() || !findObject(id)) return;
+        ViewEntry* view = liveView(id);
+        if (!view) continue;
+        auto alive = view->alive.lock();
+        StateStream stream = StateStream::forWriting();
+        view->handler->onSerializeView(stream, m_room.localActor);
+        if (stream.values().empty() || session != m_session || !isInRoom()) continue;
+        if (!MessageCodec::valuesFit(stream.values())) {
+            m_log.error("rooms: the update of view " + std::to_string(id) + " is over the caps and was not sent");
+            continue;
+        }
+        send(CM{CM::WriteStream{id, stream.takeValues()}});
+    }
+}
+
+bool WebSocketRoomClient::callOthers(std::int32_t viewId, const std::string& method, const std::vector<StreamValue>& args)
+{
+    if (!isInRoom()) {
+        m_log.info("rooms: remote call ignored, not in a room");
+        return false;
+    }
+    if (!TextRules::isValidName(method) || (!isSceneView(viewId) && !findObject(viewId)) || !MessageCodec::valuesFit(args)) {
+        m_log.error("rooms: remote call refused, invalid view, method name or arguments");
+        return false;
+    }
+    return send(CM{CM::CallOthers{viewId, method, args}});
+}

@@ -1,0 +1,142 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "platform/device/Log.h"
+#include "platform/rooms/RoomService.h"
+
+class ClientConnection;
+struct ClientMessage;
+struct ServerMessage;
+
+// The game's room service: a WebSocket client of tavo-rooms. The engine polls it once a frame
+// on the game thread; it uses no thread of its own, and every event reaches the listeners
+// from poll(). It checks what the server sends as strictly as the server checks the client.
+class WebSocketRoomClient : public RoomService {
+public:
+    // clock gives seconds for the serialization rate; the engine passes its unscaled frame
+    // clock so that pausing a match does not stop the stream. Without it, the steady clock.
+    explicit WebSocketRoomClient(Log& log, std::function<double()> clock = {});
+    ~WebSocketRoomClient() override;
+    WebSocketRoomClient(const WebSocketRoomClient&) = delete;
+    WebSocketRoomClient& operator=(const WebSocketRoomClient&) = delete;
+
+    void poll() override;
+    bool isConnected() const override;
+    void setNickName(const std::string& name) override;
+    const std::string& nickName() const override { return m_nickName; }
+    void leaveRoom(bool becomeInactive) override;
+    void sendOutgoingCommands() override;
+    void disconnect() override;
+
+    void setGameVersion(const std::string& version) override { m_gameVersion = version; }
+    const std::string& gameVersion() const override { return m_gameVersion; }
+    bool connect(const RoomServiceConfig& config) override;
+    const std::string& regionCode() const override { return m_region; }
+    void setAutomaticallySyncScene(bool on) override { m_syncScene = on; }
+    bool automaticallySyncScene() const override { return m_syncScene; }
+    Subscription subscribe(RoomListener& listener) override;
+
+    bool joinLobby() override;
+    bool leaveLobby() override;
+    bool isInLobby() const override { return m_inLobby; }
+    const std::vector<RoomListEntry>& lobbyRooms() const override { return m_lobbyRooms; }
+
+    bool joinRandomRoom() override;
+    bool createRoom(const std::string& name, const RoomOptions& options) override;
+    bool joinRoom(const std::string& name) override;
+    bool isInRoom() const override { return m_roomState == RoomState::In; }
+    const CurrentRoom& currentRoom() const override { return m_room; }
+    bool isMasterClient() const override;
+    bool closeRoom() override;
+
+    void loadScene(const std::string& sceneName) override;
+
+    bool createObject(const std::string& templateName, Vec3 position, Rotation rotation, int group,
+                      const std::vector<StreamValue>& data) override;
+    const std::vector<NetworkObject>& networkObjects() const override { return m_objects; }
+    const NetworkObject* findObject(std::int32_t id) const override;
+    Subscription attachView(std::int32_t viewId, NetworkViewHandler& handler) override;
+    void setSerializationRate(int updatesPerSecond) override;
+    int serializationRate() const override { return m_rate; }
+    bool callOthers(std::int32_t viewId, const std::string& method, const std::vector<StreamValue>& args) override;
+
+private:
+    enum class Link { Down, Connecting, Up, Closing };
+    enum class RoomState { None, Joining, In, Leaving };
+    enum class JoinKind { None, Create, Join, Random };
+
+    struct ListenerEntry {
+        std::weak_ptr<void> alive;
+        RoomListener* listener = nullptr;
+    };
+    struct ViewEntry {
+        std::weak_ptr<void> alive;
+        NetworkViewHandler* handler = nullptr;
+    };
+    struct PendingUpdate {
+        std::int32_t senderActor = 0;
+        std::vector<StreamValue> values;
+    };
+    using PendingItem = std::variant<PendingUpdate, RemoteCall>;
+
+    template <class F>
+    void emit(F&& f);
+    void queueEvent(std::function<void(RoomListener&)> event);
+    bool send(const ClientMessage& message);
+    bool canAskForRoom(const char* what);
+    bool requestRoom(JoinKind kind, const ClientMessage& message);
+    void failLocally(JoinKind kind, ReturnCode code, const std::string& message);
+
+    void processIncoming();
+    bool handle(const ServerMessage& message);
+    void protocolError(const std::string& reason);
+    void finishIfClosed();
+    void resetSession();
+    void clearRoom();
+    void removeObject(std::int32_t id, bool announce);
+    void writeStreams();
+
+    ViewEntry* liveView(std::int32_t viewId);
+    void deliver(std::int32_t viewId, PendingItem item);
+    void drainPending(std::int32_t viewId);
+    void drainAllPending();
+    void invoke(NetworkViewHandler& handler, std::int32_t viewId, PendingItem& item);
+
+    Log& m_log;
+    std::function<double()> m_clock;
+    std::string m_nickName;
+    std::string m_gameVersion;
+    std::string m_region;
+    bool m_syncScene = false;
+    int m_rate = 10;
+    double m_nextWrite = 0;
+
+    std::unique_ptr<ClientConnection> m_connection;
+    std::vector<std::unique_ptr<ClientConnection>> m_retired;
+    Link m_link = Link::Down;
+    ReturnCode m_fatalCode = ReturnCode::Ok;  // what the server said before it closed
+    std::string m_fatalMessage;
+    bool m_sessionOver = false;  // broken by the server, or told goodbye: no need to wait for the socket
+    std::uint64_t m_session = 0;  // grows with every connect and disconnect
+
+    bool m_inLobby = false;
+    std::vector<RoomListEntry> m_lobbyRooms;
+
+    RoomState m_roomState = RoomState::None;
+    JoinKind m_joinKind = JoinKind::None;
+    JoinKind m_joinAfterLeave = JoinKind::None;
+    CurrentRoom m_room;
+    std::vector<NetworkObject> m_objects;
+
+    std::vector<ListenerEntry> m_listeners;
+    std::unordered_map<std::int32_t, ViewEntry> m_views;
+    std::unordered_map<std::int32_t, std::deque<PendingItem>> m_pending;
+    std::deque<std::function<void(RoomListener&)>> m_localEvents;
+};

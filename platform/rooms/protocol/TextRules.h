@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// The text checks the server and the client apply to every name and text on the wire.
+class TextRules {
+public:
+    // Well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+    static bool isValidUtf8(std::string_view s);
+    // A name: 1 to kMaxNameBytes bytes of UTF-8 without control characters.
+    static bool isValidName(std::string_view s);
+    // A nickname: like a name, but it may be empty.
+    static bool isValidNickName(std::string_view s);
+    // The nickname as it can travel: control characters and broken UTF-8 dropped, cut to
+    // kMaxNameBytes at a character boundary.
+    static std::string cleanNickName(std::string_view s);
+};

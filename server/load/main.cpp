@@ -1,0 +1,207 @@
+// tavo-rooms-load: runs N rooms of two streaming clients against a tavo-rooms server and prints
+// one line with the counts, the latency percentiles and the server's memory.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/load/LoadClient.h"
+#include "server/load/ServerMemory.h"
+
+namespace {
+
+struct Options {
+    std::string url = "ws://127.0.0.1:7700/";
+    int rooms = 100;
+    double seconds = 10;
+    double rate = 10;
+    int threads = 4;
+    int serverPid = 0;
+    int ramp = 256;  // connections being set up at once
+    bool spin = false;
+};
+
+const char* kHelp =
+    "Usage: tavo-rooms-load [options]\n"
+    "Runs rooms of two clients that stream updates of about 60 bytes to each other through a\n"
+    "tavo-rooms server, then prints one line of results.\n"
+    "\n"
+    "  --url ws://HOST:PORT/   the server (default ws://127.0.0.1:7700/)\n"
+    "  --rooms N               rooms, two clients each (default 100)\n"
+    "  --seconds S             how long the clients stream (default 10)\n"
+    "  --rate R                updates per second per client (default 10)\n"
+    "  --threads T             client threads (default 4)\n"
+    "  --server-pid PID        the server process, for its memory; found from the port otherwise\n"
+    "  --spin                  client threads poll without sleeping: on loopback the kernel then\n"
+    "                          does not bill the server for waking them on every update\n";
+
+bool number(const std::string& text, double& out)
+{
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool parse(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help") return false;
+        if (a == "--spin") {
+            o.spin = true;
+            continue;
+        }
+        if (i + 1 >= argc) return false;
+        const std::string v = argv[++i];
+        double n = 0;
+        if (a == "--url")
+            o.url = v;
+        else if (a == "--rooms" && number(v, n) && n >= 1)
+            o.rooms = static_cast<int>(n);
+        else if (a == "--seconds" && number(v, n) && n > 0)
+            o.seconds = n;
+        else if (a == "--rate" && number(v, n) && n > 0 && n <= 1000)
+            o.rate = n;
+        else if (a == "--threads" && number(v, n) && n >= 1)
+            o.threads = static_cast<int>(n);
+        else if (a == "--server-pid" && number(v, n))
+            o.serverPid = static_cast<int>(n);
+        else
+            return false;
+    }
+    return true;
+}
+
+float percentile(const std::vector<float>& sorted, double p)
+{
+    if (sorted.empty()) return 0;
+    const auto i = static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1));
+    return sorted[i];
+}
+
+template <class Condition>
+bool waitFor(Condition done, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fputs(kHelp, stderr);
+        return 2;
+    }
+    ServiceUrl url;
+    if (!ServiceUrl::parse(options.url, url) || url.tls) {
+        std::fprintf(stderr, "tavo-rooms-load: --url wants a ws:// address\n");
+        return 2;
+    }
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    int serverPid = options.serverPid;
+    if (serverPid == 0) serverPid = ServerMemory::findListener(static_cast<unsigned short>(std::stoi(url.port)));
+
+    LoadShared shared;
+    std::vector<std::unique_ptr<boost::asio::io_context>> contexts;
+    std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guards;
+    for (int t = 0; t < options.threads; ++t) {
+        contexts.push_back(std::make_unique<boost::asio::io_context>(1));
+        guards.push_back(boost::asio::make_work_guard(*contexts.back()));
+    }
+    std::vector<std::thread> threads;
+    std::atomic<bool> stopSpinning{false};
+    for (auto& io : contexts) {
+        if (options.spin)
+            threads.emplace_back([&io, &stopSpinning] {
+                while (!stopSpinning.load(std::memory_order_relaxed)) io->poll();
+            });
+        else
+            threads.emplace_back([&io] { io->run(); });
+    }
+
+    const int total = options.rooms * 2;
+    std::vector<std::unique_ptr<LoadClient>> clients;
+    clients.reserve(static_cast<std::size_t>(total));
+    for (int r = 0; r < options.rooms; ++r) {
+        const std::string room = "load" + std::to_string(r);
+        for (int side = 0; side < 2; ++side) {
+            auto& io = *contexts[clients.size() % contexts.size()];
+            clients.push_back(std::make_unique<LoadClient>(io, url, shared, room, side == 0, options.rate));
+        }
+    }
+    // Connect in waves so that the server's accept queue never overflows.
+    for (int started = 0; started < total; ++started) {
+        waitFor([&] { return started - shared.connected.load() - shared.failed.load() < options.ramp; },
+                std::chrono::seconds(60));
+        clients[static_cast<std::size_t>(started)]->start();
+    }
+    const bool allReady = waitFor([&] { return shared.ready.load() + shared.failed.load() >= total; }, std::chrono::seconds(120));
+    if (!allReady || shared.failed.load() > 0)
+        std::fprintf(stderr, "tavo-rooms-load: %d of %d clients ready, %d failed\n", shared.ready.load(), total,
+                     shared.failed.load());
+
+    const double cpuBefore = ServerMemory::cpuSeconds(serverPid);
+    shared.sending = true;
+    std::this_thread::sleep_for(std::chrono::duration<double>(options.seconds));
+    shared.sending = false;
+    const double cpuAfter = ServerMemory::cpuSeconds(serverPid);
+    if (cpuBefore >= 0 && cpuAfter >= 0)
+        std::fprintf(stderr, "tavo-rooms-load: the server used %.0f%% of one core while the clients streamed\n",
+                     100.0 * (cpuAfter - cpuBefore) / options.seconds);
+    const double rss = ServerMemory::residentMegabytes(serverPid);
+    // Let everything on its way arrive before counting, so that what is missing is really lost.
+    const auto sum = [&clients](auto member) {
+        long long count = 0;
+        for (const auto& c : clients) count += ((*c).*member).load(std::memory_order_relaxed);
+        return count;
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    waitFor([&] { return sum(&LoadClient::received) >= sum(&LoadClient::sent); }, std::chrono::seconds(120));
+    stopSpinning = true;
+    for (auto& g : guards) g.reset();
+    for (auto& io : contexts) io->stop();
+    for (auto& t : threads) t.join();
+
+    long long updates = 0, lost = 0, reordered = 0;
+    std::vector<float> latencies;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        const LoadClient& c = *clients[i];
+        const LoadClient& partner = *clients[i ^ 1];
+        const long long received = c.received.load();
+        updates += received;
+        reordered += c.reordered;
+        // Gaps inside the sequence, and updates the partner sent that never came.
+        lost += c.lost + std::max<long long>(0, partner.sent.load() - (received - c.reordered) - c.lost);
+        latencies.insert(latencies.end(), c.latenciesMs.begin(), c.latenciesMs.end());
+        if (!c.failure.empty() && i < 5) std::fprintf(stderr, "client %zu: %s\n", i, c.failure.c_str());
+    }
+    std::sort(latencies.begin(), latencies.end());
+    char rssText[32];
+    if (rss >= 0)
+        std::snprintf(rssText, sizeof rssText, "%.1f", rss);
+    else
+        std::snprintf(rssText, sizeof rssText, "unknown");
+    std::printf("rooms=%d connections=%d updates=%lld lost=%lld reordered=%lld p50_ms=%.2f p99_ms=%.2f p999_ms=%.2f "
+                "server_rss_mb=%s\n",
+                options.rooms, shared.connected.load(), updates, lost, reordered, percentile(latencies, 0.5),
+                percentile(latencies, 0.99), percentile(latencies, 0.999), rssText);
+    return shared.failed.load() == 0 && lost == 0 && reordered == 0 ? 0 : 1;
+}

@@ -1,0 +1,116 @@
+#include "server/rooms/CommandLine.h"
+
+#include <charconv>
+
+#include "platform/rooms/protocol/TextRules.h"
+
+namespace {
+bool parseNumber(const std::string& text, unsigned long long maxValue, unsigned long long& out)
+{
+    unsigned long long v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v > maxValue) return false;
+    out = v;
+    return true;
+}
+}  // namespace
+
+bool CommandLine::splitHostPort(const std::string& text, std::string& host, unsigned short& port)
+{
+    std::string portText;
+    if (!text.empty() && text.front() == '[') {
+        const auto close = text.find(']');
+        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') return false;
+        host = text.substr(1, close - 1);
+        portText = text.substr(close + 2);
+    } else {
+        const auto colon = text.rfind(':');
+        if (colon == std::string::npos) return false;
+        host = text.substr(0, colon);
+        portText = text.substr(colon + 1);
+    }
+    unsigned long long value = 0;
+    if (host.empty() || !parseNumber(portText, 65535, value)) return false;
+    port = static_cast<unsigned short>(value);
+    return true;
+}
+
+std::string CommandLine::helpText()
+{
+    return "Usage: tavo-rooms [options]\n"
+           "The room service of Tavo: lobby, rooms, scene sync, networked objects and state streams\n"
+           "over WebSocket.\n"
+           "\n"
+           "  --listen HOST:PORT     address to listen on (default 127.0.0.1:7700; 0.0.0.0:7700 for all)\n"
+           "  --tls-cert FILE        PEM certificate chain; with --tls-key the server speaks wss:// only\n"
+           "  --tls-key FILE         PEM private key of that certificate\n"
+           "  --region CODE          region code reported to clients (default local)\n"
+           "  --max-connections N    refuse connections beyond N (default 20000)\n"
+           "  --idle-timeout SECONDS ping a silent client after half of it, drop it after all (default 20)\n"
+           "  --log-level LEVEL      quiet, error, info or debug (default info)\n"
+           "  --help                 show this text\n";
+}
+
+CommandLine::Outcome CommandLine::parse(const std::vector<std::string>& args, ServerConfig& config,
+                                        ServerLog::Level& logLevel, std::string& error)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") return Outcome::Help;
+        if (i + 1 >= args.size()) {
+            error = a.rfind("--", 0) == 0 ? a + " needs a value" : "unknown argument: " + a;
+            return Outcome::Error;
+        }
+        const std::string& v = args[++i];
+        unsigned long long n = 0;
+        if (a == "--listen") {
+            if (!splitHostPort(v, config.listenHost, config.listenPort)) {
+                error = "--listen wants HOST:PORT, got " + v;
+                return Outcome::Error;
+            }
+        } else if (a == "--tls-cert") {
+            config.tlsCertFile = v;
+        } else if (a == "--tls-key") {
+            config.tlsKeyFile = v;
+        } else if (a == "--region") {
+            if (!TextRules::isValidName(v)) {
+                error = "--region wants a short code";
+                return Outcome::Error;
+            }
+            config.region = v;
+        } else if (a == "--max-connections") {
+            if (!parseNumber(v, 1000000, n) || n == 0) {
+                error = "--max-connections wants a number from 1 to 1000000";
+                return Outcome::Error;
+            }
+            config.maxConnections = n;
+        } else if (a == "--idle-timeout") {
+            if (!parseNumber(v, 3600, n) || n == 0) {
+                error = "--idle-timeout wants seconds from 1 to 3600";
+                return Outcome::Error;
+            }
+            config.idleTimeout = std::chrono::seconds(n);
+        } else if (a == "--log-level") {
+            if (v == "quiet")
+                logLevel = ServerLog::Level::Quiet;
+            else if (v == "error")
+                logLevel = ServerLog::Level::Error;
+            else if (v == "info")
+                logLevel = ServerLog::Level::Info;
+            else if (v == "debug")
+                logLevel = ServerLog::Level::Debug;
+            else {
+                error = "--log-level wants quiet, error, info or debug";
+                return Outcome::Error;
+            }
+        } else {
+            error = "unknown option: " + a;
+            return Outcome::Error;
+        }
+    }
+    if (config.tlsCertFile.empty() != config.tlsKeyFile.empty()) {
+        error = "--tls-cert and --tls-key go together";
+        return Outcome::Error;
+    }
+    return Outcome::Run;
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include <algorithm>
+#include <chrono>
+
+// A token bucket for one connection's incoming messages: a burst of messages passes at once,
+// after that they pass at the sustained rate. The session stops reading while it is empty.
+class RateLimiter {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    RateLimiter(double perSecond, double burst) : m_rate(perSecond), m_burst(burst), m_tokens(burst), m_last(Clock::now()) {}
+
+    // Called for every message read: takes one token.
+    void take()
+    {
+        refill();
+        m_tokens -= 1;
+    }
+    // How long reading must pause before the next message may be read; zero when it may now.
+    std::chrono::microseconds pause()
+    {
+        refill();
+        if (m_tokens >= 1 || m_rate <= 0) return std::chrono::microseconds(0);
+        return std::chrono::microseconds(static_cast<long long>((1 - m_tokens) / m_rate * 1e6) + 1);
+    }
+
+private:
+    void refill()
+    {
+        const Clock::time_point now = Clock::now();
+        const double elapsed = std::chrono::duration<double>(now - m_last).count();
+        m_last = now;
+        m_tokens = std::min(m_burst, m_tokens + elapsed * m_rate);
+    }
+
+    double m_rate;
+    double m_burst;
+    double m_tokens;
+    Clock::time_point m_last;
+};

@@ -1,0 +1,298 @@
+#pragma once
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "platform/rooms/protocol/MessageCodec.h"
+#include "platform/rooms/protocol/ProtocolLimits.h"
+#include "server/rooms/RateLimiter.h"
+#include "server/rooms/RoomHost.h"
+#include "server/rooms/ServerConfig.h"
+#include "server/rooms/ServerLog.h"
+#include "server/rooms/SessionBase.h"
+
+// One client's WebSocket connection, plain or over TLS: it reads frames into the room logic
+// at a limited rate, writes the frames the room logic queues, pings a client that has gone
+// quiet, and closes the connection on garbage, on silence and when the client cannot keep up.
+//
+// The socket is used bare (no per-operation timers): the server's idle sweep calls
+// checkIdle() a few times a second instead, which keeps a busy server from re-arming a timer
+// for every message.
+template <class WsStream>
+class WebSocketSession : public SessionBase, public std::enable_shared_from_this<WebSocketSession<WsStream>> {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr bool kTls = !std::is_same_v<typename WsStream::next_layer_type,
+                                                 boost::beast::lowest_layer_type<typename WsStream::next_layer_type>>;
+
+    template <class... StreamArgs>
+    WebSocketSession(std::uint64_t id, std::string remote, RoomHost& host, const ServerConfig& config,
+                     const ServerLog& log, std::function<void(std::uint64_t)> onFinished, StreamArgs&&... streamArgs)
+        : m_ws(std::forward<StreamArgs>(streamArgs)...), m_id(id), m_remote(std::move(remote)), m_host(host),
+          m_config(config), m_log(log), m_onFinished(std::move(onFinished)),
+          m_limiter(config.messagesPerSecond, config.messageBurst), m_helloTimer(m_ws.get_executor()),
+          m_pauseTimer(m_ws.get_executor()), m_lastHeard(Clock::now())
+    {
+    }
+
+    void start() override
+    {
+        // One deadline covers TLS, the WebSocket upgrade and the hello.
+        m_helloTimer.expires_after(m_config.handshakeTimeout);
+        m_helloTimer.async_wait([self = this->shared_from_this()](boost::beast::error_code ec) {
+            if (ec || self->m_finished || (self->m_player && self->m_player->helloDone)) return;
+            if (self->m_player)
+                self->closeWithError(ReturnCode::HelloRequired, "no hello in time");
+            else
+                self->abort("no handshake in time");
+        });
+        if constexpr (kTls) {
+            m_ws.next_layer().async_handshake(boost::asio::ssl::stream_base::server,
+                                              [self = this->shared_from_this()](boost::beast::error_code ec) {
+                                                  if (self->m_finished) return;
+                                                  if (ec) return self->finish("TLS handshake failed: " + ec.message());
+                                                  self->acceptWebSocket();
+                                              });
+        } else {
+            acceptWebSocket();
+        }
+    }
+
+    void shutdown() override
+    {
+        if (m_finished) return;
+        if (!m_player) return abort("server stopping");
+        if (m_closing) return;
+        m_closeCode = boost::beast::websocket::close_code::going_away;
+        m_closeReason = "server stopping";
+        beginClose(ServerMessage::Error{ReturnCode::ServerShuttingDown, "the server is stopping", true});
+    }
+
+    void drop() override
+    {
+        m_closing = true;
+        boost::beast::error_code ignored;
+        boost::beast::get_lowest_layer(m_ws).close(ignored);
+    }
+
+    void checkIdle(Clock::time_point now) override
+    {
+        if (m_finished || !m_player) return;
+        const auto silent = now - m_lastHeard;
+        if (silent > m_config.idleTimeout) return abort("timed out (no answer to pings)");
+        if (silent > m_config.idleTimeout / 2 && !m_pingQueued && !m_closing) {
+            m_pingQueued = true;
+            enqueue(nullptr);
+        }
+    }
+
+    void send(const SharedFrame& frame) override
+    {
+        if (m_closing || m_finished) return;
+        enqueue(frame);
+    }
+
+    void closeWithError(ReturnCode code, const std::string& reason) override
+    {
+        if (m_closing || m_finished) return;
+        m_log.info(name() + ": " + reason + "; closing");
+        m_closeReason = reason;
+        beginClose(ServerMessage::Error{code, reason, true});
+    }
+
+    std::uint64_t connectionId() const override { return m_id; }
+
+private:
+    std::string name() const { return "conn " + std::to_string(m_id); }
+
+    void acceptWebSocket()
+    {
+        namespace websocket = boost::beast::websocket;
+        websocket::stream_base::timeout timeout{};
+        timeout.handshake_timeout = m_config.handshakeTimeout;  // also bounds the closing handshake
+        timeout.idle_timeout = websocket::stream_base::none();
+        timeout.keep_alive_pings = false;
+        m_ws.set_option(timeout);
+        m_ws.read_message_max(ProtocolLimits::kMaxClientMessageBytes);
+        m_ws.binary(true);
+        m_ws.control_callback([this](websocket::frame_type, boost::beast::string_view) { m_lastHeard = Clock::now(); });
+        m_ws.async_accept([self = this->shared_from_this()](boost::beast::error_code ec) {
+            if (self->m_finished) return;
+            if (ec) return self->finish("WebSocket handshake failed: " + ec.message());
+            self->opened();
+        });
+    }
+
+    void opened()
+    {
+        m_player = &m_host.join(*this);
+        m_lastHeard = Clock::now();
+        m_log.info(name() + " open from " + m_remote + (kTls ? " (TLS)" : ""));
+        read();
+    }
+
+    void read()
+    {
+        if (m_finished) return;
+        m_ws.async_read(m_in, [self = this->shared_from_this()](boost::beast::error_code ec, std::size_t) {
+            self->onRead(ec);
+        });
+    }
+
+    void onRead(boost::beast::error_code ec)
+    {
+        if (m_finished) return;
+        if (ec) return finish(m_closeReason.empty() ? describe(ec) : m_closeReason);
+        m_lastHeard = Clock::now();
+        if (m_closing) {
+            m_in.consume(m_in.size());
+            return read();
+        }
+        if (!m_ws.got_binary()) {
+            m_in.consume(m_in.size());
+            closeWithError(ReturnCode::MalformedMessage, "text frames are not part of the protocol");
+            return read();
+        }
+        const auto data = m_in.cdata();
+        m_host.receive(*m_player, std::string_view(static_cast<const char*>(data.data()), data.size()));
+        m_in.consume(m_in.size());
+        if (m_finished) return;
+        m_limiter.take();
+        const auto pause = m_limiter.pause();
+        if (pause.count() == 0) return read();
+        m_pauseTimer.expires_after(pause);
+        m_pauseTimer.async_wait([self = this->shared_from_this()](boost::beast::error_code) { self->read(); });
+    }
+
+    // Queues a frame, or a ping when frame is null.
+    void enqueue(const SharedFrame& frame)
+    {
+        m_queue.push_back(frame);
+        if (frame) m_queuedBytes += frame->size();
+        if (m_queuedBytes > m_config.maxQueuedBytes) {
+            m_log.info(name() + ": outgoing queue over " + std::to_string(m_config.maxQueuedBytes) +
+                       " bytes, the client is not keeping up");
+            return abort("slow client");
+        }
+        if (!m_writing) write();
+    }
+
+    void write()
+    {
+        m_writing = true;
+        auto done = [self = this->shared_from_this()](boost::beast::error_code ec, std::size_t = 0) { self->onWrite(ec); };
+        if (!m_queue.front())
+            m_ws.async_ping({}, done);
+        else
+            m_ws.async_write(boost::asio::buffer(*m_queue.front()), done);
+    }
+
+    void onWrite(boost::beast::error_code ec)
+    {
+        m_writing = false;
+        if (m_finished) return;
+        if (ec) return finish(describe(ec));
+        if (m_queue.front())
+            m_queuedBytes -= m_queue.front()->size();
+        else
+            m_pingQueued = false;
+        m_queue.pop_front();
+        if (!m_queue.empty()) return write();
+        if (m_closeAfterWrites) closeWebSocket();
+    }
+
+    void beginClose(ServerMessage::Error goodbye)
+    {
+        m_closing = true;
+        m_closeAfterWrites = true;
+        enqueue(std::make_shared<const std::string>(MessageCodec::encode(ServerMessage{std::move(goodbye)})));
+    }
+
+    void closeWebSocket()
+    {
+        m_closeAfterWrites = false;
+        m_ws.async_close(m_closeCode, [self = this->shared_from_this()](boost::beast::error_code ec) {
+            if (ec) self->finish(describe(ec));
+            // Otherwise the pending read ends once the client answers the close.
+        });
+    }
+
+    // Drops the connection without goodbyes. It may be called while the room logic walks a
+    // room's members, so the player leaves the room later, from the executor.
+    void abort(const std::string& reason)
+    {
+        if (m_finished || m_aborting) return;
+        m_aborting = true;
+        m_closing = true;
+        m_abortReason = reason;
+        boost::beast::error_code ignored;
+        boost::beast::get_lowest_layer(m_ws).close(ignored);
+        boost::asio::post(m_ws.get_executor(), [self = this->shared_from_this()] { self->finish(self->m_abortReason); });
+    }
+
+    void finish(std::string reason)
+    {
+        if (m_finished) return;
+        m_finished = true;
+        if (m_aborting) reason = m_abortReason;
+        m_helloTimer.cancel();
+        m_pauseTimer.cancel();
+        if (m_player) {
+            m_host.leave(*m_player);
+            m_player = nullptr;
+            m_log.info(name() + " closed: " + reason);
+        } else {
+            m_log.debug("connection from " + m_remote + " dropped before it opened: " + reason);
+        }
+        boost::beast::error_code ignored;
+        boost::beast::get_lowest_layer(m_ws).close(ignored);
+        m_queue.clear();
+        m_onFinished(m_id);
+    }
+
+    static std::string describe(boost::beast::error_code ec)
+    {
+        namespace websocket = boost::beast::websocket;
+        if (ec == websocket::error::closed) return "closed";
+        if (ec == websocket::error::message_too_big) return "a message over the size cap";
+        if (ec == boost::beast::error::timeout) return "timed out";
+        if (ec == boost::asio::error::eof || ec == boost::asio::error::connection_reset) return "connection dropped";
+        return ec.message();
+    }
+
+    WsStream m_ws;
+    std::uint64_t m_id;
+    std::string m_remote;
+    RoomHost& m_host;
+    const ServerConfig& m_config;
+    const ServerLog& m_log;
+    std::function<void(std::uint64_t)> m_onFinished;
+    RateLimiter m_limiter;
+    boost::asio::steady_timer m_helloTimer;
+    boost::asio::steady_timer m_pauseTimer;
+    Clock::time_point m_lastHeard;
+    boost::beast::flat_buffer m_in;
+    std::deque<SharedFrame> m_queue;  // a null entry is a ping
+    std::size_t m_queuedBytes = 0;
+    Player* m_player = nullptr;
+    boost::beast::websocket::close_reason m_closeCode{boost::beast::websocket::close_code::policy_error};
+    bool m_writing = false;
+    bool m_pingQueued = false;
+    bool m_closing = false;
+    bool m_closeAfterWrites = false;
+    bool m_aborting = false;
+    bool m_finished = false;
+    std::string m_abortReason;
+    std::string m_closeReason;  // why this side began to close, for the last log line
+};

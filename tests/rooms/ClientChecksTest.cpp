@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "platform/rooms/protocol/MessageCodec.h"
+#include "support/HostileServer.h"
+#include "support/Polling.h"
+#include "support/TestClient.h"
+
+namespace {
+
+using SM = ServerMessage;
+using Frame = HostileServer::Frame;
+
+Frame message(SM::Body body)
+{
+    return Frame{MessageCodec::encode(SM{std::move(body)}), false, false};
+}
+
+Frame welcome()
+{
+    return message(SM::Welcome{1, "test"});
+}
+
+Frame waitForJoinRequest()
+{
+    return Frame{"", false, true};
+}
+
+// The room the hostile server puts the client in: actor 1 is the master, the client is 2.
+Frame joinedAsSecond()
+{
+    return message(SM::JoinedRoom{"Room1", true, true, 2, 2, 1, "", {{1, "Host"}, {2, "Me"}}});
+}
+
+struct ClientCase {
+    const char* name;
+    std::vector<Frame> script;
+    bool joins;           // the client asks to join a room after connecting
+    ReturnCode expected;
+};
+
+class WhatTheClientAccepts : public ::testing::TestWithParam<ClientCase> {};
+
+TEST_P(WhatTheClientAccepts, ABadMessageEndsTheSessionWithoutReachingTheGame)
+{
+    const ClientCase& c = GetParam();
+    HostileServer server(c.script);
+    TestClient client("Me");
+    client.rooms.setGameVersion("1");
+    ASSERT_TRUE(client.rooms.connect(RoomServiceConfig{server.url(), "", "", ""}));
+    if (c.joins) {
+        ASSERT_TRUE(pollUntil({&client.rooms}, [&] { return client.rooms.isConnected(); }));
+        ASSERT_TRUE(client.rooms.joinRoom("Room1"));
+    }
+    ASSERT_TRUE(pollUntil({&client.rooms}, [&] { return client.events.find("lost:") != ""; }));
+    EXPECT_EQ(client.events.find("lost:"), "lost:" + std::to_string(static_cast<int>(c.expected)));
+    EXPECT_FALSE(client.rooms.isConnected());
+    EXPECT_FALSE(client.rooms.isInRoom());
+    EXPECT_TRUE(client.rooms.networkObjects().empty());
+    // Nothing of the bad message reached the game: the last events are the join (if any) and the loss.
+    for (const std::string& e : client.events.events)
+        EXPECT_TRUE(e == "connected:test" || e == "joined" || e.rfind("lost:", 0) == 0) << e;
+    EXPECT_TRUE(pollUntil({&client.rooms}, [&] { return server.clientHungUp(); }));
+    ASSERT_FALSE(client.log.lines.empty());
+    EXPECT_EQ(client.log.lines.back().rfind("rooms: connection lost: ", 0), 0u) << client.log.lines.back();
+}
+
+const std::string kGarbage = "\xc1\x00\xff";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WhatTheClientAccepts,
+    ::testing::Values(
+        ClientCase{"Garbage", {welcome(), Frame{kGarbage}}, false, ReturnCode::MalformedMessage},
+        ClientCase{"TextFrame", {welcome(), Frame{"hello", true}}, false, ReturnCode::MalformedMessage},
+        ClientCase{"Oversized", {welcome(), Frame{std::string(64 * 1024 + 1, '\x90')}}, false, ReturnCode::MalformedMessage},
+        ClientCase{"UnknownOperation", {welcome(), Frame{std::string("\x91\xcc\xc8", 3)}}, false, ReturnCode::MalformedMessage},
+        ClientCase{"OtherProtocolVersion", {message(SM::Welcome{2, "test"})}, false, ReturnCode::MalformedMessage},
+        ClientCase{"SecondWelcome", {welcome(), welcome()}, false, ReturnCode::MalformedMessage},
+        ClientCase{"RoomNobodyAskedFor", {welcome(), joinedAsSecond()}, false, ReturnCode::MalformedMessage},
+        ClientCase{"OverfullRoomInTheList", {welcome(), message(SM::RoomList{{{"R", true, true, 5, 2, false}}})}, false,
+                   ReturnCode::MalformedMessage},
+        ClientCase{"MorePlayersThanSeats",
+                   {welcome(), waitForJoinRequest(),
+                    message(SM::JoinedRoom{"Room1", true, true, 2, 2, 1, "", {{1, "A"}, {2, "Me"}, {3, "C"}}})},
+                   true, ReturnCode::MalformedMessage},
+        ClientCase{"LocalPlayerMissing",
+                   {welcome(), waitForJoinRequest(), message(SM::JoinedRoom{"Room1", true, true, 2, 7, 1, "", {{1, "A"}}})},
+                   true, ReturnCode::MalformedMessage},
+        ClientCase{"NewcomerOutOfJoinOrder",
+                   {welcome(), waitForJoinRequest(), joinedAsSecond(), message(SM::PlayerEntered{{1, "Again"}})}, true,
+                   ReturnCode::MalformedMessage},
+        ClientCase{"MasterWhoIsNotThere",
+                   {welcome(), waitForJoinRequest(), joinedAsSecond(), message(SM::PlayerLeft{1, 9})}, true,
+                   ReturnCode::MalformedMessage},
+        ClientCase{"ObjectIdInTheSceneRange",
+                   {welcome(), waitForJoinRequest(), joinedAsSecond(),
+                    message(SM::ObjectCreated{5, 1, "Player", Vec3{}, Rotation{}, 0, {}})},
+                   true, ReturnCode::MalformedMessage},
+        ClientCase{"StreamOfNoObject",
+                   {welcome(), waitForJoinRequest(), joinedAsSecond(), message(SM::StreamUpdate{4000, {std::int32_t{1}}})},
+                   true, ReturnCode::MalformedMessage},
+        ClientCase{"CallFromThisClientItself",
+                   {welcome(), waitForJoinRequest(), joinedAsSecond(), message(SM::RemoteCall{1, 2, "RPC_SyncTimer", {1.f}})},
+                   true, ReturnCode::MalformedMessage},
+        ClientCase{"Goodbye", {welcome(), message(SM::Error{ReturnCode::ServerShuttingDown, "bye", true})}, false,
+                   ReturnCode::ServerShuttingDown}),
+    [](const ::testing::TestParamInfo<ClientCase>& row) { return row.param.name; });
+
+}  // namespace

@@ -18,6 +18,13 @@ public:
     void error(const std::string& line) override { m_entries.push_back({LogLevel::Error, line}); }
 
     const std::vector<Entry>& entries() const { return m_entries; }
+    // Every line, whatever its level, in order.
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> out;
+        for (const auto& e : m_entries) out.push_back(e.line);
+        return out;
+    }
     // How many lines of that level contain fragment (every line of the level when it is empty).
     int count(LogLevel level, const std::string& fragment = {}) const
     {

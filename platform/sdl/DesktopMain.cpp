@@ -11,7 +11,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessDevice.h"
 #include "platform/headless/RecordingAudioPlayer.h"
-#include "platform/rooms/NullRoomService.h"
+#include "platform/rooms/WebSocketRoomClient.h"
 #include "platform/sdl/DesktopApp.h"
 #include "platform/sdl/SdlAudioPlayer.h"
 #include "platform/sdl/SdlDevice.h"
@@ -76,7 +76,6 @@ int main(int argc, char** argv)
         device = std::make_unique<SdlDevice>(&log);
         audio = std::make_unique<SdlAudioPlayer>(assetRoot, &log);
     }
-    NullRoomService rooms;
     DesktopAdverts ads(&log);
     CurlWebClient::Config webConfig;
     webConfig.userAgent = "tavo/" TAVO_VERSION;
@@ -91,13 +90,15 @@ int main(int argc, char** argv)
     services.log = &log;
     services.device = device.get();
     services.audio = audio.get();
-    services.rooms = &rooms;
     services.ads = &ads;
     services.web = &web;
     services.deployment = &deployment;
 
     std::uint64_t seed = options.seedGiven ? options.seed : std::random_device{}();
     Engine engine(services, assets, seed);
+    // The room service's clock is the real frame clock, so a paused match keeps its stream.
+    WebSocketRoomClient rooms(log, [&engine] { return engine.time().unscaledTime; });
+    services.rooms = &rooms;
     engine.addPoller([&rooms] { rooms.poll(); });
     engine.addPoller([&web] { web.poll(); });
     if (recordingAudio)

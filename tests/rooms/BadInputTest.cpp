@@ -287,8 +287,9 @@ TEST(BadInput, LogLinesNeverCarryWhatPlayersSend)
     pollRounds({&a.rooms, &b.rooms}, 20);
 
     std::vector<std::string> lines = server.logLines();
-    lines.insert(lines.end(), a.log.lines.begin(), a.log.lines.end());
-    lines.insert(lines.end(), b.log.lines.begin(), b.log.lines.end());
+    const auto aLines = a.log.lines(), bLines = b.log.lines();
+    lines.insert(lines.end(), aLines.begin(), aLines.end());
+    lines.insert(lines.end(), bLines.begin(), bLines.end());
     EXPECT_GT(lines.size(), 10u);
     for (const std::string& line : lines) EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
 }

@@ -60,8 +60,8 @@ TEST_P(WhatTheClientAccepts, ABadMessageEndsTheSessionWithoutReachingTheGame)
     for (const std::string& e : client.events.events)
         EXPECT_TRUE(e == "connected:test" || e == "joined" || e.rfind("lost:", 0) == 0) << e;
     EXPECT_TRUE(pollUntil({&client.rooms}, [&] { return server.clientHungUp(); }));
-    ASSERT_FALSE(client.log.lines.empty());
-    EXPECT_EQ(client.log.lines.back().rfind("rooms: connection lost: ", 0), 0u) << client.log.lines.back();
+    ASSERT_FALSE(client.log.lines().empty());
+    EXPECT_EQ(client.log.lines().back().rfind("rooms: connection lost: ", 0), 0u) << client.log.lines().back();
 }
 
 const std::string kGarbage = "\xc1\x00\xff";

@@ -5,7 +5,7 @@
 
 #include "support/CallRecorder.h"
 #include "support/Polling.h"
-#include "support/RecordingLog.h"
+#include "platform/device/RecordingLog.h"
 #include "support/TestServer.h"
 #include "platform/rooms/WebSocketRoomClient.h"
 

@@ -43,7 +43,7 @@ protected:
         }
         ASSERT_TRUE(pollUntil({&master.rooms, &guest.rooms}, [&] {
             return master.rooms.networkObjects().size() == 2 && guest.rooms.networkObjects().size() == 2;
-        })) << ::testing::PrintToString(master.events.events) << ::testing::PrintToString(master.log.lines)
+        })) << ::testing::PrintToString(master.events.events) << ::testing::PrintToString(master.log.lines())
             << ::testing::PrintToString(server.logLines());
     }
 

@@ -344,3 +344,4 @@ TEST(PlayerControllerTilt, PushesAlongTheSidewaysAndForwardTiltOnly)
         body->body.step(dt);
     }
 }
+

@@ -2,7 +2,7 @@
 #include <string>
 #include "platform/rooms/WebSocketRoomClient.h"
 #include "support/EventRecorder.h"
-#include "support/RecordingLog.h"
+#include "platform/device/RecordingLog.h"
 #include "support/TestServer.h"
 
 // One game client for a test: the real room client with a recorder of its events and its log.

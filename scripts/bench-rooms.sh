@@ -19,6 +19,10 @@ ulimit -n "$(ulimit -Hn)"
 taskset -c "$server_core" ./build-bench/server/rooms/tavo-rooms --listen "127.0.0.1:$port" --log-level error &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
-sleep 0.5
+for _ in $(seq 50); do
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
+  kill -0 "$server" 2>/dev/null || { echo "tavo-rooms did not start" >&2; exit 1; }
+  sleep 0.1
+done
 taskset -c "$load_cores" ./build-bench/server/load/tavo-rooms-load --url "ws://127.0.0.1:$port/" --rooms "$rooms" \
   --seconds "$seconds" --server-pid "$server" "$@"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <set>
 
 #include "platform/rooms/ClientConnection.h"
 #include "platform/rooms/ServiceUrl.h"

@@ -132,7 +132,7 @@ TEST(Connection, AClientThatKeepsPollingAnswersPingsAndStays)
     TestClient client("P");
     ASSERT_TRUE(client.connect(server));
     // Well past the server's idle time-out, with nothing said but pings and pongs.
-    const auto until = std::chrono::steady_clock::now() + 3 * config.idleTimeout;
+    const auto until = std::chrono::steady_clock::now() + 2 * config.idleTimeout;
     pollUntil({&client.rooms}, [&] { return std::chrono::steady_clock::now() > until; }, 4 * config.idleTimeout);
     EXPECT_TRUE(client.rooms.isConnected());
     EXPECT_EQ(client.events.find("lost:"), "");

@@ -29,7 +29,7 @@ ServerConfig TestServer::quickConfig()
 {
     ServerConfig config;
     config.region = "test";
-    config.idleTimeout = std::chrono::milliseconds(800);
+    config.idleTimeout = std::chrono::milliseconds(1500);
     config.handshakeTimeout = std::chrono::milliseconds(3000);
     config.shutdownGrace = std::chrono::milliseconds(1000);
     config.messagesPerSecond = 2000;

@@ -1,16 +1,6 @@
-#include <type_traits>
-
-#include "platform/rooms/protocol/ClientMessage.h"
 #include "platform/rooms/protocol/ServerMessage.h"
 
-const char* ClientMessage::opName(const Body& body)
-{
-    static constexpr const char* kNames[] = {"hello", "set-nickname", "join-lobby", "leave-lobby", "create-room",
-                                             "join-room", "join-random-room", "leave-room", "close-room", "load-scene",
-                                             "create-object", "write-stream", "call-others"};
-    static_assert(std::size(kNames) == std::variant_size_v<Body>);
-    return kNames[body.index()];
-}
+#include <iterator>
 
 const char* ServerMessage::opName(const Body& body)
 {

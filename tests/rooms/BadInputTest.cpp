@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 
 #include "platform/rooms/protocol/MessageCodec.h"
@@ -91,6 +93,12 @@ struct AttackCase {
     ReturnCode expected; // Ok: closed by the WebSocket layer itself
     bool fatal;
 };
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const AttackCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class HostileInput : public ParallelGame, public ::testing::WithParamInterface<AttackCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/rooms/protocol/MessageCodec.h"
 #include "support/HostileServer.h"
 #include "support/Polling.h"
@@ -37,6 +39,12 @@ struct ClientCase {
     bool joins;           // the client asks to join a room after connecting
     ReturnCode expected;
 };
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const ClientCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class WhatTheClientAccepts : public ::testing::TestWithParam<ClientCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "support/Polling.h"
 #include "support/TestClient.h"
 #include "support/TestServer.h"
@@ -51,6 +53,12 @@ struct FailureCase {
     int maxPlayers;        // for a tester who creates
     ReturnCode expected;
 };
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const FailureCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class RoomRequestFailure : public ::testing::TestWithParam<FailureCase> {};
 

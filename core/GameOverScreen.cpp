@@ -4,6 +4,7 @@
 
 #include "core/GameOver.h"
 #include "core/Interstitial.h"
+#include "core/ScreenLayout.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Assets.h"
 #include "platform/ui/Button.h"
@@ -14,36 +15,13 @@
 
 namespace {
 
-const Color kLabelInk = Color::rgb(0x343d52);
-
-template <class T>
-T& at(T& n, Vec2 p)
-{
-    n.anchor = {0, 0};
-    n.pivot = {0.5f, 0.5f};
-    n.position = p;
-    return n;
-}
-
-Text& label(Node& parent, const std::string& name, const std::string& text, float size, Vec2 box, Vec2 pos,
-            Color colour)
-{
-    auto& t = parent.add<Text>(name, text, size);
-    t.size = box;
-    t.position = pos;
-    t.style.colour = colour;
-    t.style.bold = true;
-    return t;
-}
+using layout::at;
+using layout::kLabelInk;
+using layout::label;
 
 Button& wideButton(Node& parent, const std::string& name, const std::string& text, PicturePtr picture, Vec2 where)
 {
-    auto& b = at(parent.add<Button>(name, std::move(picture)), where);
-    b.label = text;
-    b.labelStyle.size = 38;
-    b.labelStyle.bold = true;
-    b.labelStyle.shadow = true;
-    return b;
+    return at(layout::captionedButton(parent, name, text, std::move(picture)), where);
 }
 
 }  // namespace

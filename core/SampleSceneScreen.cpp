@@ -8,6 +8,7 @@
 #include "core/Interstitial.h"
 #include "core/Leaf_Animation.h"
 #include "core/PointBadge.h"
+#include "core/ScreenLayout.h"
 #include "core/Tavo_Array.h"
 #include "core/TimeManager.h"
 #include "core/TouchHandler.h"
@@ -37,7 +38,6 @@ constexpr Vec2 kComputerCard{540, 214};
 
 const Color kPlayerInk = Color::rgb(0x1852ba);
 const Color kComputerInk = Color::rgb(0xc44026);
-const Color kLabelInk = Color::rgb(0x343d52);
 
 float dotX(int col)
 {
@@ -59,26 +59,9 @@ std::string gridAddress(int r, int c)
     return std::to_string(r) + "," + std::to_string(c);
 }
 
-// Places a node's centre at p, in screen pixels from the top left corner.
-template <class T>
-T& at(T& n, Vec2 p)
-{
-    n.anchor = {0, 0};
-    n.pivot = {0.5f, 0.5f};
-    n.position = p;
-    return n;
-}
-
-Text& label(Node& parent, const std::string& name, const std::string& text, float size, Vec2 box, Vec2 pos,
-            Color colour, bool bold = true)
-{
-    auto& t = parent.add<Text>(name, text, size);
-    t.size = box;
-    t.position = pos;
-    t.style.colour = colour;
-    t.style.bold = bold;
-    return t;
-}
+using layout::at;
+using layout::kLabelInk;
+using layout::label;
 
 struct Side {
     Image* card;
@@ -155,12 +138,8 @@ Panel& buildPauseScreen(Scene& scene, GameHandler& game)
     label(card, "PauseText", "The clock stops while you rest.", 26, {460, 40}, {0, -100}, kLabelInk, false);
 
     auto button = [&](const char* name, const char* text, const char* picture, float y) -> Button& {
-        auto& b = card.add<Button>(name, assets.picture(picture));
+        auto& b = layout::captionedButton(card, name, text, assets.picture(picture));
         b.position = {0, y};
-        b.label = text;
-        b.labelStyle.size = 38;
-        b.labelStyle.bold = true;
-        b.labelStyle.shadow = true;
         return b;
     };
     button("Resume", "Resume", "match/button_green", 20).onClick = game.guard([&game] { game.onResume(); });

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/headless/ScriptRunner.h"
+#include "platform/automation/ScriptRunner.h"
 #include "platform/ui/Geometry.h"
 
 class Engine;

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "core/MatchTestSupport.h"
-#include "platform/headless/ScriptRunner.h"
+#include "platform/automation/ScriptRunner.h"
 #include "support/GameProcess.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/device/RecordingLog.h"
 #include "platform/headless/HeadlessDevice.h"
-#include "platform/headless/ScriptRunner.h"
+#include "platform/automation/ScriptRunner.h"
 #include "platform/sdl/DesktopApp.h"
 #include "platform/sdl/SdlPictureDecoder.h"
 #include "platform/ui/Button.h"

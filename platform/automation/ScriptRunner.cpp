@@ -1,4 +1,4 @@
-#include "platform/headless/ScriptRunner.h"
+#include "platform/automation/ScriptRunner.h"
 
 #include <cmath>
 #include <fstream>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "core/MatchTestSupport.h"
@@ -126,6 +127,84 @@ TEST_P(WholeMatch, APlayedOutMatchReachesTheResultScreenWithScoresAddingUpTo26)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, WholeMatch, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
+
+namespace {
+
+std::filesystem::path goldenPath(const char* name)
+{
+    return std::filesystem::path(__FILE__).parent_path().parent_path() / "golden" / name;
+}
+
+// Plays one whole match with the fair player and writes down everything a player could
+// see of it: where the special boxes were, every line in the order it appeared and whose
+// it was, the final scores and the screens visited.
+std::string recordMatch(std::uint64_t seed)
+{
+    resetProcessState();
+    HeadlessHost host(seed);
+    host.engine.loadSceneNow("SampleScene");
+    host.frames(1);
+    std::ostringstream out;
+    out << "seed " << seed << "\nspecials";
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c)
+            if (Tavo_Array::Box[r][c] != 0) out << " " << r << "," << c << "=" << Tavo_Array::Box[r][c];
+    out << "\nlines";
+    std::int32_t seenV[5][6] = {}, seenH[6][5] = {};
+    auto note = [&](char side) {
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 5; ++c)
+                if (Tavo_Array::LineH[r][c] != 0 && !seenH[r][c]) {
+                    seenH[r][c] = 1;
+                    out << " " << side << "H" << r << c;
+                }
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 6; ++c)
+                if (Tavo_Array::LineV[r][c] != 0 && !seenV[r][c]) {
+                    seenV[r][c] = 1;
+                    out << " " << side << "V" << r << c;
+                }
+    };
+    while (host.sceneName() == "SampleScene" && host.engine.time().time < 900) {
+        const char side = Tavo_Array::mTurn == PlayerTurn::player1 ? 'P' : 'C';
+        if (side == 'P' && !Tavo_Array::isClick) {
+            if (!host.tap(choosePlayersLine())) break;
+        } else {
+            host.frames(1);
+        }
+        note(side);
+    }
+    host.frames(1);
+    out << "\nscore " << Tavo_Array::score1 << " " << Tavo_Array::score2 << " shown "
+        << host.engine.scene().ui().findAs<Text>("YourScore")->text << " "
+        << host.engine.scene().ui().findAs<Text>("OppScore")->text << "\nscreens";
+    for (auto& name : host.engine.sceneHistory()) out << " " << name;
+    out << "\n";
+    return out.str();
+}
+
+}  // namespace
+
+// Twenty whole matches, each compared with the record of how it went before: any change to
+// the rules, the computer's choices, the timing or the screen flow shows up here. Set
+// TAVO_UPDATE_GOLDEN=1 to write the record anew after a change meant to alter play.
+TEST(OfflineOutcomes, TwentySeedsPlayAsRecorded)
+{
+    std::string all;
+    for (std::uint64_t seed = 1; seed <= 20; ++seed) all += recordMatch(seed);
+    const auto path = goldenPath("offline-outcomes.txt");
+    if (std::getenv("TAVO_UPDATE_GOLDEN")) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << all;
+        GTEST_SKIP() << "wrote " << path;
+    }
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << "no record at " << path;
+    std::stringstream expected;
+    expected << in.rdbuf();
+    if (expected.str() != all) std::ofstream(::testing::TempDir() + "offline-outcomes.actual.txt") << all;
+    EXPECT_EQ(expected.str(), all) << "the actual record is in " << ::testing::TempDir() << "offline-outcomes.actual.txt";
+}
 
 TEST_F(MatchScreen, TheWholeMatchScriptPlaysToTheResultScreen)
 {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 
+#include "app/GameWorld.h"
 #include "platform/Services.h"
 #include "platform/ads/DesktopAdverts.h"
 #include "platform/device/FileLog.h"
@@ -20,8 +21,6 @@
 #include "platform/settings/FileSettingsStore.h"
 #include "platform/ui/Assets.h"
 #include "platform/web/CurlWebClient.h"
-#include "shell/ExitSceneAddresses.h"
-#include "shell/GameScreens.h"
 
 namespace {
 
@@ -83,7 +82,6 @@ int main(int argc, char** argv)
     // The shipped deployment values, with the player's own deployment.json over them.
     const DeploymentSettings deployment = DeploymentSettings::load(
         assetRoot / "config" / DeploymentSettings::kFileName, options.dataDir / DeploymentSettings::kFileName, &log);
-    fillConstantAddresses(deployment);
 
     Services services;
     services.settings = &settings;
@@ -103,7 +101,8 @@ int main(int argc, char** argv)
     engine.addPoller([&web] { web.poll(); });
     if (recordingAudio)
         engine.addPoller([recordingAudio, &engine] { recordingAudio->advance(engine.time().unscaledDeltaTime); });
-    registerGameScreens(engine);
+    GameWorld world(engine);
+    registerGameScreens(engine, world);
 
     DesktopApp app(options, engine, log, *device);
     if (headlessDevice) app.backKeyHook = [headlessDevice](bool held) { headlessDevice->setBackKeyHeld(held); };

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "ai/Opponent.h"
-#include "core/Tavo_Array.h"
-#include "core/TimeManager.h"
+#include "ai/opponent/Opponent.h"
+#include "core/board/Tavo_Array.h"
+#include "core/match/TimeManager.h"
 #include "platform/ads/DesktopAdverts.h"
 #include "platform/device/NullLog.h"
 #include "platform/engine/Engine.h"
@@ -19,22 +19,12 @@
 #include "platform/ui/Assets.h"
 #include "platform/ui/Image.h"
 #include "platform/web/NullWebClient.h"
-#include "shell/GameScreens.h"
+#include "app/GameWorld.h"
+#include "core/board/BoardRules.h"
 
 namespace {
 
 constexpr double kFrame = 1.0 / 60;
-
-void clearBoard()
-{
-    for (auto& row : Tavo_Array::LineV)
-        for (auto& v : row) v = 0;
-    for (auto& row : Tavo_Array::LineH)
-        for (auto& v : row) v = 0;
-    for (auto& row : Tavo_Array::Box)
-        for (auto& v : row) v = 0;
-    Tavo_Array::score1 = Tavo_Array::score2 = 0;
-}
 
 struct Game {
     InMemorySettingsStore settings;
@@ -49,12 +39,14 @@ struct Game {
     Services services{&settings, &log, &device, &audio, &rooms, &ads, &web, &deployment};
     Assets assets{Assets::defaultRoot(), &decoder, &log};
     Engine engine{services, assets, 1};
+    GameWorld world{engine};
+    Tavo_Array& board = world.records.offline;
 
-    Game() { registerGameScreens(engine); }
+    Game() { registerGameScreens(engine, world); }
 
     void startMatch()
     {
-        clearBoard();
+        clearMatch(board);
         engine.loadSceneNow("SampleScene");
         engine.frame(kFrame);
     }
@@ -65,10 +57,10 @@ struct Game {
         std::string name;
         for (int r = 0; r < 6 && name.empty(); ++r)
             for (int c = 0; c < 5 && name.empty(); ++c)
-                if (Tavo_Array::LineH[r][c] == 0) name = "LineH_" + std::to_string(r) + "_" + std::to_string(c);
+                if (board.LineH[r][c] == 0) name = "LineH_" + std::to_string(r) + "_" + std::to_string(c);
         for (int r = 0; r < 5 && name.empty(); ++r)
             for (int c = 0; c < 6 && name.empty(); ++c)
-                if (Tavo_Array::LineV[r][c] == 0) name = "LineV_" + std::to_string(r) + "_" + std::to_string(c);
+                if (board.LineV[r][c] == 0) name = "LineV_" + std::to_string(r) + "_" + std::to_string(c);
         Vec2 where;
         if (name.empty() || !engine.scene().ui().tapTarget(name, where).empty()) return false;
         engine.pointerDown(where);
@@ -76,7 +68,7 @@ struct Game {
         return true;
     }
 
-    bool playersMove() const { return Tavo_Array::mTurn == PlayerTurn::player1 && !Tavo_Array::isClick; }
+    bool playersMove() const { return board.mTurn == PlayerTurn::player1 && !board.isClick; }
 };
 
 // A whole match, first line to the result screen; the rate counter is frames of match

@@ -1,23 +1,26 @@
 #include <gtest/gtest.h>
 
-#include "ai/Opponent.h"
+#include "ai/opponent/Opponent.h"
 #include "core/MatchTestSupport.h"
+#include "core/match/MatchEnding.h"
 
 namespace {
 
+// The computer's board queries on a record of its own, without any screen.
 struct BoardAnalysis : ::testing::Test {
-    Opponent o;
-    void SetUp() override { resetProcessState(); }
-    void TearDown() override { resetProcessState(); }
+    Tavo_Array tavo;
+    MatchEnding ending;
+    Opponent o{tavo, ending};
+    void freshBoard() { tavo = Tavo_Array{}; }
 };
 
-void takeEveryBox()
+void takeEveryBox(Tavo_Array& tavo)
 {
-    for (auto& row : Tavo_Array::LineV)
+    for (auto& row : tavo.LineV)
         for (auto& v : row) v = 2;
-    for (auto& row : Tavo_Array::LineH)
+    for (auto& row : tavo.LineH)
         for (auto& v : row) v = 2;
-    for (auto& row : Tavo_Array::Box)
+    for (auto& row : tavo.Box)
         for (auto& v : row) v = 1;
 }
 
@@ -27,7 +30,6 @@ TEST_F(BoardAnalysis, OnAnEmptyBoardEveryBoxIsEmptyAndTheTopSideWinsTheTie)
 {
     EXPECT_EQ(o.boxCreateCheck(), "null");
     ASSERT_EQ(o.getEmptyBoxCount(), 25);
-    EXPECT_EQ(o.counter, 25);
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 5; ++c)
             EXPECT_EQ(o.value[static_cast<std::size_t>(r * 5 + c)], std::to_string(r) + "," + std::to_string(c));
@@ -39,23 +41,20 @@ TEST_F(BoardAnalysis, OnAnEmptyBoardEveryBoxIsEmptyAndTheTopSideWinsTheTie)
 
 TEST_F(BoardAnalysis, ALineRequestCountsAsDrawnAndADrawnEdgeWeighsFour)
 {
-    Tavo_Array::LineH[0][0] = 1;
+    tavo.LineH[0][0] = 1;
     EXPECT_EQ(o.numberOfLineInBox(0, 0), 1);
-    EXPECT_EQ(o.num, 1);
     EXPECT_EQ(o.minimumLineOnBoxOnPos(0, 0), 1);
-    EXPECT_EQ(o.chota, (std::array<int, 4>{4, 0, 0, 0}));
     EXPECT_EQ(o.getFillCountHori(), 1);
 }
 
 TEST_F(BoardAnalysis, ADrawnSideIsNeverChosenEvenWhenEveryNeighbourCountsTheSame)
 {
     // Box (2, 2) has its top drawn; each of its four neighbours has exactly one side.
-    Tavo_Array::LineH[2][2] = 2;  // top of (2,2), bottom of (1,2)
-    Tavo_Array::LineV[2][1] = 2;  // left of (2,1)
-    Tavo_Array::LineH[4][2] = 2;  // bottom of (3,2)
-    Tavo_Array::LineV[2][4] = 2;  // right of (2,3)
+    tavo.LineH[2][2] = 2;  // top of (2,2), bottom of (1,2)
+    tavo.LineV[2][1] = 2;  // left of (2,1)
+    tavo.LineH[4][2] = 2;  // bottom of (3,2)
+    tavo.LineV[2][4] = 2;  // right of (2,3)
     EXPECT_EQ(o.minimumLineOnBoxOnPos(2, 2), 1);
-    EXPECT_EQ(o.chota, (std::array<int, 4>{1, 1, 1, 1}));
 }
 
 TEST_F(BoardAnalysis, TheEmptiestNeighbourDecidesAndOnlyAStrictlySmallerCountDisplacesAnEarlierSide)
@@ -71,35 +70,37 @@ TEST_F(BoardAnalysis, TheEmptiestNeighbourDecidesAndOnlyAStrictlySmallerCountDis
         {"LeftWhenOthersFuller", {{'H', {1, 2}}, {'V', {3, 2}}, {'V', {2, 4}}}, 1},
     };
     for (const auto& k : cases) {
-        resetProcessState();
-        for (auto [kind, cell] : k.lines) lineCell(kind, cell.first, cell.second) = 2;
+        freshBoard();
+        for (auto [kind, cell] : k.lines) lineCell(tavo, kind, cell.first, cell.second) = 2;
         // Box (2, 2) itself stays without sides in these boards.
         ASSERT_EQ(o.numberOfLineInBox(2, 2), 0) << k.name;
         EXPECT_EQ(o.minimumLineOnBoxOnPos(2, 2), k.side) << k.name;
-        EXPECT_EQ(o.pos, k.side) << k.name;
     }
 }
 
-TEST_F(BoardAnalysis, ABottomRowBoxSeesTheEdgeBelowAsZeroUntilItIsDrawn)
+TEST_F(BoardAnalysis, AFreeEdgeBelowABottomRowBoxWeighsLessThanAnyNeighbourWithASide)
 {
-    Tavo_Array::LineH[4][2] = 2;
-    o.minimumLineOnBoxOnPos(4, 2);
-    EXPECT_EQ(o.chota[2], 0);
-    Tavo_Array::LineH[5][2] = 2;
-    o.minimumLineOnBoxOnPos(4, 2);
-    EXPECT_EQ(o.chota[2], 4);
+    // Box (4, 2): its top is drawn, its left and right neighbours have one side each and
+    // the edge below it is free, so the edge is the emptiest side.
+    tavo.LineH[4][2] = 2;
+    tavo.LineH[5][1] = 2;
+    tavo.LineH[5][3] = 2;
+    EXPECT_EQ(o.minimumLineOnBoxOnPos(4, 2), 2);
+    // Once the edge is drawn it is out, and the first free side in order, the left, is left.
+    tavo.LineH[5][2] = 2;
+    EXPECT_EQ(o.minimumLineOnBoxOnPos(4, 2), 1);
 }
 
 TEST_F(BoardAnalysis, TheFirstOpenThreeSidedBoxInScanOrderIsFoundSpecialBoxesIncluded)
 {
-    drawSidesExcept(3, 3, {"left"});
-    drawSidesExcept(1, 4, {"bottom"});
-    Tavo_Array::Box[1][4] = 3;
+    drawSidesExcept(tavo, 3, 3, {"left"});
+    drawSidesExcept(tavo, 1, 4, {"bottom"});
+    tavo.Box[1][4] = 3;
     EXPECT_EQ(o.boxCreateCheck(), "1,4");
     EXPECT_TRUE(o.CheckThreeLineInBox(3, 3));
     // A taken box is never offered again, and counts four.
-    drawSidesExcept(1, 4, {});
-    Tavo_Array::Box[1][4] = 1;
+    drawSidesExcept(tavo, 1, 4, {});
+    tavo.Box[1][4] = 1;
     EXPECT_EQ(o.numberOfLineInBox(1, 4), 4);
     EXPECT_EQ(o.boxCreateCheck(), "3,3");
 }
@@ -108,46 +109,42 @@ TEST_F(BoardAnalysis, TheSmallestCountNamesTheFirstBoxThatHasIt)
 {
     // Every box gets a side except (3, 1) and (3, 4), which get none.
     for (int c = 0; c < 5; ++c) {
-        Tavo_Array::LineH[0][c] = 2;
-        Tavo_Array::LineH[2][c] = 2;
-        Tavo_Array::LineH[5][c] = 2;
+        tavo.LineH[0][c] = 2;
+        tavo.LineH[2][c] = 2;
+        tavo.LineH[5][c] = 2;
     }
-    Tavo_Array::LineV[3][0] = 2;
-    Tavo_Array::LineV[3][3] = 2;
+    tavo.LineV[3][0] = 2;
+    tavo.LineV[3][3] = 2;
     EXPECT_EQ(o.numberOfLineInBox(3, 1), 0);
     EXPECT_EQ(o.minimumLineOnBox(), "0,3,1");
-    EXPECT_EQ(o.min, 0);
-    EXPECT_EQ(o.tempMin, 0);
 }
 
 TEST_F(BoardAnalysis, WithEveryBoxTakenTheSmallestCountQueryGivesItsPreviousAnswer)
 {
-    takeEveryBox();
+    takeEveryBox(tavo);
     EXPECT_EQ(o.minimumLineOnBox(), "null") << "a fresh object has nothing to repeat";
 
-    resetProcessState();
+    freshBoard();
     for (int c = 0; c < 5; ++c) {
-        Tavo_Array::LineH[0][c] = 2;
-        Tavo_Array::LineH[2][c] = 2;
-        Tavo_Array::LineH[4][c] = 2;
+        tavo.LineH[0][c] = 2;
+        tavo.LineH[2][c] = 2;
+        tavo.LineH[4][c] = 2;
     }
-    Tavo_Array::LineV[0][0] = 2;
+    tavo.LineV[0][0] = 2;
     ASSERT_EQ(o.minimumLineOnBox(), "1,0,1");
-    takeEveryBox();
+    takeEveryBox(tavo);
     EXPECT_EQ(o.minimumLineOnBox(), "1,0,1");
-    EXPECT_EQ(o.str, "1,0,1");
 }
 
 TEST_F(BoardAnalysis, WithoutEmptyBoxesTheEmptyListKeepsItsOlderTexts)
 {
     ASSERT_EQ(o.getEmptyBoxCount(), 25);
     for (int c = 0; c < 5; ++c) {
-        Tavo_Array::LineH[0][c] = 2;
-        Tavo_Array::LineH[2][c] = 2;
-        Tavo_Array::LineH[4][c] = 2;
+        tavo.LineH[0][c] = 2;
+        tavo.LineH[2][c] = 2;
+        tavo.LineH[4][c] = 2;
     }
     EXPECT_EQ(o.getEmptyBoxCount(), 0);
-    EXPECT_EQ(o.counter, 0);
     EXPECT_EQ(o.value[0], "0,0");
     EXPECT_EQ(o.value[24], "4,4");
     EXPECT_EQ(o.value.size(), 36u);
@@ -156,11 +153,11 @@ TEST_F(BoardAnalysis, WithoutEmptyBoxesTheEmptyListKeepsItsOlderTexts)
 TEST_F(BoardAnalysis, TheCompletionTestNeedsAllFourSides)
 {
     for (const char* missing : {"top", "left", "bottom", "right"}) {
-        resetProcessState();
-        drawSidesExcept(2, 3, {missing});
+        freshBoard();
+        drawSidesExcept(tavo, 2, 3, {missing});
         EXPECT_FALSE(o.CheckValue(2, 3)) << missing;
     }
-    drawSidesExcept(2, 3, {});
+    drawSidesExcept(tavo, 2, 3, {});
     EXPECT_TRUE(o.CheckValue(2, 3));
     EXPECT_EQ(o.getFillCountHori(), 2);
     EXPECT_EQ(o.getFillCountVer(), 2);

@@ -66,19 +66,19 @@ TEST_P(PlayerLine, ScoresTheBoxesItClosesAfterPointEightSecondsAndDecidesTheTurn
     const ClosingCase& k = GetParam();
     start();
     placeSpecials(k.specials);
-    for (auto& [b, missing] : k.openSides) drawSidesExcept(b.first, b.second, missing);
+    for (auto& [b, missing] : k.openSides) drawSidesExcept(tavo, b.first, b.second, missing);
 
     ASSERT_TRUE(host.tap(k.tap));
     // The drawing pass ran in the tap's frame: the boxes are taken, the score not yet.
-    EXPECT_EQ(takenBoxes(), static_cast<int>(k.taken.size()));
+    EXPECT_EQ(takenBoxes(tavo), static_cast<int>(k.taken.size()));
     EXPECT_EQ(plays("sfx/crack"), static_cast<int>(k.taken.size()));
     for (int m : k.hiddenMarkers) EXPECT_FALSE(image("Power_" + std::to_string(m)).active()) << "marker " << m;
     host.frames(frames(0.7));
-    EXPECT_EQ(Tavo_Array::score1, 0);
+    EXPECT_EQ(tavo.score1, 0);
 
     host.frames(frames(0.2));
-    EXPECT_EQ(Tavo_Array::score1, k.score);
-    EXPECT_EQ(Tavo_Array::score2, 0);
+    EXPECT_EQ(tavo.score1, k.score);
+    EXPECT_EQ(tavo.score2, 0);
     EXPECT_EQ(plays("sfx/point_up"), k.pointSounds);
     EXPECT_EQ(plays("sfx/power_up"), k.powerSounds);
     EXPECT_EQ(plays("sfx/blast"), static_cast<int>(k.taken.size()));
@@ -87,11 +87,11 @@ TEST_P(PlayerLine, ScoresTheBoxesItClosesAfterPointEightSecondsAndDecidesTheTurn
     EXPECT_EQ(text("ScoreP1"), std::to_string(k.score));
 
     host.frames(frames(1.9));
-    EXPECT_EQ(Tavo_Array::mTurn, PlayerTurn::player1) << "the turn is decided only at 3 s";
-    EXPECT_TRUE(Tavo_Array::isClick);
+    EXPECT_EQ(tavo.mTurn, PlayerTurn::player1) << "the turn is decided only at 3 s";
+    EXPECT_TRUE(tavo.isClick);
     host.frames(frames(0.2));
-    EXPECT_EQ(Tavo_Array::mTurn, k.turnAfter);
-    EXPECT_FALSE(Tavo_Array::isClick);
+    EXPECT_EQ(tavo.mTurn, k.turnAfter);
+    EXPECT_FALSE(tavo.isClick);
 }
 
 INSTANTIATE_TEST_SUITE_P(Closing, PlayerLine, ::testing::ValuesIn(kClosingCases),
@@ -102,12 +102,12 @@ TEST_F(MatchScreen, ABombBoxHolding3IsStillTheBombBecauseItsMarkerComesFirst)
     start();
     placeSpecials({{0, 0}, {1, 1}, {4, 3}, {4, 4}});
     // The bomb is the box under the first marker whatever code it holds.
-    Tavo_Array::Box[0][0] = 3;
-    Tavo_Array::Box[1][1] = 2;
-    drawSidesExcept(0, 0, {"top"});
+    tavo.Box[0][0] = 3;
+    tavo.Box[1][1] = 2;
+    drawSidesExcept(tavo, 0, 0, {"top"});
     ASSERT_TRUE(host.tap("LineH_0_0"));
     host.frames(frames(0.9));
-    EXPECT_EQ(Tavo_Array::score1, -1);
+    EXPECT_EQ(tavo.score1, -1);
     EXPECT_EQ(pictureOf(box(0, 0)), "match/box_p1_bomb");
 }
 
@@ -115,16 +115,16 @@ TEST_F(MatchScreen, TwoBoxesClosedAtOnceLeaveTheCrackOnTheLaterOneAndOneBadgeOfA
 {
     start();
     specialsOutOfTheWay();
-    drawSidesExcept(1, 1, {"right"});
-    drawSidesExcept(1, 2, {"left"});
+    drawSidesExcept(tavo, 1, 1, {"right"});
+    drawSidesExcept(tavo, 1, 2, {"left"});
     ASSERT_TRUE(host.tap("LineV_1_2"));
     auto& crack = image("CrackAnim");
     EXPECT_TRUE(crack.active());
     EXPECT_EQ(crack.worldPosition(), box(1, 2).worldPosition());
     // Both scoring sequences resume in one frame; the one +1 badge ends on one of the boxes.
     host.frames(48);
-    while (Tavo_Array::score1 == 0) host.frames(1);
-    EXPECT_EQ(Tavo_Array::score1, 2);
+    while (tavo.score1 == 0) host.frames(1);
+    EXPECT_EQ(tavo.score1, 2);
     auto& badge = image("Point_plus1");
     EXPECT_TRUE(badge.active());
     EXPECT_TRUE(badge.worldPosition() == box(1, 1).worldPosition() || badge.worldPosition() == box(1, 2).worldPosition());
@@ -136,9 +136,9 @@ TEST_F(MatchScreen, ATappedLineIsDrawnAtOnceAndGetsThePlayersPictureAndTheFireAf
     start();
     specialsOutOfTheWay();
     ASSERT_TRUE(host.tap("LineH_2_2"));
-    EXPECT_EQ(Tavo_Array::LineH[2][2], 2);
-    EXPECT_FALSE(Tavo_Array::drawLineH);
-    EXPECT_TRUE(Tavo_Array::isClick);
+    EXPECT_EQ(tavo.LineH[2][2], 2);
+    EXPECT_FALSE(tavo.drawLineH);
+    EXPECT_TRUE(tavo.isClick);
     EXPECT_EQ(plays("sfx/draw_line"), 1);
     EXPECT_TRUE(image("LeafH_2_2").active());
     EXPECT_FALSE(image("LeafH_2_1").active());
@@ -161,22 +161,22 @@ TEST_F(MatchScreen, TapsThatDoNotApplyChangeNothingAndPlayNothing)
     // A second tap while the first line is still being drawn, even on a free line.
     ASSERT_TRUE(host.tap("LineV_0_0"));
     ASSERT_TRUE(host.tap("LineV_3_3"));
-    EXPECT_EQ(Tavo_Array::LineV[3][3], 0);
+    EXPECT_EQ(tavo.LineV[3][3], 0);
     EXPECT_EQ(plays("sfx/draw_line"), 1);
-    EXPECT_EQ(drawnLines(), 1);
+    EXPECT_EQ(drawnLines(tavo), 1);
 
     // A tap on a line that is already drawn, once the player may move again.
     host.frames(frames(3.1));
-    Tavo_Array::mTurn = PlayerTurn::player1;
+    tavo.mTurn = PlayerTurn::player1;
     ASSERT_TRUE(host.tap("LineV_0_0"));
-    EXPECT_FALSE(Tavo_Array::isClick);
+    EXPECT_FALSE(tavo.isClick);
     EXPECT_EQ(plays("sfx/draw_line"), 1);
 
     // A tap during the computer's turn.
-    Tavo_Array::mTurn = PlayerTurn::player2;
+    tavo.mTurn = PlayerTurn::player2;
     ASSERT_TRUE(host.tap("LineH_4_4"));
-    EXPECT_EQ(Tavo_Array::LineH[4][4], 0);
-    EXPECT_FALSE(Tavo_Array::isClick);
+    EXPECT_EQ(tavo.LineH[4][4], 0);
+    EXPECT_FALSE(tavo.isClick);
     EXPECT_EQ(plays("sfx/draw_line"), 1);
 }
 
@@ -188,7 +188,7 @@ TEST_F(MatchScreen, LineControlsWithABadGridAddressAreIgnoredAndLogged)
         host.log.clear();
         touch().LineV(rc);
         touch().LineH(rc);
-        EXPECT_FALSE(Tavo_Array::isClick) << "'" << rc << "'";
+        EXPECT_FALSE(tavo.isClick) << "'" << rc << "'";
         EXPECT_EQ(host.log.count(LogLevel::Error, "bad grid address"), 2) << "'" << rc << "'";
     }
     // Each grid has its own shape: row 5 exists only for horizontal lines, column 5 only
@@ -196,13 +196,13 @@ TEST_F(MatchScreen, LineControlsWithABadGridAddressAreIgnoredAndLogged)
     host.log.clear();
     touch().LineV("5,0");
     touch().LineH("0,5");
-    EXPECT_FALSE(Tavo_Array::isClick);
+    EXPECT_FALSE(tavo.isClick);
     EXPECT_EQ(host.log.count(LogLevel::Error, "bad grid address"), 2);
-    EXPECT_EQ(drawnLines(), 0);
+    EXPECT_EQ(drawnLines(tavo), 0);
     EXPECT_EQ(plays("sfx/draw_line"), 0);
     // The edges of the grid are real lines: vertical rows 0-4, columns 0-5; horizontal the other way.
     touch().LineV("4,5");
-    EXPECT_EQ(Tavo_Array::LineV[4][5], 1);
+    EXPECT_EQ(tavo.LineV[4][5], 1);
 }
 
 TEST_F(MatchScreen, EveryLineControlCanBeTappedAtItsCentreAndCarriesItsOwnAddress)
@@ -220,28 +220,28 @@ TEST_F(MatchScreen, EveryLineControlCanBeTappedAtItsCentreAndCarriesItsOwnAddres
         }
     // Each control requests exactly its own cell.
     ASSERT_TRUE(host.tap("LineV_3_5"));
-    EXPECT_EQ(Tavo_Array::LineV[3][5], 2);
-    EXPECT_EQ(drawnLines(), 1);
+    EXPECT_EQ(tavo.LineV[3][5], 2);
+    EXPECT_EQ(drawnLines(tavo), 1);
 }
 
 TEST_F(MatchScreen, TheScreenStartsWithFourDifferentSpecialBoxesAndTheBombMarkerOnTheFirst)
 {
     for (std::uint64_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
-        resetProcessState();
+        host.world.records = MatchRecords{};
         host.engine.random().seed(seed);
         start();
         std::vector<Cell> specials;
         int twos = 0;
         for (int r = 0; r < 5; ++r)
             for (int c = 0; c < 5; ++c) {
-                int v = Tavo_Array::Box[r][c];
+                int v = tavo.Box[r][c];
                 if (v == 2 || v == 3) specials.push_back({r, c});
                 twos += v == 2;
                 EXPECT_TRUE(v == 0 || v == 2 || v == 3);
             }
         ASSERT_EQ(specials.size(), 4u) << "seed " << seed;
         EXPECT_EQ(twos, 1);
-        EXPECT_EQ(Tavo_Array::pCount, 4);
+        EXPECT_EQ(tavo.pCount, 4);
         // Markers follow row-major order: marker 0 (the bomb) on the first special box.
         for (int i = 0; i < 4; ++i) {
             auto [r, c] = specials[static_cast<std::size_t>(i)];
@@ -255,28 +255,28 @@ TEST_F(MatchScreen, TheScreenStartsWithFourDifferentSpecialBoxesAndTheBombMarker
 TEST_F(MatchScreen, AStaleBoardIsClearedAtTheStartInsteadOfHangingThePlacement)
 {
     // A full board left behind: placement would find no free box for the specials.
-    for (auto& row : Tavo_Array::Box)
+    for (auto& row : tavo.Box)
         for (auto& v : row) v = 1;
-    for (auto& row : Tavo_Array::LineV)
+    for (auto& row : tavo.LineV)
         for (auto& v : row) v = 2;
-    for (auto& row : Tavo_Array::LineH)
+    for (auto& row : tavo.LineH)
         for (auto& v : row) v = 2;
-    Tavo_Array::score1 = 9;
-    Tavo_Array::score2 = 17;
+    tavo.score1 = 9;
+    tavo.score2 = 17;
     start();
-    EXPECT_EQ(drawnLines(), 0);
-    EXPECT_EQ(takenBoxes(), 0);
-    EXPECT_EQ(Tavo_Array::pCount, 4);
-    EXPECT_EQ(Tavo_Array::score1, 0);
-    EXPECT_EQ(Tavo_Array::score2, 0);
+    EXPECT_EQ(drawnLines(tavo), 0);
+    EXPECT_EQ(takenBoxes(tavo), 0);
+    EXPECT_EQ(tavo.pCount, 4);
+    EXPECT_EQ(tavo.score1, 0);
+    EXPECT_EQ(tavo.score2, 0);
     EXPECT_EQ(host.log.count(LogLevel::Info, "still held the last match"), 1);
 }
 
 TEST_F(MatchScreen, ScoreTextsFollowTheRecordWithAMinusSignBelowZero)
 {
     start();
-    Tavo_Array::score1 = -1;
-    Tavo_Array::score2 = 12;
+    tavo.score1 = -1;
+    tavo.score2 = 12;
     host.frames(1);
     EXPECT_EQ(text("ScoreP1"), "-1");
     EXPECT_EQ(text("ScoreP2"), "12");
@@ -287,7 +287,7 @@ TEST_F(MatchScreen, TheTurnHighlightsFollowTheTurn)
     start();
     EXPECT_TRUE(image("SelBgP1").active());
     EXPECT_FALSE(image("SelBgP2").active());
-    Tavo_Array::mTurn = PlayerTurn::player2;
+    tavo.mTurn = PlayerTurn::player2;
     host.frames(1);
     EXPECT_FALSE(image("SelBgP1").active());
     EXPECT_TRUE(image("SelBgP2").active());
@@ -301,7 +301,7 @@ TEST_F(MatchScreen, TheComputerPassesForAGuestOnlyWhenThePlayerAskedForAnOnlineM
     };
     for (Case k : {Case{1, true}, Case{2, false}, Case{0, false}, Case{7, false}}) {
         for (std::uint64_t seed = 1; seed <= 20; ++seed) {
-            resetProcessState();
+            host.world.records = MatchRecords{};
             host.engine.random().seed(seed);
             if (k.multi == 0) host.settings.deleteKey("Multi");
             start(k.multi == 0 ? 0 : k.multi);
@@ -338,8 +338,8 @@ TEST_F(MatchScreen, ATapInTheScreensFirstFrameWaitsForTheMatchToStart)
     host.engine.pointerDown(where);
     host.engine.pointerUp(where);
     host.frames(1);
-    EXPECT_EQ(drawnLines(), 0);
+    EXPECT_EQ(drawnLines(tavo), 0);
     EXPECT_EQ(host.log.count(LogLevel::Info, "still held the last match"), 0);
     ASSERT_TRUE(host.tap("LineH_0_0"));
-    EXPECT_EQ(Tavo_Array::LineH[0][0], 2);
+    EXPECT_EQ(tavo.LineH[0][0], 2);
 }

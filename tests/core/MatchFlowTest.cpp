@@ -10,16 +10,16 @@ int frames(double s)
 }
 
 // Every box but (4, 4) taken, every line drawn but that box's right side.
-void oneBoxLeft()
+void oneBoxLeft(Tavo_Array& tavo)
 {
-    for (auto& row : Tavo_Array::Box)
+    for (auto& row : tavo.Box)
         for (auto& v : row) v = 1;
-    for (auto& row : Tavo_Array::LineV)
+    for (auto& row : tavo.LineV)
         for (auto& v : row) v = 2;
-    for (auto& row : Tavo_Array::LineH)
+    for (auto& row : tavo.LineH)
         for (auto& v : row) v = 2;
-    Tavo_Array::Box[4][4] = 0;
-    Tavo_Array::LineV[4][5] = 0;
+    tavo.Box[4][4] = 0;
+    tavo.LineV[4][5] = 0;
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ TEST_F(MatchScreen, ThePlayersBarRunsDryAfterSixtySecondsAndTheMatchEndsAsAForfe
     host.seconds(29.5);
     EXPECT_EQ(host.sceneName(), "SampleScene");
     EXPECT_FALSE(timer().isTimeOver);
-    Tavo_Array::score1 = 10;
+    tavo.score1 = 10;
     host.seconds(1);
     EXPECT_EQ(host.sceneName(), "GameOver");
     EXPECT_EQ(host.settings.lastIntWritten("Version"), 2);
@@ -47,7 +47,7 @@ TEST_F(MatchScreen, NeitherBarMovesWhileALineIsDrawnAndAnExtraTurnGoesOnWithTheT
 {
     start();
     specialsOutOfTheWay();
-    drawSidesExcept(0, 0, {"top"});
+    drawSidesExcept(tavo, 0, 0, {"top"});
     host.seconds(6);
     const float before = bar1();
     ASSERT_TRUE(host.tap("LineH_0_0"));
@@ -55,7 +55,7 @@ TEST_F(MatchScreen, NeitherBarMovesWhileALineIsDrawnAndAnExtraTurnGoesOnWithTheT
     EXPECT_EQ(bar1(), before);
     EXPECT_EQ(bar2(), 1.f);
     host.frames(frames(0.2));
-    ASSERT_EQ(Tavo_Array::mTurn, PlayerTurn::player1);
+    ASSERT_EQ(tavo.mTurn, PlayerTurn::player1);
     host.seconds(1);
     // Nothing refilled the bar for the extra turn: it goes on from where it stood.
     EXPECT_LT(bar1(), before);
@@ -67,13 +67,13 @@ TEST_F(MatchScreen, EachSidesBarRefillsOnTheFirstFrameOfTheOthersTurn)
     start();
     host.seconds(5);
     EXPECT_NEAR(bar1(), 1 - 5.f / 60, 0.01f);
-    Tavo_Array::mTurn = PlayerTurn::player2;
+    tavo.mTurn = PlayerTurn::player2;
     host.frames(1);
     EXPECT_EQ(bar1(), 1.f);
     EXPECT_LT(bar2(), 1.f);
     host.seconds(4);
     EXPECT_NEAR(bar2(), 1 - 4.f / 60, 0.01f);
-    Tavo_Array::mTurn = PlayerTurn::player1;
+    tavo.mTurn = PlayerTurn::player1;
     host.frames(1);
     EXPECT_EQ(bar2(), 1.f);
 }
@@ -109,7 +109,7 @@ TEST_F(MatchScreen, PauseFreezesBothBarsTheLineBeingDrawnAndTheComputer)
     EXPECT_EQ(bar1(), bar);
     EXPECT_EQ(bar2(), 1.f);
     EXPECT_EQ(image("LineImgH_2_2").picture()->name, "match/line_h_free");
-    EXPECT_TRUE(Tavo_Array::isClick);
+    EXPECT_TRUE(tavo.isClick);
     // A long pause must not pile up the computer's decision ticks.
     EXPECT_LE(host.engine.scene().scheduler().liveCount(), waiting + 2);
 
@@ -117,20 +117,20 @@ TEST_F(MatchScreen, PauseFreezesBothBarsTheLineBeingDrawnAndTheComputer)
     host.seconds(0.6);
     EXPECT_EQ(image("LineImgH_2_2").picture()->name, "match/line_h_p1");
     host.seconds(2.1);
-    EXPECT_EQ(Tavo_Array::mTurn, PlayerTurn::player2);
+    EXPECT_EQ(tavo.mTurn, PlayerTurn::player2);
     // The computer's first decision is due 10 s of game time after the start, pauses excluded.
-    const int lines = drawnLines();
+    const int lines = drawnLines(tavo);
     while (host.engine.time().time < 9.9) host.frames(1);
-    EXPECT_EQ(drawnLines(), lines);
+    EXPECT_EQ(drawnLines(tavo), lines);
     host.seconds(0.2);
-    EXPECT_EQ(drawnLines(), lines + 1);
+    EXPECT_EQ(drawnLines(tavo), lines + 1);
 }
 
 TEST_F(MatchScreen, LeavingFromThePauseScreenRestoresTheClockAndForfeitsThePoints)
 {
     start();
-    Tavo_Array::score1 = 10;
-    Tavo_Array::score2 = 3;
+    tavo.score1 = 10;
+    tavo.score2 = 3;
     ASSERT_TRUE(host.tap("Pause"));
     ASSERT_TRUE(host.tap("Leave"));
     EXPECT_EQ(host.engine.time().timeScale, 1.f);
@@ -152,14 +152,14 @@ TEST_F(MatchScreen, TheOtherWayOutTakesThePointsOfTheSideWhoseTimerRanDry)
         int score1, score2;
     };
     for (Case k : {Case{true, 7, 0}, Case{false, 0, 5}}) {
-        resetProcessState();
+        host.world.records = MatchRecords{};
         start();
-        Tavo_Array::score1 = 7;
-        Tavo_Array::score2 = 5;
+        tavo.score1 = 7;
+        tavo.score2 = 5;
         timer().isIWin = k.computersTimeRanOut;
         game().LeaveRoomOver();
-        EXPECT_EQ(Tavo_Array::score1, k.score1);
-        EXPECT_EQ(Tavo_Array::score2, k.score2);
+        EXPECT_EQ(tavo.score1, k.score1);
+        EXPECT_EQ(tavo.score2, k.score2);
         EXPECT_EQ(host.settings.lastIntWritten("Version"), 2);
         EXPECT_EQ(host.settings.lastIntWritten("LeaveRoom"), 0);
         host.frames(1);
@@ -170,9 +170,9 @@ TEST_F(MatchScreen, TheOtherWayOutTakesThePointsOfTheSideWhoseTimerRanDry)
 TEST_F(MatchScreen, ThePlayersTwentyFifthBoxEndsTheMatchThreeSecondsLaterWithTheFinalScores)
 {
     start();
-    oneBoxLeft();
-    Tavo_Array::score1 = 14;
-    Tavo_Array::score2 = 10;
+    oneBoxLeft(tavo);
+    tavo.score1 = 14;
+    tavo.score2 = 10;
     ASSERT_TRUE(host.tap("LineV_4_5"));
     EXPECT_TRUE(game().isGoingOver);
     host.frames(frames(2.9));
@@ -192,16 +192,16 @@ TEST_F(MatchScreen, ThePlayersTwentyFifthBoxEndsTheMatchThreeSecondsLaterWithThe
 TEST_F(MatchScreen, TheComputersTwentyFifthBoxEndsTheMatchOnceWhileItsClockRunsOn)
 {
     start();
-    oneBoxLeft();
-    Tavo_Array::mTurn = PlayerTurn::player2;
-    while (Tavo_Array::LineV[4][5] == 0 && host.engine.time().time < 12) host.frames(1);
-    ASSERT_EQ(Tavo_Array::LineV[4][5], 2) << "the computer took the last box";
+    oneBoxLeft(tavo);
+    tavo.mTurn = PlayerTurn::player2;
+    while (tavo.LineV[4][5] == 0 && host.engine.time().time < 12) host.frames(1);
+    ASSERT_EQ(tavo.LineV[4][5], 2) << "the computer took the last box";
     EXPECT_TRUE(computer().isGoingOver);
     const float bar = bar2();
     host.frames(frames(2.9));
     EXPECT_EQ(host.sceneName(), "SampleScene");
     EXPECT_LT(bar2(), bar);
-    EXPECT_EQ(Tavo_Array::score2, 1);
+    EXPECT_EQ(tavo.score2, 1);
     host.frames(frames(0.2));
     EXPECT_EQ(host.sceneName(), "GameOver");
     EXPECT_EQ(host.settings.lastIntWritten("LeaveRoom"), 0);

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "core/GameOver.h"
+#include "core/result/GameOver.h"
 #include "core/MatchTestSupport.h"
 
 namespace {
@@ -11,12 +11,9 @@ const char* kNotLoggedOn = "ScoreDeck.UpdateStat => Not logged on PlayFab!";
 
 struct ResultScreen : ::testing::Test {
     HeadlessHost host;
-    void SetUp() override
-    {
-        resetProcessState();
-        Constant::Sound = true;
-    }
-    void TearDown() override { resetProcessState(); }
+    Tavo_Array& tavo = host.world.records.offline;
+    Tavo_Array_Multiplayer& online = host.world.records.online;
+    void SetUp() override { host.world.constant.Sound = true; }
 
     void open()
     {
@@ -68,10 +65,10 @@ TEST_P(Result, ShowsTheRightRecordAndKeepsTheBestScore)
     host.settings.setInt("LeaveRoom", k.leaveRoom);
     if (k.bestBefore) host.settings.setInt("HScore", *k.bestBefore);
     // The record the version does not name holds other scores that must not show.
-    const bool online = k.version == 1;
-    (online ? Tavo_Array_Multiplayer::score1 : Tavo_Array::score1) = k.score1;
-    (online ? Tavo_Array_Multiplayer::score2 : Tavo_Array::score2) = k.score2;
-    (online ? Tavo_Array::score1 : Tavo_Array_Multiplayer::score1) = 77;
+    const bool isOnline = k.version == 1;
+    (isOnline ? online.score1 : tavo.score1) = k.score1;
+    (isOnline ? online.score2 : tavo.score2) = k.score2;
+    (isOnline ? tavo.score1 : online.score1) = 77;
     host.settings.clearWrites();
     open();
 
@@ -89,7 +86,7 @@ TEST_P(Result, ShowsTheRightRecordAndKeepsTheBestScore)
     // Without a back-end login the post reaches the manager, which says so in the log.
     EXPECT_EQ(host.log.count(LogLevel::Error, kNotLoggedOn), k.bestWritten ? 1 : 0);
     if (k.leaveRoom == 1 && k.version) {
-        EXPECT_EQ(online ? Tavo_Array_Multiplayer::score1 : Tavo_Array::score1, 0);
+        EXPECT_EQ(isOnline ? online.score1 : tavo.score1, 0);
     }
 }
 
@@ -98,24 +95,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, Result, ::testing::ValuesIn(kResults),
 
 TEST_F(ResultScreen, TheMenuControlClearsBothRecordsAndAsksForTheMainMenu)
 {
-    for (auto* grid : {&Tavo_Array::Box, &Tavo_Array_Multiplayer::Box})
+    for (auto* grid : {&tavo.Box, &online.Box})
         for (auto& row : *grid)
             for (auto& v : row) v = 1;
-    for (auto* grid : {&Tavo_Array::LineH, &Tavo_Array_Multiplayer::LineH})
+    for (auto* grid : {&tavo.LineH, &online.LineH})
         for (auto& row : *grid)
             for (auto& v : row) v = 2;
-    for (auto* grid : {&Tavo_Array::LineV, &Tavo_Array_Multiplayer::LineV})
+    for (auto* grid : {&tavo.LineV, &online.LineV})
         for (auto& row : *grid)
             for (auto& v : row) v = 2;
-    Tavo_Array::score1 = 14;
-    Tavo_Array::score2 = -1;
-    Tavo_Array::pCount = 4;
-    Tavo_Array::mTurn = PlayerTurn::player2;
-    Tavo_Array_Multiplayer::score1 = 3;
-    Tavo_Array_Multiplayer::score2 = 8;
-    Tavo_Array_Multiplayer::isFirst = true;
-    Tavo_Array_Multiplayer::Pid = "G77";
-    Tavo_Array_Multiplayer::oppId = "null";
+    tavo.score1 = 14;
+    tavo.score2 = -1;
+    tavo.pCount = 4;
+    tavo.mTurn = PlayerTurn::player2;
+    online.score1 = 3;
+    online.score2 = 8;
+    online.isFirst = true;
+    online.Pid = "G77";
+    online.oppId = "null";
     host.settings.setInt("Version", 2);
     open();
 
@@ -126,19 +123,19 @@ TEST_F(ResultScreen, TheMenuControlClearsBothRecordsAndAsksForTheMainMenu)
                 if (v != 0) return false;
         return true;
     };
-    EXPECT_TRUE(allZero(Tavo_Array::Box) && allZero(Tavo_Array::LineH) && allZero(Tavo_Array::LineV));
-    EXPECT_TRUE(allZero(Tavo_Array_Multiplayer::Box) && allZero(Tavo_Array_Multiplayer::LineH) &&
-                allZero(Tavo_Array_Multiplayer::LineV));
-    EXPECT_EQ(Tavo_Array::score1, 0);
-    EXPECT_EQ(Tavo_Array::score2, 0);
-    EXPECT_EQ(Tavo_Array_Multiplayer::score1, 0);
-    EXPECT_EQ(Tavo_Array_Multiplayer::score2, 0);
-    EXPECT_FALSE(Tavo_Array_Multiplayer::isFirst);
-    EXPECT_EQ(Tavo_Array_Multiplayer::Pid, "");
-    EXPECT_EQ(Tavo_Array_Multiplayer::oppId, "");
+    EXPECT_TRUE(allZero(tavo.Box) && allZero(tavo.LineH) && allZero(tavo.LineV));
+    EXPECT_TRUE(allZero(online.Box) && allZero(online.LineH) &&
+                allZero(online.LineV));
+    EXPECT_EQ(tavo.score1, 0);
+    EXPECT_EQ(tavo.score2, 0);
+    EXPECT_EQ(online.score1, 0);
+    EXPECT_EQ(online.score2, 0);
+    EXPECT_FALSE(online.isFirst);
+    EXPECT_EQ(online.Pid, "");
+    EXPECT_EQ(online.oppId, "");
     // The turn and the special-box count are the next match's to set.
-    EXPECT_EQ(Tavo_Array::mTurn, PlayerTurn::player2);
-    EXPECT_EQ(Tavo_Array::pCount, 4);
+    EXPECT_EQ(tavo.mTurn, PlayerTurn::player2);
+    EXPECT_EQ(tavo.pCount, 4);
     EXPECT_EQ(host.audio.playCount("sfx/click"), 1);
     EXPECT_EQ(host.sceneName(), "MainMenu");
 }

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "core/MatchTestSupport.h"
-#include "shell/SoundManager.h"
+#include "common/SoundManager.h"
 
 namespace {
 
@@ -24,28 +24,30 @@ struct TurnTimer : ::testing::Test {
     Image* bar1 = nullptr;
     Image* bar2 = nullptr;
 
+    Tavo_Array& tavo = host.world.records.offline;
+    Tavo_Array_Multiplayer& online = host.world.records.online;
+    Constant& constant = host.world.constant;
+
     void SetUp() override
     {
-        resetProcessState();
         host.engine.registerScene("Timer", [this](Scene& s) {
             bar1 = &s.ui().root().add<Image>("Bar1");
             bar2 = &s.ui().root().add<Image>("Bar2");
-            timer = &s.add<TimeManager>();
+            timer = &s.add<TimeManager>(host.world.records);
             timer->Fillbar_Player1 = bar1;
             timer->Fillbar_Player2 = bar2;
             ticker = &s.add<Ticker>();
         });
         ASSERT_TRUE(host.engine.loadSceneNow("Timer"));
     }
-    void TearDown() override { resetProcessState(); }
 };
 
 }  // namespace
 
 TEST_F(TurnTimer, StartingAMatchClearsTheFlagsAndSilencesTheSearch)
 {
-    Constant::Sound = true;
-    SoundManager::carry(host.engine).ClickOnSerching();
+    constant.Sound = true;
+    SoundManager::instance->ClickOnSerching();
     timer->isTimeOver = timer->isIWin = true;
     host.frames(1);
     EXPECT_FALSE(timer->isTimeOver);
@@ -68,7 +70,7 @@ TEST_F(TurnTimer, OfflineEachSideCountsOnlyInItsOwnTurnAndRunsDryAfterTheTurnLen
     EXPECT_EQ(bar1->fillAmount(), 0.f);
 
     timer->isTimeOver = false;
-    Tavo_Array::mTurn = PlayerTurn::player2;
+    tavo.mTurn = PlayerTurn::player2;
     host.frames(1);
     EXPECT_EQ(bar1->fillAmount(), 1.f);
     host.seconds(10.1);
@@ -85,15 +87,15 @@ TEST_F(TurnTimer, OnlineTheRoomMasterCountsItsTurnAndMirrorsTheOtherPhone)
     };
     host.seconds(15);
     EXPECT_NEAR(bar1->fillAmount(), 0.75f, 0.01f);
-    EXPECT_EQ(Tavo_Array_Multiplayer::time_player1, bar1->fillAmount());
+    EXPECT_EQ(online.time_player1, bar1->fillAmount());
     EXPECT_EQ(bar2->fillAmount(), 1.f);
 
-    Tavo_Array_Multiplayer::mTurn = PlayerTurn::player2;
-    Tavo_Array_Multiplayer::time_player1 = 0.37f;
+    online.mTurn = PlayerTurn::player2;
+    online.time_player1 = 0.37f;
     host.frames(1);
     EXPECT_EQ(bar2->fillAmount(), 0.37f);
     EXPECT_EQ(bar1->fillAmount(), 1.f);
-    Tavo_Array_Multiplayer::time_player1 = 0.31f;
+    online.time_player1 = 0.31f;
     host.seconds(5);
     EXPECT_EQ(bar2->fillAmount(), 0.31f) << "the other phone's count is shown as it arrives, not counted here";
     EXPECT_FALSE(timer->isTimeOver);
@@ -107,21 +109,21 @@ TEST_F(TurnTimer, OnlineTheOtherPhoneCountsPlayer2sTurnAndTellsWhenItRunsDry)
         timer->setTimerMaster();  // does nothing on the other phone
         timer->setTimeOwner();
     };
-    Tavo_Array_Multiplayer::time_player1 = 0.6f;
+    online.time_player1 = 0.6f;
     host.frames(1);
     EXPECT_EQ(bar2->fillAmount(), 0.6f) << "the room master's turn: its count shows on the second bar";
     EXPECT_EQ(bar1->fillAmount(), 1.f);
 
-    Tavo_Array_Multiplayer::mTurn = PlayerTurn::player2;
+    online.mTurn = PlayerTurn::player2;
     host.seconds(1);
     EXPECT_NEAR(bar1->fillAmount(), 0.5f, 0.02f);
-    EXPECT_EQ(Tavo_Array_Multiplayer::time_player1, bar1->fillAmount());
-    EXPECT_EQ(Tavo_Array_Multiplayer::sendAscliData, 0);
+    EXPECT_EQ(online.time_player1, bar1->fillAmount());
+    EXPECT_EQ(online.sendAscliData, 0);
     host.seconds(1.1);
     EXPECT_TRUE(timer->isTimeOver);
     EXPECT_FALSE(timer->isIWin);
-    EXPECT_EQ(Tavo_Array_Multiplayer::sendAscliData, 3);
-    EXPECT_EQ(Tavo_Array_Multiplayer::time_player1, 0.f);
+    EXPECT_EQ(online.sendAscliData, 3);
+    EXPECT_EQ(online.time_player1, 0.f);
 }
 
 TEST_F(TurnTimer, ResetFillsBothBars)

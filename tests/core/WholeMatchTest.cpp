@@ -10,10 +10,10 @@
 
 namespace {
 
-int sidesOf(int r, int c)
+int sidesOf(Tavo_Array& tavo, int r, int c)
 {
-    return (Tavo_Array::LineH[r][c] != 0) + (Tavo_Array::LineV[r][c] != 0) + (Tavo_Array::LineH[r + 1][c] != 0) +
-           (Tavo_Array::LineV[r][c + 1] != 0);
+    return (tavo.LineH[r][c] != 0) + (tavo.LineV[r][c] != 0) + (tavo.LineH[r + 1][c] != 0) +
+           (tavo.LineV[r][c + 1] != 0);
 }
 
 // The boxes on either side of a line, as (row, col) pairs that exist on the board.
@@ -31,15 +31,15 @@ std::vector<Cell> boxesBeside(char kind, int r, int c)
 }
 
 // A fair human player: takes a box when one is offered, else avoids giving one away.
-std::string choosePlayersLine()
+std::string choosePlayersLine(Tavo_Array& tavo)
 {
     std::string safe, any;
     auto consider = [&](char kind, int r, int c) {
-        if (lineCell(kind, r, c) != 0) return std::string();
+        if (lineCell(tavo, kind, r, c) != 0) return std::string();
         std::string name = cellName(kind == 'H' ? "LineH" : "LineV", r, c);
         bool gives = false;
         for (auto [br, bc] : boxesBeside(kind, r, c)) {
-            int sides = sidesOf(br, bc);
+            int sides = sidesOf(tavo, br, bc);
             if (sides == 3) return name;
             gives = gives || sides == 2;
         }
@@ -99,8 +99,8 @@ TEST_P(WholeMatch, APlayedOutMatchReachesTheResultScreenWithScoresAddingUpTo26)
     start();
     int playerLines = 0;
     while (host.sceneName() == "SampleScene" && host.engine.time().time < 900) {
-        if (Tavo_Array::mTurn == PlayerTurn::player1 && !Tavo_Array::isClick) {
-            ASSERT_TRUE(host.tap(choosePlayersLine()));
+        if (tavo.mTurn == PlayerTurn::player1 && !tavo.isClick) {
+            ASSERT_TRUE(host.tap(choosePlayersLine(tavo)));
             ++playerLines;
         } else {
             host.frames(1);
@@ -110,12 +110,12 @@ TEST_P(WholeMatch, APlayedOutMatchReachesTheResultScreenWithScoresAddingUpTo26)
     host.frames(1);
     EXPECT_EQ(host.settings.lastIntWritten("Version"), 2);
     EXPECT_EQ(host.settings.lastIntWritten("LeaveRoom"), 0);
-    EXPECT_EQ(drawnLines(), 60);
-    EXPECT_EQ(takenBoxes(), 25);
+    EXPECT_EQ(drawnLines(tavo), 60);
+    EXPECT_EQ(takenBoxes(tavo), 25);
     const int yours = std::stoi(text("YourScore")), theirs = std::stoi(text("OppScore"));
     EXPECT_EQ(yours + theirs, 26) << "21 plain boxes, three power boxes at 2 and the bomb at -1";
-    EXPECT_EQ(yours, Tavo_Array::score1);
-    EXPECT_EQ(theirs, Tavo_Array::score2);
+    EXPECT_EQ(yours, tavo.score1);
+    EXPECT_EQ(theirs, tavo.score2);
     EXPECT_EQ(host.find("WinBanner")->active(), yours > theirs);
     EXPECT_EQ(host.find("LoseBanner")->active(), yours <= theirs);
     EXPECT_GT(playerLines, 0);
@@ -140,42 +140,42 @@ std::filesystem::path goldenPath(const char* name)
 // it was, the final scores and the screens visited.
 std::string recordMatch(std::uint64_t seed)
 {
-    resetProcessState();
     HeadlessHost host(seed);
+    Tavo_Array& tavo = host.world.records.offline;
     host.engine.loadSceneNow("SampleScene");
     host.frames(1);
     std::ostringstream out;
     out << "seed " << seed << "\nspecials";
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 5; ++c)
-            if (Tavo_Array::Box[r][c] != 0) out << " " << r << "," << c << "=" << Tavo_Array::Box[r][c];
+            if (tavo.Box[r][c] != 0) out << " " << r << "," << c << "=" << tavo.Box[r][c];
     out << "\nlines";
     std::int32_t seenV[5][6] = {}, seenH[6][5] = {};
     auto note = [&](char side) {
         for (int r = 0; r < 6; ++r)
             for (int c = 0; c < 5; ++c)
-                if (Tavo_Array::LineH[r][c] != 0 && !seenH[r][c]) {
+                if (tavo.LineH[r][c] != 0 && !seenH[r][c]) {
                     seenH[r][c] = 1;
                     out << " " << side << "H" << r << c;
                 }
         for (int r = 0; r < 5; ++r)
             for (int c = 0; c < 6; ++c)
-                if (Tavo_Array::LineV[r][c] != 0 && !seenV[r][c]) {
+                if (tavo.LineV[r][c] != 0 && !seenV[r][c]) {
                     seenV[r][c] = 1;
                     out << " " << side << "V" << r << c;
                 }
     };
     while (host.sceneName() == "SampleScene" && host.engine.time().time < 900) {
-        const char side = Tavo_Array::mTurn == PlayerTurn::player1 ? 'P' : 'C';
-        if (side == 'P' && !Tavo_Array::isClick) {
-            if (!host.tap(choosePlayersLine())) break;
+        const char side = tavo.mTurn == PlayerTurn::player1 ? 'P' : 'C';
+        if (side == 'P' && !tavo.isClick) {
+            if (!host.tap(choosePlayersLine(tavo))) break;
         } else {
             host.frames(1);
         }
         note(side);
     }
     host.frames(1);
-    out << "\nscore " << Tavo_Array::score1 << " " << Tavo_Array::score2 << " shown "
+    out << "\nscore " << tavo.score1 << " " << tavo.score2 << " shown "
         << host.engine.scene().ui().findAs<Text>("YourScore")->text << " "
         << host.engine.scene().ui().findAs<Text>("OppScore")->text << "\nscreens";
     for (auto& name : host.engine.sceneHistory()) out << " " << name;
@@ -209,7 +209,7 @@ TEST(OfflineOutcomes, TwentySeedsPlayAsRecorded)
 TEST_F(MatchScreen, TheWholeMatchScriptPlaysToTheResultScreen)
 {
     for (std::uint64_t seed : {1u, 2u, 3u}) {
-        resetProcessState();
+        host.world.records = MatchRecords{};
         host.engine.random().seed(seed);
         ASSERT_TRUE(host.engine.loadSceneNow("SampleScene"));
         InProcessScripts scripts(host);

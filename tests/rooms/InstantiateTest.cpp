@@ -3,7 +3,7 @@
 #include "platform/Services.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Assets.h"
-#include "shell/Instantiate.h"
+#include "shell/components/Instantiate.h"
 #include "support/Polling.h"
 #include "support/TestClient.h"
 #include "support/TestServer.h"

@@ -6,9 +6,9 @@
 
 #include "platform/TestMedia.h"
 #include "platform/ui/Button.h"
-#include "shell/AddScript.h"
-#include "shell/Constant.h"
-#include "shell/ReadTextExit.h"
+#include "shell/exit/AddScript.h"
+#include "common/Constant.h"
+#include "shell/exit/ReadTextExit.h"
 #include "support/HeadlessHost.h"
 #include "support/LoopbackHttpServer.h"
 
@@ -35,8 +35,8 @@ class ExitSceneTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Constant::EXIT_URL = server.url("/exit.txt");
-        Constant::OFFLINE_EXIT_URL = kOfflineStore;
+        constant.EXIT_URL = server.url("/exit.txt");
+        constant.OFFLINE_EXIT_URL = kOfflineStore;
         server.serve("/promo.png", Reply{200, pngBody(12, 8), "image/png"});
     }
 
@@ -85,6 +85,7 @@ protected:
     AddScript& screen() { return *host.engine.scene().findComponent<AddScript>(); }
 
     HeadlessHost host;
+    Constant& constant = host.world.constant;
     LoopbackHttpServer server;
     Button* promo = nullptr;
     PicturePtr defaultPicture;
@@ -105,13 +106,13 @@ TEST_F(ExitSceneTest, TheScreenHasItsControlsAndItsOwnPicture)
 
 TEST(ExitSceneAddresses, ComeFromTheDeploymentSettings)
 {
-    Constant::EXIT_URL.clear();
     HeadlessHost host;
+    const Constant& constant = host.world.constant;
     EXPECT_FALSE(host.deployment.exitUrl.empty());
-    EXPECT_EQ(Constant::EXIT_URL, host.deployment.exitUrl);
-    EXPECT_EQ(Constant::OFFLINE_EXIT_URL, host.deployment.offlineExitUrl);
-    EXPECT_EQ(Constant::SPLASH_URL, host.deployment.splashUrl);
-    EXPECT_EQ(Constant::OFFLINE_SPLASH_URL, host.deployment.offlineSplashUrl);
+    EXPECT_EQ(constant.EXIT_URL, host.deployment.exitUrl);
+    EXPECT_EQ(constant.OFFLINE_EXIT_URL, host.deployment.offlineExitUrl);
+    EXPECT_EQ(constant.SPLASH_URL, host.deployment.splashUrl);
+    EXPECT_EQ(constant.OFFLINE_SPLASH_URL, host.deployment.offlineSplashUrl);
 }
 
 struct PromotionCase {
@@ -221,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ExitSceneTest, AnAddressThatIsNotHttpIsNeverFetched)
 {
-    Constant::EXIT_URL = "file:///etc/passwd";
+    constant.EXIT_URL = "file:///etc/passwd";
     open();
     ASSERT_TRUE(framesUntil([&] { return host.log.hasError("Error .. not an http or https address: file:///etc/passwd"); }));
     EXPECT_EQ(tapPromotion(), std::vector<std::string>{kOfflineStore});

@@ -1,29 +1,23 @@
 #include <gtest/gtest.h>
 
-#include "online/Tavo_Array_Multiplayer.h"
+#include "core/board/Tavo_Array_Multiplayer.h"
 #include "platform/engine/RigidBody.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/Text.h"
-#include "shell/Constant.h"
-#include "shell/PlayerController.h"
-#include "shell/SoundManager.h"
-#include "social/FacebookAndPlayFabManager.h"
-#include "social/MainMenu.h"
+#include "common/Constant.h"
+#include "shell/components/PlayerController.h"
+#include "common/SoundManager.h"
+#include "common/FacebookAndPlayFabManager.h"
+#include "social/login/MainMenu.h"
 #include "support/HeadlessHost.h"
 
 namespace {
 
-// Each test gets a fresh app: process-wide switches and records back to launch values.
+// Each test gets a fresh app: switches off and new match records.
 struct MenuFlow : ::testing::Test {
     HeadlessHost host{7};
-
-    void SetUp() override
-    {
-        Constant::Music = false;
-        Constant::Sound = false;
-        Tavo_Array_Multiplayer::isFirst = false;
-        Tavo_Array_Multiplayer::Pid.clear();
-    }
+    Constant& constant = host.world.constant;
+    Tavo_Array_Multiplayer& online = host.world.records.online;
 
     // Loads a screen and lets its entry animation finish, so its controls take taps.
     void open(const std::string& screen)
@@ -61,7 +55,7 @@ TEST_F(MenuFlow, FromTheSplashThroughTheMenusToAnOfflineMatch)
     tap("Guest");
     host.frames(1);
     ASSERT_EQ(host.sceneName(), "MainMenu");
-    EXPECT_TRUE(Constant::Sound);
+    EXPECT_TRUE(constant.Sound);
     EXPECT_EQ(menuMusicPlays(), 1);
 
     host.seconds(1.5);
@@ -87,7 +81,7 @@ TEST_F(MenuFlow, ALoggedInPlayerSkipsTheSplashAdvertAndTheLoginScreen)
     EXPECT_EQ(host.ads.requests(), 0);
     ASSERT_EQ(host.sceneName(), "LoginScene");
 
-    FacebookAndPlayFabManager::Instance(host.engine).IsLoggedOnFacebook = true;
+    FacebookAndPlayFabManager::Instance().IsLoggedOnFacebook = true;
     host.engine.loadSceneNow("LoginScene");
     host.frames(2);
     EXPECT_EQ(host.sceneName(), "MainMenu");
@@ -102,8 +96,8 @@ TEST_F(MenuFlow, TheSoundSwitchWritesTheSettingAndStopsOrStartsTheMenuMusic)
 
     tap("Sound");
     EXPECT_EQ(host.settings.lastIntWritten("Sound"), 0);
-    EXPECT_FALSE(Constant::Sound);
-    EXPECT_FALSE(Constant::Music);
+    EXPECT_FALSE(constant.Sound);
+    EXPECT_FALSE(constant.Music);
     EXPECT_EQ(host.audio.stopCount("music/menu_loop"), 1);
     EXPECT_FALSE(host.find("SoundOn")->active());
     EXPECT_TRUE(host.find("SoundOff")->active());
@@ -111,7 +105,7 @@ TEST_F(MenuFlow, TheSoundSwitchWritesTheSettingAndStopsOrStartsTheMenuMusic)
 
     tap("Sound");
     EXPECT_EQ(host.settings.lastIntWritten("Sound"), 1);
-    EXPECT_TRUE(Constant::Sound);
+    EXPECT_TRUE(constant.Sound);
     EXPECT_EQ(menuMusicPlays(), plays + 1);
     EXPECT_EQ(host.audio.playCount("sfx/click"), clicks + 1) << "only switching on clicks";
     EXPECT_TRUE(host.find("SoundOn")->active());
@@ -120,12 +114,12 @@ TEST_F(MenuFlow, TheSoundSwitchWritesTheSettingAndStopsOrStartsTheMenuMusic)
 TEST_F(MenuFlow, OpeningTheMenuWithSoundOffKeepsTheSwitches)
 {
     host.settings.setInt("Sound", 0);
-    Constant::Sound = true;
-    Constant::Music = true;
+    constant.Sound = true;
+    constant.Music = true;
     open("MainMenu");
     EXPECT_TRUE(host.find("SoundOff")->active());
     EXPECT_FALSE(host.find("SoundOn")->active());
-    EXPECT_TRUE(Constant::Sound);
+    EXPECT_TRUE(constant.Sound);
     EXPECT_EQ(menuMusicPlays(), 0);
 }
 
@@ -145,7 +139,7 @@ TEST_F(MenuFlow, AGuestGetsANewNameOnEveryVisit)
     }
     EXPECT_NE(first, second);
     EXPECT_EQ(host.rooms.nickName(), second);
-    EXPECT_EQ(Tavo_Array_Multiplayer::Pid, second);
+    EXPECT_EQ(online.Pid, second);
 }
 
 TEST_F(MenuFlow, WithoutNetworkShareAndHighScoreOpenThePopupAndItsButtonsOnlyCloseIt)
@@ -277,7 +271,7 @@ TEST_F(MenuFlow, LoginButtonChecksTheNetworkAndTheBackEndIdentity)
     EXPECT_FALSE(host.find("Loading")->active()) << "a first-time player gets no automatic login";
 
     host.device.setInternetReachable(true);
-    auto& manager = FacebookAndPlayFabManager::Instance(host.engine);
+    auto& manager = FacebookAndPlayFabManager::Instance();
     manager.PlayFabTitleId.clear();
     tap("FacebookLogin");
     EXPECT_TRUE(host.log.hasError("PlayFabTitleId is null."));

@@ -3,27 +3,17 @@
 #include <filesystem>
 #include <set>
 
-#include "shell/Constant.h"
-#include "shell/SoundManager.h"
+#include "common/Constant.h"
+#include "common/SoundManager.h"
 #include "support/HeadlessHost.h"
 
 namespace {
 
 struct SoundPlayer : ::testing::Test {
     HeadlessHost host{1, false};
-    SoundManager* sound = nullptr;
+    Constant& constant = host.world.constant;
+    SoundManager* sound = &host.world.sound;
 
-    void SetUp() override
-    {
-        Constant::Sound = false;
-        Constant::Music = false;
-        sound = &SoundManager::carry(host.engine);
-    }
-    void TearDown() override
-    {
-        Constant::Sound = false;
-        Constant::Music = false;
-    }
     int plays() const
     {
         int n = 0;
@@ -56,10 +46,10 @@ TEST_F(SoundPlayer, EachEffectPlaysItsOwnClipOnlyWhileSoundIsOn)
 {
     for (const auto& e : kEffects) {
         host.audio.clearEvents();
-        Constant::Sound = false;
+        constant.Sound = false;
         (sound->*e.play)();
         EXPECT_EQ(plays(), 0) << e.name;
-        Constant::Sound = true;
+        constant.Sound = true;
         (sound->*e.play)();
         EXPECT_EQ(plays(), 1) << e.name;
         EXPECT_EQ(host.audio.playCount(e.clip), 1) << e.name;
@@ -70,11 +60,11 @@ TEST_F(SoundPlayer, EachEffectPlaysItsOwnClipOnlyWhileSoundIsOn)
 
 TEST_F(SoundPlayer, TheMenuMusicLoopsAndListensOnlyToTheMusicSwitch)
 {
-    Constant::Sound = true;
+    constant.Sound = true;
     sound->MenuSfx();
     EXPECT_EQ(host.audio.playCount("music/menu_loop"), 0);
-    Constant::Music = true;
-    Constant::Sound = false;
+    constant.Music = true;
+    constant.Sound = false;
     sound->MenuSfx();
     EXPECT_EQ(host.audio.playCount("music/menu_loop"), 1);
     EXPECT_TRUE(sound->mMenu_Loop->loop());
@@ -82,10 +72,10 @@ TEST_F(SoundPlayer, TheMenuMusicLoopsAndListensOnlyToTheMusicSwitch)
 
 TEST_F(SoundPlayer, StoppingWorksWhateverTheSwitchesSay)
 {
-    Constant::Sound = Constant::Music = true;
+    constant.Sound = constant.Music = true;
     sound->ClickOnSerching();
     sound->MenuSfx();
-    Constant::Sound = Constant::Music = false;
+    constant.Sound = constant.Music = false;
     sound->StopOnSerching();
     sound->StopMenuSfx();
     EXPECT_EQ(host.audio.stopCount("sfx/searching"), 1);
@@ -94,17 +84,23 @@ TEST_F(SoundPlayer, StoppingWorksWhateverTheSwitchesSay)
     EXPECT_FALSE(sound->mMenu_Loop->isPlaying());
 }
 
-TEST_F(SoundPlayer, ASecondPlayerKeepsQuietAndSoundsComeFromTheFirst)
+TEST_F(SoundPlayer, TheAppsPlayerIsInstalledAndASilentOneStandsInWhenItIsGone)
 {
-    auto& second = host.engine.addPersistent<SoundManager>();
     EXPECT_EQ(SoundManager::instance, sound);
-    EXPECT_FALSE(second.enabled());
-    EXPECT_EQ(&SoundManager::carry(host.engine), sound);
-    Constant::Sound = true;
-    second.ClickSound();
-    EXPECT_EQ(plays(), 0);
+    constant.Sound = true;
     SoundManager::instance->ClickSound();
     EXPECT_EQ(plays(), 1);
+    {
+        // A second world (a second app in one process) takes over while it lives.
+        Engine other(host.services, host.assets, 2);
+        GameWorld second(other);
+        EXPECT_EQ(SoundManager::instance, &second.sound);
+    }
+    ASSERT_NE(SoundManager::instance, nullptr);
+    EXPECT_EQ(SoundManager::instance, &SoundManager::silent());
+    SoundManager::instance->ClickSound();
+    SoundManager::instance->MenuSfx();
+    EXPECT_EQ(plays(), 1) << "the stand-in plays nothing";
 }
 
 TEST_F(SoundPlayer, RandomizeSfxPicksAClipAndAPitchWithinTheRange)

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "shell/ExitSceneAddresses.h"
-#include "shell/GameScreens.h"
 
 namespace {
 Services wire(HeadlessHost& h)
@@ -26,10 +24,9 @@ HeadlessHost::HeadlessHost(std::uint64_t seed, bool withGameScreens)
       deployment(DeploymentSettings::load(Assets::defaultRoot() / "config" / DeploymentSettings::kFileName, {}, &log)),
       services(wire(*this)), assets(Assets::defaultRoot(), &decoder, &log), engine(services, assets, seed)
 {
-    fillConstantAddresses(deployment);
     engine.addPoller([this] { web.poll(); });
     engine.addPoller([this] { audio.advance(engine.time().unscaledDeltaTime); });
-    if (withGameScreens) registerGameScreens(engine);
+    if (withGameScreens) registerGameScreens(engine, world);
 }
 
 void HeadlessHost::frames(int n)

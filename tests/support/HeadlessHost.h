@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/GameWorld.h"
 #include "platform/Services.h"
 #include "platform/ads/DesktopAdverts.h"
 #include "platform/device/RecordingLog.h"
@@ -32,11 +33,14 @@ public:
     SdlPictureDecoder decoder;
     // The real web client, without a proxy: tests only ever talk to servers on loopback.
     CurlWebClient web{&log, CurlWebClient::Config{{}, std::string(), "tavo-tests", 32}};
-    // The shipped deployment values; Constant's addresses are filled from them.
+    // The shipped deployment values; Constant's addresses come from them.
     DeploymentSettings deployment;
     Services services;
     Assets assets;
     Engine engine;
+    // A fresh game for every host: new match records, switches off, its own sound player
+    // and a logged-out manager installed as the app's.
+    GameWorld world{engine};
 
     void frames(int n);
     // Runs whole frames until s seconds of frame time have passed.

@@ -1,0 +1,39 @@
+#include "app/GameWorld.h"
+
+#include "ai/opponent/OpponentSeat.h"
+#include "core/match/GameHandler.h"
+#include "core/match/SampleSceneScreen.h"
+#include "core/result/GameOverScreen.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Scene.h"
+#include "shell/exit/ExitScene.h"
+#include "shell/menu/MainMenuScreen.h"
+#include "shell/privacy/PrivacyPolicyScreen.h"
+#include "shell/selection/GameSelectionScreen.h"
+#include "shell/splash/SplashScreen.h"
+#include "social/login/LoginScreen.h"
+
+GameWorld::GameWorld(Engine& engine)
+    : constant(Constant::fromDeployment(*engine.services().deployment)),
+      sound(*engine.services().audio, constant, engine.random()),
+      social(*engine.services().log, *engine.services().deployment)
+{
+    sound.install();
+    social.install();
+}
+
+void registerGameScreens(Engine& engine, GameWorld& world)
+{
+    engine.registerScene("Splash", buildSplash);
+    engine.registerScene("LoginScene", buildLoginScene);
+    engine.registerScene("MainMenu",
+                         [&world](Scene& s) { buildMainMenu(s, world.constant, world.records.online); });
+    engine.registerScene("GameSelection", buildGameSelection);
+    engine.registerScene("SampleScene", [&world](Scene& s) {
+        buildSampleScene(s, world.records);
+        seatOpponent(s, *s.findComponent<GameHandler>());
+    });
+    engine.registerScene("GameOver", [&world](Scene& s) { buildGameOver(s, world.records); });
+    engine.registerScene("PrivacyPolicy", buildPrivacyPolicy);
+    engine.registerScene("ExitScene", [&world](Scene& s) { buildExitScene(s, world.constant); });
+}

@@ -1,0 +1,9 @@
+#include "common/Interstitial.h"
+
+#include "platform/Services.h"
+#include "platform/ads/Adverts.h"
+
+void Interstitial::showInterstitial()
+{
+    if (services().ads) services().ads->showInterstitial();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// The keys of the settings store, in one place. Every screen reads and writes the store
+// through these names; the stored files rely on their spelling.
+namespace SettingKeys {
+// Which record holds the last result: 2 offline, 1 online.
+inline constexpr const char* Version = "Version";
+// 1 when the last match ended by leaving (offline also by a dry timer), else 0.
+inline constexpr const char* LeaveRoom = "LeaveRoom";
+// The best score with which the player won a match on this device.
+inline constexpr const char* HScore = "HScore";
+// The mode chosen: 1 online, 2 offline.
+inline constexpr const char* Multi = "Multi";
+// Sound on (1) or off (0); written 1 at every launch.
+inline constexpr const char* Sound = "Sound";
+// Written 1 at every launch.
+inline constexpr const char* Music = "Music";
+// 2 once a social network login has completed on this device.
+inline constexpr const char* Login = "Login";
+// 1 once this phone has taken the special-box layout of the online match.
+inline constexpr const char* getValue = "getValue";
+// The name typed in the room-list lobby.
+inline constexpr const char* NickName = "NickName";
+}  // namespace SettingKeys

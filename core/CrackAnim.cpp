@@ -1,8 +1,0 @@
-#include "core/CrackAnim.h"
-
-#include "platform/ui/Node.h"
-
-void CrackAnim::HideMe()
-{
-    if (mAnim) mAnim->setActive(false);
-}

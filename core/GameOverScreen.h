@@ -1,7 +1,0 @@
-#pragma once
-
-class Scene;
-
-// Lays out the result screen "GameOver": the banners, both scores, the celebration and the
-// menu and rating controls, and wires the result component to them.
-void buildGameOver(Scene& scene);

@@ -1,9 +1,0 @@
-#include "core/Interstitial.h"
-
-#include "platform/Services.h"
-#include "platform/ads/Adverts.h"
-
-void Interstitial::showInterstitial()
-{
-    if (services().ads) services().ads->showInterstitial();
-}

@@ -1,0 +1,160 @@
+#include "core/match/BoardSide.h"
+
+#include "common/SoundManager.h"
+#include "core/board/MatchRecord.h"
+#include "core/match/DrawnLine.h"
+#include "core/match/Leaf_Animation.h"
+#include "core/match/MatchEnding.h"
+#include "platform/ui/Image.h"
+
+BoardSide::BoardSide(MatchRecord& record, PlayerTurn side, MatchEnding& ending)
+    : m_record(record), m_side(side), m_ending(ending)
+{
+}
+
+std::int32_t& BoardSide::score()
+{
+    return m_side == PlayerTurn::player1 ? m_record.score1 : m_record.score2;
+}
+
+void BoardSide::drawRequested(LineKind kind)
+{
+    const bool vertical = kind == LineKind::Vertical;
+    const int rows = vertical ? Board::kBoxes : Board::kDots;
+    const int cols = vertical ? Board::kDots : Board::kBoxes;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const Line line{kind, r, c};
+            if (lineValue(m_record, line) != 1) continue;
+            if (leaf_Animation)
+                if (Image* leaf = imageAt(vertical ? leaf_Animation->lineVer : leaf_Animation->lineHor, r, c))
+                    leaf->setActive(true);
+            Image* image = imageAt(vertical ? lineVer : lineHor, r, c);
+            startSequence(vertical ? DrawVerticleLine(image) : DrawHorizontalLine(image));
+            lineValue(m_record, line) = 2;
+            lineDrawn(line);
+            checkBoxCompleteVerticle();
+        }
+}
+
+void BoardSide::drawLineVerticle()
+{
+    drawRequested(LineKind::Vertical);
+}
+
+void BoardSide::drawLineHorizontal()
+{
+    drawRequested(LineKind::Horizontal);
+}
+
+bool BoardSide::CheckValue(int row, int col) const
+{
+    return boxClosed(m_record, row, col);
+}
+
+bool BoardSide::checkBoxCompleteVerticle()
+{
+    bool took = false;
+    for (int row = 0; row < Board::kBoxes; ++row)
+        for (int col = 0; col < Board::kBoxes; ++col) {
+            if (!boxToTake(m_record, row, col)) continue;
+            Image* box = imageAt(mTavo, row, col);
+            for (int i = 0; i < m_record.pCount && static_cast<std::size_t>(i) < mPower.size(); ++i) {
+                Image* m = mPower[static_cast<std::size_t>(i)];
+                if (!m || !box || !standsOn(*m, *box)) continue;
+                m->setActive(false);
+                if (kindOfMarker(i) == BoxKind::Bomb) {
+                    startSequence(DrawPoint(1, row, col));
+                    startSequence(DrawBoxBg(row, col, 2));
+                } else {
+                    startSequence(DrawPoint(2, row, col));
+                    startSequence(DrawBoxBg(row, col, 3));
+                }
+            }
+            if (CrackAnim && box) {
+                CrackAnim->setActive(false);
+                CrackAnim->setWorldPosition(box->worldPosition());
+                CrackAnim->setActive(true);
+            }
+            SoundManager::instance->ClickCrackSound();
+            if (m_record.Box[row][col] == 0) {
+                startSequence(DrawPoint(0, row, col));
+                startSequence(DrawBoxBg(row, col, 0));
+            }
+            m_record.Box[row][col] = 1;
+            boxMake = true;
+            took = true;
+            CheckWinOrLose();
+        }
+    return took;
+}
+
+Sequence BoardSide::DrawPoint(int num, int i, int j)
+{
+    co_await wait(0.8);
+    if (num >= 0 && static_cast<std::size_t>(num) < mPoint.size() && mPoint[static_cast<std::size_t>(num)]) {
+        Node* badge = mPoint[static_cast<std::size_t>(num)];
+        if (Image* box = imageAt(mTavo, i, j)) badge->setWorldPosition(box->worldPosition());
+        badge->setActive(true);
+    }
+    if (num == 2) {
+        score() += pointsOf(BoxKind::Power);
+        SoundManager::instance->ClickPowerUp();
+    } else if (num == 1) {
+        score() += pointsOf(BoxKind::Bomb);
+        SoundManager::instance->ClickPointUp();
+    } else if (num == 0) {
+        score() += pointsOf(BoxKind::Plain);
+        SoundManager::instance->ClickPointUp();
+    }
+}
+
+Sequence BoardSide::DrawBoxBg(int i, int j, int number)
+{
+    co_await wait(0.8);
+    if (Image* box = imageAt(mTavo, i, j)) {
+        if (number == 3) box->setPicture(boxPowerMy);
+        else if (number == 2) box->setPicture(boxBombMy);
+        else if (number == 0) box->setPicture(boxD);
+    }
+    SoundManager::instance->ClickBlastSound();
+}
+
+Sequence BoardSide::drawLine(Image* image, LineKind kind)
+{
+    co_await wait(1.0);
+    if (kind == LineKind::Vertical) showDrawnLine(image, lineVerD, fierFiles_Ver, fierFiles_Hor);
+    else showDrawnLine(image, lineHorD, fierFiles_Hor, fierFiles_Ver);
+    if (const double hold = secondsBeforeTurn(kind); hold > 0) co_await wait(hold);
+    m_record.mTurn = turnAfterLine(m_side, boxMake);
+    boxMake = false;
+    turnDecided();
+    if (const double rest = secondsAfterTurn(kind); rest > 0) co_await wait(rest);
+    lineOver();
+}
+
+Sequence BoardSide::DrawVerticleLine(Image* image)
+{
+    return drawLine(image, LineKind::Vertical);
+}
+
+Sequence BoardSide::DrawHorizontalLine(Image* image)
+{
+    return drawLine(image, LineKind::Horizontal);
+}
+
+void BoardSide::CheckWinOrLose()
+{
+    if (allBoxesTaken(m_record) && !isGoingOver) {
+        isGoingOver = true;
+        startSequence(goingToOver());
+    }
+}
+
+Sequence BoardSide::goingToOver()
+{
+    // The last boxes score after 0.8 s, so the result screen reads final scores.
+    co_await wait(3.0);
+    if (!m_ending.claim()) co_return;
+    showResult();
+}

@@ -1,0 +1,86 @@
+#pragma once
+#include <vector>
+
+#include "core/board/BoardRules.h"
+#include "core/match/ImageRow.h"
+#include "platform/engine/Component.h"
+#include "platform/ui/Picture.h"
+
+class Image;
+class Leaf_Animation;
+class MatchEnding;
+struct MatchRecord;
+
+// One side's hand on the board: shows its requested lines being drawn, takes the boxes they
+// close, scores them with that side's badges and pictures, and starts the end of the match
+// when the last box goes. The match controller plays it for the person, the computer for
+// itself; both point at the same board images and the same match ending.
+class BoardSide : public Component {
+public:
+    BoardSide(MatchRecord& record, PlayerTurn side, MatchEnding& ending);
+
+    // The drawing passes: every requested line of that orientation becomes drawn.
+    void drawLineVerticle();
+    void drawLineHorizontal();
+    // Takes every closed box that is still open for this side. True when it took one.
+    bool checkBoxCompleteVerticle();
+    // Whether box (row, col) has all four sides.
+    bool CheckValue(int row, int col) const;
+    // Starts the way to the result screen once every box is taken.
+    void CheckWinOrLose();
+
+    // The line's picture and fire after 1 s, then the turn decided as the side's own rules say.
+    Sequence DrawVerticleLine(Image* image);
+    Sequence DrawHorizontalLine(Image* image);
+    // After 0.8 s: the badge over the box and the points (num 0 plain +1, 1 bomb -1, 2 power +2).
+    Sequence DrawPoint(int num, int i, int j);
+    // After 0.8 s: the box in this side's colours (number 0 plain, 2 bomb, 3 power).
+    Sequence DrawBoxBg(int i, int j, int number);
+    // Three seconds after the last box, the result screen (once per match).
+    Sequence goingToOver();
+
+    // The board's images, indexed like LineV, LineH and Box; shared by both sides.
+    std::vector<ImageRow> lineVer;
+    std::vector<ImageRow> lineHor;
+    std::vector<ImageRow> mTavo;
+    // This side's pictures for a drawn line and a taken box.
+    PicturePtr lineVerD;
+    PicturePtr lineHorD;
+    PicturePtr boxD;
+    PicturePtr boxPowerMy;
+    PicturePtr boxBombMy;
+    Leaf_Animation* leaf_Animation = nullptr;
+    Image* fierFiles_Ver = nullptr;
+    Image* fierFiles_Hor = nullptr;
+    Image* CrackAnim = nullptr;
+    // Special-box markers in row-major order of their boxes: the first marks the bomb.
+    std::vector<Image*> mPower;
+    // Point badges: +1, -1, +2.
+    std::vector<Node*> mPoint;
+    // A box was taken since the last line ended: the side draws again.
+    bool boxMake = false;
+    // This side took the last box and the match is on its way to the result screen.
+    bool isGoingOver = false;
+
+protected:
+    // How a side's line ends: the seconds it holds the turn after its line shows, then
+    // the turn handed on (the record's mTurn follows the rules), then the seconds before
+    // the side may act again, then whatever it does when it may.
+    virtual double secondsBeforeTurn(LineKind kind) const = 0;
+    virtual void turnDecided() {}
+    virtual double secondsAfterTurn(LineKind kind) const = 0;
+    virtual void lineOver() {}
+    // Called for each line this side's drawing pass turns from requested to drawn.
+    virtual void lineDrawn(Line) {}
+    // What the end of a match does on this side once it holds the match ending.
+    virtual void showResult() = 0;
+
+    Sequence drawLine(Image* image, LineKind kind);
+    void drawRequested(LineKind kind);
+    // The side's score in the record.
+    std::int32_t& score();
+
+    MatchRecord& m_record;
+    const PlayerTurn m_side;
+    MatchEnding& m_ending;
+};

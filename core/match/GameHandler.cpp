@@ -1,0 +1,185 @@
+#include "core/match/GameHandler.h"
+
+#include <string>
+
+#include "common/SettingKeys.h"
+#include "core/board/Tavo_Array.h"
+#include "core/match/TimeManager.h"
+#include "platform/Services.h"
+#include "platform/ads/Adverts.h"
+#include "platform/device/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/rooms/RoomService.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Panel.h"
+#include "platform/ui/Text.h"
+#include "common/FacebookAndPlayFabManager.h"
+#include "common/SoundManager.h"
+
+namespace {
+
+constexpr int kSpecialBoxes = 4;
+
+void setText(Text* t, int value)
+{
+    if (t) t->text = std::to_string(value);
+}
+
+}  // namespace
+
+GameHandler::GameHandler(Tavo_Array& record) : BoardSide(record, PlayerTurn::player1, m_matchEnding), m_tavo(record) {}
+
+void GameHandler::start()
+{
+    startOnCleanBoard();
+    SetPower();
+
+    // Without a nickname (a match opened straight from the desktop) the layout's name stays.
+    const std::string& nick = services().rooms->nickName();
+    if (mPlayerName && !nick.empty()) mPlayerName->text = nick;
+
+    // The computer passes for a guest only when the player had asked for an online match.
+    if (mOppName) {
+        mOppName->text = "G" + std::to_string(random().range(0, 10000));
+        if (services().settings->getInt(SettingKeys::Multi) != 1) mOppName->text = "Comp";
+    }
+
+    auto& social = FacebookAndPlayFabManager::Instance();
+    if (social.IsLoggedOnFacebook && social.FacebookUserPictureSprite && mPlayerAvtar)
+        mPlayerAvtar->setPicture(social.FacebookUserPictureSprite);
+
+    showPauseScreen(false);
+}
+
+void GameHandler::startOnCleanBoard()
+{
+    // The result screen clears the board before the next match; if a match is reached some
+    // other way, the old board would leave too few free boxes for the special ones.
+    if (boardIsClear(m_tavo) && m_tavo.score1 == 0 && m_tavo.score2 == 0) return;
+    services().log->info("GameHandler: the board still held the last match; starting on a clean board");
+    clearMatch(m_tavo);
+}
+
+void GameHandler::SetPower()
+{
+    int free = 0;
+    for (auto& row : m_tavo.Box)
+        for (int v : row) free += v == 0;
+    const int wanted = free < kSpecialBoxes ? free : kSpecialBoxes;
+    for (int placed = 0; placed < wanted;) {
+        int r = random().range(0, Board::kBoxes);
+        int c = random().range(0, Board::kBoxes);
+        if (m_tavo.Box[r][c] != 0) continue;
+        m_tavo.Box[r][c] = placed == 0 ? 2 : 3;
+        ++placed;
+    }
+
+    // The markers go down in row-major order, so the first one, the bomb, lands on the
+    // special box nearest the top left.
+    int marker = 0;
+    for (int r = 0; r < Board::kBoxes; ++r)
+        for (int c = 0; c < Board::kBoxes; ++c) {
+            int v = m_tavo.Box[r][c];
+            if (v != 2 && v != 3) continue;
+            if (static_cast<std::size_t>(marker) >= mPower.size()) continue;
+            Image* box = imageAt(mTavo, r, c);
+            Image* m = mPower[static_cast<std::size_t>(marker)];
+            if (!box || !m) continue;
+            m->setWorldPosition(box->worldPosition());
+            m->setActive(true);
+            ++marker;
+        }
+    m_tavo.pCount = marker;
+}
+
+void GameHandler::update()
+{
+    if (!isGoingOver) gameLogic();
+    if (timeManager && timeManager->isTimeOver) LeaveRoom();
+}
+
+void GameHandler::gameLogic()
+{
+    // Touch input raised the flag with its request; the pass draws it and lowers the flag.
+    if (m_tavo.drawLineV) {
+        drawLineVerticle();
+        m_tavo.drawLineV = false;
+    }
+    if (m_tavo.drawLineH) {
+        drawLineHorizontal();
+        m_tavo.drawLineH = false;
+    }
+
+    if (mSelBgP1) mSelBgP1->setActive(m_tavo.mTurn == PlayerTurn::player1);
+
+    // While the player's line is being drawn neither clock moves.
+    if (!m_tavo.isClick && timeManager) {
+        if (m_tavo.mTurn == PlayerTurn::player1) timeManager->setTimerMaster_Offline();
+        else timeManager->setTimeOwner_Offline();
+    }
+
+    setText(mTex_ScoreP1, m_tavo.score1);
+    setText(mTex_ScoreP2, m_tavo.score2);
+}
+
+void GameHandler::turnDecided()
+{
+    m_tavo.isClick = false;
+}
+
+void GameHandler::showResult()
+{
+    toResultScreen(0, false);
+}
+
+void GameHandler::showPauseScreen(bool show)
+{
+    if (!mPauseScreen) return;
+    mPauseScreen->setActive(show);
+    if (auto* panel = dynamic_cast<Panel*>(mPauseScreen)) {
+        if (show) panel->setBool("open", true);
+        else panel->snap(false);
+    }
+}
+
+void GameHandler::onPause()
+{
+    engine().setTimeScale(0);
+    showPauseScreen(true);
+}
+
+void GameHandler::onResume()
+{
+    engine().setTimeScale(1);
+    showPauseScreen(false);
+}
+
+void GameHandler::toResultScreen(int leaveRoom, bool sendFirst)
+{
+    RoomService& rooms = *services().rooms;
+    rooms.leaveRoom(true);
+    if (sendFirst) rooms.sendOutgoingCommands();
+    rooms.disconnect();
+    services().settings->setInt(SettingKeys::Version, 2);
+    services().settings->setInt(SettingKeys::LeaveRoom, leaveRoom);
+    services().ads->showInterstitial();
+    SoundManager::instance->GameOverSound();
+    engine().loadScene("GameOver");
+}
+
+void GameHandler::LeaveRoom()
+{
+    // One ending per match, even when the leave control and a dry timer meet in one frame.
+    if (!m_matchEnding.claim()) return;
+    engine().setTimeScale(1);
+    toResultScreen(1, true);
+}
+
+void GameHandler::LeaveRoomOver()
+{
+    if (!m_matchEnding.claim()) return;
+    if (timeManager && timeManager->isIWin) m_tavo.score2 = 0;
+    else m_tavo.score1 = 0;
+    toResultScreen(0, true);
+}

@@ -1,0 +1,56 @@
+#pragma once
+#include "core/match/BoardSide.h"
+#include "core/match/MatchEnding.h"
+
+struct Tavo_Array;
+class Image;
+class Text;
+class TimeManager;
+
+// Runs the offline match screen: sets the board up with its special boxes, draws the
+// player's lines, takes and scores the boxes they close, shows turns, scores and timers,
+// and ends the match when the board is full, a timer runs dry or the player leaves.
+class GameHandler : public BoardSide {
+public:
+    explicit GameHandler(Tavo_Array& record);
+
+    void start() override;
+    void update() override;
+
+    void SetPower();
+    void gameLogic();
+    void onPause();
+    void onResume();
+    // The forfeit: the player gives up (or a timer ran dry) and scores nothing.
+    void LeaveRoom();
+    // Ends the match with the side whose timer ran dry losing its points.
+    void LeaveRoomOver();
+
+    // The one ending of this match; the computer's path ends the match through it too.
+    MatchEnding& matchEnding() { return m_matchEnding; }
+    Tavo_Array& record() { return m_tavo; }
+
+    Image* mSelBgP1 = nullptr;
+    Image* mPlayerAvtar = nullptr;
+    Text* mPlayerName = nullptr;
+    Text* mOppName = nullptr;
+    Text* mTex_ScoreP1 = nullptr;
+    Text* mTex_ScoreP2 = nullptr;
+    TimeManager* timeManager = nullptr;
+    Node* mPauseScreen = nullptr;
+
+protected:
+    double secondsBeforeTurn(LineKind) const override { return 2.0; }
+    void turnDecided() override;
+    double secondsAfterTurn(LineKind) const override { return 0; }
+    void showResult() override;
+
+private:
+    void startOnCleanBoard();
+    void showPauseScreen(bool show);
+    // The way out to the result screen that every ending shares.
+    void toResultScreen(int leaveRoom, bool sendFirst);
+
+    MatchEnding m_matchEnding;
+    Tavo_Array& m_tavo;
+};

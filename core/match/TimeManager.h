@@ -1,0 +1,43 @@
+#pragma once
+#include "core/board/PlayerTurn.h"
+#include "platform/engine/Component.h"
+
+class Image;
+struct MatchRecords;
+
+// The turn timer of both match screens: two bars that empty while their side thinks, and
+// the flags the match reads when one runs dry.
+class TimeManager : public Component {
+public:
+    explicit TimeManager(MatchRecords& records) : m_records(records) {}
+
+    void start() override;
+
+    // Both bars full again; the online match calls it after each of its own lines.
+    void Reset();
+    // One frame of the offline clock for the player (player1) and for the computer (player2).
+    void setTimerMaster_Offline();
+    void setTimeOwner_Offline();
+    // One frame of the online clock on the room master's phone and on the other phone.
+    void setTimerMaster();
+    void setTimeOwner();
+
+    Image* Fillbar_Player1 = nullptr;
+    Image* Fillbar_Player2 = nullptr;
+    // Seconds a full bar lasts.
+    float loadingTime = 60.f;
+    bool isTimeOver = false;
+    // Set together with isTimeOver: true when the other side's bar ran dry.
+    bool isIWin = false;
+    // Which role this phone has in an online match; the online match sets it when it starts.
+    bool isRoomMaster = false;
+
+private:
+    void countDown(Image& bar);
+    // One frame of the offline clock of one side: its bar runs, the other's stays full.
+    void offlineTurn(PlayerTurn side, Image* own, Image* other);
+    void ownTurnOnline();
+    void othersTurnOnline();
+
+    MatchRecords& m_records;
+};

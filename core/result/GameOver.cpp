@@ -1,0 +1,89 @@
+#include "core/result/GameOver.h"
+
+#include <string>
+
+#include "common/SettingKeys.h"
+#include "core/board/BoardRules.h"
+#include "core/board/MatchRecords.h"
+#include "platform/Services.h"
+#include "platform/device/Device.h"
+#include "platform/device/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/settings/DeploymentSettings.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "common/SoundManager.h"
+#include "common/FacebookAndPlayFabManager.h"
+
+namespace {
+
+// The back-end statistic that carries the best score and orders the leaderboards.
+constexpr const char* kBestScoreStatistic = "Default";
+
+}  // namespace
+
+void GameOver::start()
+{
+    if (mParticle) mParticle->setActive(false);
+
+    SettingsStore& settings = *services().settings;
+    const int version = settings.getInt(SettingKeys::Version);
+    int* score1 = nullptr;
+    int* score2 = nullptr;
+    if (version == 1) {
+        score1 = &m_records.online.score1;
+        score2 = &m_records.online.score2;
+    } else if (version == 2) {
+        score1 = &m_records.offline.score1;
+        score2 = &m_records.offline.score2;
+    } else {
+        return;
+    }
+
+    // A player who left forfeits the points.
+    if (settings.getInt(SettingKeys::LeaveRoom) == 1) *score1 = 0;
+
+    if (mYourScore) mYourScore->text = std::to_string(*score1);
+    if (mOppScore) mOppScore->text = std::to_string(*score2);
+
+    if (*score1 > *score2) {
+        if (settings.getInt(SettingKeys::HScore) < *score1) {
+            settings.setInt(SettingKeys::HScore, *score1);
+            FacebookAndPlayFabManager::Instance().UpdateStat(kBestScoreStatistic, *score1);
+        }
+        if (mWin) mWin->setActive(true);
+        if (mLose) mLose->setActive(false);
+        if (mParticle) mParticle->setActive(true);
+    } else {
+        // A tie counts as a loss.
+        if (mWin) mWin->setActive(false);
+        if (mLose) mLose->setActive(true);
+    }
+}
+
+void GameOver::Reset()
+{
+    clearMatch(m_records.offline);
+    clearMatch(m_records.online);
+    m_records.online.isFirst = false;
+    m_records.online.Pid.clear();
+    m_records.online.oppId.clear();
+}
+
+void GameOver::goToMenu()
+{
+    Reset();
+    engine().loadScene("MainMenu");
+    SoundManager::instance->ClickSound();
+}
+
+void GameOver::goToRate()
+{
+    const std::string& address = services().deployment->storeUrl;
+    if (address.empty())
+        services().log->error("GameOver: no store page to rate the game on; the deployment setting store.gameUrl is empty");
+    else
+        services().device->openUrl(address);
+    SoundManager::instance->ClickSound();
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include "platform/engine/Component.h"
+
+struct MatchRecords;
+class Image;
+class Text;
+
+// The result screen every match ends on: both scores, win or loss, the local best score
+// (posted to the back-end when beaten), and the way back to the menu, which clears both
+// match records for the next match.
+class GameOver : public Component {
+public:
+    explicit GameOver(MatchRecords& records) : m_records(records) {}
+
+    void start() override;
+
+    void goToMenu();
+    void goToRate();
+    // Clears the boards and scores of the offline and the online record.
+    void Reset();
+
+    Text* mYourScore = nullptr;
+    Text* mOppScore = nullptr;
+    Image* mWin = nullptr;
+    Image* mLose = nullptr;
+    Node* mParticle = nullptr;
+
+private:
+    MatchRecords& m_records;
+};

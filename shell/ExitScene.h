@@ -1,7 +1,0 @@
-#pragma once
-
-class Scene;
-
-// Builds "ExitScene": a goodbye, the web promotion (control "Promotion") and the controls
-// "RateUs", "Quit" and "Back".
-void buildExitScene(Scene& scene);

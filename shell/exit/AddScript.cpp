@@ -1,0 +1,49 @@
+#include "shell/exit/AddScript.h"
+
+#include "platform/Services.h"
+#include "platform/device/Device.h"
+#include "platform/device/Log.h"
+#include "platform/device/UrlPolicy.h"
+#include "platform/engine/Engine.h"
+#include "platform/settings/DeploymentSettings.h"
+#include "platform/ui/Image.h"
+#include "shell/exit/ReadTextExit.h"
+
+void AddScript::start()
+{
+    if (mLoadExit && mImg)
+        if (PicturePtr picture = mLoadExit->LoadImage()) mImg->setPicture(picture);
+    isClick = false;
+}
+
+void AddScript::update()
+{
+    if (!mLoadExit || !mImg || isClick) return;
+    if (PicturePtr picture = mLoadExit->LoadImage()) {
+        mImg->setPicture(picture);
+        isClick = true;
+    }
+}
+
+void AddScript::ExitMe()
+{
+    services().log->info("AddScript: quitting");
+    services().device->quit();
+}
+
+void AddScript::RateUs()
+{
+    const DeploymentSettings* deployment = services().deployment;
+    std::string url = deployment ? deployment->storeUrl : std::string();
+    if (!isOpenableUrl(url)) {
+        services().log->error("AddScript: the store page '" + urlForLog(url) +
+                              "' is not an http or https address; nothing opened");
+        return;
+    }
+    services().device->openUrl(url);
+}
+
+void AddScript::BackMe()
+{
+    engine().loadScene("MainMenu");
+}

@@ -1,0 +1,163 @@
+#include "shell/menu/ZQ_MainMenu.h"
+
+#include "core/board/Tavo_Array_Multiplayer.h"
+#include "platform/Services.h"
+#include "platform/ads/Adverts.h"
+#include "platform/device/Device.h"
+#include "platform/device/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/rooms/RoomService.h"
+#include "platform/settings/DeploymentSettings.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Panel.h"
+#include "platform/ui/Text.h"
+#include "common/Constant.h"
+#include "common/SoundManager.h"
+#include "common/FacebookAndPlayFabManager.h"
+#include "social/login/MainMenu.h"
+
+void ZQ_MainMenu::start()
+{
+    if (services().settings->getInt("Sound") == 1) {
+        showSound(true);
+        m_constant.Music = true;
+        m_constant.Sound = true;
+        SoundManager::instance->MenuSfx();
+    } else {
+        showSound(false);
+    }
+
+    auto& manager = FacebookAndPlayFabManager::Instance();
+    if (manager.IsLoggedOnFacebook && profile_bg && manager.FacebookUserPictureSprite)
+        profile_bg->setPicture(manager.FacebookUserPictureSprite);
+
+    RoomService& rooms = *services().rooms;
+    if (manager.IsLoggedOnFacebook) {
+        rooms.setNickName(manager.FacebookUserName);
+    } else if (!m_online.isFirst) {
+        // A guest gets a fresh name on every visit of the menu.
+        m_online.Pid = "G" + std::to_string(random().range(0, 10000));
+        rooms.setNickName(m_online.Pid);
+        m_online.isFirst = false;
+    }
+    if (fbId) fbId->text = rooms.nickName();
+    if (mHelp) mHelp->setActive(false);
+}
+
+void ZQ_MainMenu::showSound(bool on)
+{
+    if (mSoundOn) mSoundOn->setActive(on);
+    if (mSoundOff) mSoundOff->setActive(!on);
+}
+
+void ZQ_MainMenu::openAddress(const std::string& url, const std::string& what)
+{
+    if (url.empty()) {
+        services().log->error("MainMenu: no " + what + " address is set in the deployment settings");
+        return;
+    }
+    services().device->openUrl(url);
+}
+
+void ZQ_MainMenu::onClickPlay()
+{
+    startSequence(playBt());
+    SoundManager::instance->ClickSound();
+}
+
+Sequence ZQ_MainMenu::playBt()
+{
+    co_await wait(2.0);
+    engine().loadScene("GameSelection");
+}
+
+void ZQ_MainMenu::onClickRate()
+{
+    openAddress(services().deployment ? services().deployment->storeUrl : std::string(), "store page");
+    SoundManager::instance->ClickSound();
+}
+
+void ZQ_MainMenu::onClickMore()
+{
+    openAddress(m_constant.OFFLINE_EXIT_URL, "promotion");
+    SoundManager::instance->ClickSound();
+}
+
+void ZQ_MainMenu::onClickHelp()
+{
+    if (mHelp) mHelp->setActive(true);
+    SoundManager::instance->ClickSound();
+}
+
+void ZQ_MainMenu::backClick()
+{
+    if (mHelp) mHelp->setActive(false);
+    services().ads->showInterstitial();
+    SoundManager::instance->ClickSound();
+}
+
+void ZQ_MainMenu::onClickShare()
+{
+    if (!services().device->isInternetReachable()) {
+        if (mInternetPop) mInternetPop->setBool("open", true);
+        return;
+    }
+    auto& manager = FacebookAndPlayFabManager::Instance();
+    if (manager.IsLoggedOnFacebook) manager.ShareOnFacebook();
+    else if (fbMenu) fbMenu->LoginWithFacebook();
+    SoundManager::instance->ClickSound();
+}
+
+void ZQ_MainMenu::Retry()
+{
+    if (mInternetPop) mInternetPop->setBool("open", false);
+}
+
+void ZQ_MainMenu::PlayOffline()
+{
+    if (mInternetPop) mInternetPop->setBool("open", false);
+}
+
+void ZQ_MainMenu::onClickExit()
+{
+    engine().loadScene("ExitScene");
+    services().ads->showInterstitial();
+    SoundManager::instance->ClickSound();
+}
+
+void ZQ_MainMenu::onClickSound()
+{
+    m_constant.Sound = !m_constant.Sound;
+    m_constant.Music = m_constant.Sound;
+    if (m_constant.Sound) {
+        services().settings->setInt("Sound", 1);
+        SoundManager::instance->MenuSfx();
+        SoundManager::instance->ClickSound();
+        showSound(true);
+    } else {
+        services().settings->setInt("Sound", 0);
+        SoundManager::instance->StopMenuSfx();
+        showSound(false);
+    }
+}
+
+void ZQ_MainMenu::onClickPrivacy()
+{
+    engine().loadScene("PrivacyPolicy");
+    SoundManager::instance->ClickSound();
+}
+
+void ZQ_MainMenu::onClickHighScore()
+{
+    auto& manager = FacebookAndPlayFabManager::Instance();
+    if (!manager.IsLoggedOnFacebook) {
+        if (fbMenu) fbMenu->LoginWithFacebook();
+        SoundManager::instance->ClickSound();
+    } else if (services().device->isInternetReachable()) {
+        engine().loadScene("Leaderboard");
+        SoundManager::instance->ClickSound();
+    } else if (mInternetPop) {
+        mInternetPop->setBool("open", true);
+    }
+}

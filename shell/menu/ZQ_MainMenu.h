@@ -1,0 +1,49 @@
+#pragma once
+#include "platform/engine/Component.h"
+
+struct Constant;
+struct Tavo_Array_Multiplayer;
+class Image;
+class MainMenu;
+class Node;
+class Panel;
+class Text;
+
+// The main menu: sound switch, the player's name and picture, help, rating, sharing, the
+// promotion link, the way to the privacy page, the leaderboard, the exit screen and play.
+class ZQ_MainMenu : public Component {
+public:
+    ZQ_MainMenu(Constant& constant, Tavo_Array_Multiplayer& online) : m_constant(constant), m_online(online) {}
+
+    Image* profile_bg = nullptr;
+    Node* mSoundOn = nullptr;
+    Node* mSoundOff = nullptr;
+    Text* fbId = nullptr;
+    MainMenu* fbMenu = nullptr;
+    Node* mHelp = nullptr;
+    Panel* mInternetPop = nullptr;
+
+    void start() override;
+
+    void onClickPlay();
+    void onClickRate();
+    void onClickMore();
+    void onClickHelp();
+    void backClick();
+    void onClickShare();
+    void Retry();
+    void PlayOffline();
+    void onClickExit();
+    void onClickSound();
+    void onClickPrivacy();
+    void onClickHighScore();
+
+    Sequence playBt();
+
+private:
+    void showSound(bool on);
+    void openAddress(const std::string& url, const std::string& what);
+
+    Constant& m_constant;
+    Tavo_Array_Multiplayer& m_online;
+};

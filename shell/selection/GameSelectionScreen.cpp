@@ -1,0 +1,89 @@
+#include "shell/selection/GameSelectionScreen.h"
+
+#include "platform/engine/Engine.h"
+#include "common/SoundManager.h"
+#include "platform/ui/Assets.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Panel.h"
+#include "platform/ui/Text.h"
+#include "shell/selection/GameSelectionHandler.h"
+#include "common/MenuKit.h"
+
+namespace {
+
+// A wide white card with an icon, a title and a line under it.
+Button& modeCard(Scene& scene, Node& parent, const std::string& name, const std::string& icon,
+                 const std::string& title, const std::string& subtitle, float y)
+{
+    Assets& assets = scene.engine().assets();
+    auto& card = parent.add<Button>(name, assets.picture("menu/card"));
+    card.size = {620, 176};
+    card.position = {0, y};
+    card.setSlice(40);
+    auto& pic = card.add<Image>(name + "Icon", assets.picture(icon));
+    pic.anchor = {0, 0.5f};
+    pic.position = {92, -4};
+    pic.size = {116, 116};
+    auto& t = card.add<Text>(name + "Title", title, 40);
+    t.anchor = {0, 0.5f};
+    t.pivot = {0, 0.5f};
+    t.position = {176, -30};
+    t.size = {410, 56};
+    t.style.align = TextAlign::Left;
+    t.style.bold = true;
+    t.style.colour = Color::rgb(0x24284e);
+    auto& s = card.add<Text>(name + "Subtitle", subtitle, 26);
+    s.anchor = {0, 0.5f};
+    s.pivot = {0, 0.5f};
+    s.position = {176, 22};
+    s.size = {410, 40};
+    s.style.align = TextAlign::Left;
+    s.style.colour = Color::rgb(0x6a7098);
+    return card;
+}
+
+}  // namespace
+
+void buildGameSelection(Scene& scene)
+{
+    Node& root = scene.ui().root();
+    menu::background(scene);
+    auto& logic = scene.add<GameSelectionHandler>();
+
+    auto& badge = root.add<Node>("PlayerBadge");
+    badge.anchor = {0, 0};
+    badge.pivot = {0, 0};
+    badge.position = {28, 36};
+    badge.size = {420, 120};
+    logic.photo_img = &menu::avatar(scene, badge, "ProfilePicture", {-150, 0}, 110);
+    auto& name = badge.add<Text>("PlayerName", "", 36);
+    name.size = {280, 60};
+    name.position = {70, 0};
+    name.style.align = TextAlign::Left;
+    name.style.bold = true;
+    name.style.shadow = true;
+    logic.name_txt = &name;
+
+    menu::title(scene, root, "Choose your game", -420, 56);
+
+    modeCard(scene, root, "Offline", "menu/mode_offline", "Play the computer", "Offline, one player", -250).onClick =
+        [&logic] { logic.OfflineClick(); };
+    modeCard(scene, root, "Random", "menu/mode_random", "Random opponent", "Online, matched in seconds", -50)
+        .onClick = [&logic] { logic.MultiPlayerClick(); };
+    modeCard(scene, root, "Friends", "menu/mode_friends", "Play a friend", "Online, in a private room", 150)
+        .onClick = [&logic] { logic.FirendsClick(); };
+
+    auto& roomLabel = root.add<Text>("RoomLabel", "Private room with a code", 30);
+    roomLabel.size = {600, 44};
+    roomLabel.position = {0, 300};
+    roomLabel.style.shadow = true;
+    menu::pillButton(scene, root, "Create", "Create", "menu/button_coral", {-150, 390}, {280, 110}).onClick =
+        [&logic] { logic.onCreateClick(); };
+    menu::pillButton(scene, root, "Join", "Join", "menu/button_blue", {150, 390}, {280, 110}).onClick = [&logic] {
+        logic.onJoinClick();
+    };
+
+    logic.mInternetPopup = &menu::noConnectionPopup(scene, "InternetPopup", [&logic] { logic.Retry(); },
+                                                    [&logic] { logic.PlayOffline(); });
+}

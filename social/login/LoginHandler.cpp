@@ -1,0 +1,14 @@
+#include "social/login/LoginHandler.h"
+
+#include "platform/engine/Engine.h"
+#include "common/FacebookAndPlayFabManager.h"
+
+void LoginHandler::start()
+{
+    if (FacebookAndPlayFabManager::Instance().IsLoggedOnFacebook) engine().loadScene("MainMenu");
+}
+
+void LoginHandler::ClickPlayAsGuest()
+{
+    engine().loadScene("MainMenu");
+}

@@ -211,3 +211,25 @@ TEST_F(MatchScreen, TheComputersTwentyFifthBoxEndsTheMatchOnceWhileItsClockRunsO
     host.seconds(5);
     EXPECT_EQ(host.engine.sceneHistory().size(), loads);
 }
+
+TEST_F(MatchScreen, ADryTimerWhileTheComputersLastBoxIsScoringEndsTheMatchOnlyOnce)
+{
+    start();
+    oneBoxLeft(tavo);
+    tavo.mTurn = PlayerTurn::player2;
+    while (tavo.LineV[4][5] == 0 && host.engine.time().time < 12) host.frames(1);
+    ASSERT_TRUE(computer().isGoingOver);
+    // The player's clock runs dry in the very frame in which the computer's three seconds
+    // after its last box are over: both ways to the result screen meet.
+    const double due = host.engine.time().time + 3.0;
+    while (host.engine.time().time + HeadlessHost::kFrame < due - 1e-6) host.frames(1);
+    ASSERT_EQ(host.sceneName(), "SampleScene");
+    timer().isTimeOver = true;
+    host.frames(1);
+    ASSERT_EQ(host.sceneName(), "GameOver");
+    EXPECT_EQ(host.settings.lastIntWritten("LeaveRoom"), 1) << "the leave came first and stands";
+    host.seconds(5);
+    EXPECT_EQ(host.ads.requests(), 1) << "one ending, one advert";
+    EXPECT_EQ(plays("sfx/game_over"), 1);
+    EXPECT_EQ(std::count(host.engine.sceneHistory().begin(), host.engine.sceneHistory().end(), "GameOver"), 1);
+}

@@ -5,5 +5,5 @@
 
 void Interstitial::showInterstitial()
 {
-    if (services().ads) services().ads->showInterstitial();
+    services().ads->showInterstitial();
 }

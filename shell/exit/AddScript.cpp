@@ -33,8 +33,7 @@ void AddScript::ExitMe()
 
 void AddScript::RateUs()
 {
-    const DeploymentSettings* deployment = services().deployment;
-    std::string url = deployment ? deployment->storeUrl : std::string();
+    const std::string& url = services().deployment->storeUrl;
     if (!isOpenableUrl(url)) {
         services().log->error("AddScript: the store page '" + urlForLog(url) +
                               "' is not an http or https address; nothing opened");

@@ -34,16 +34,11 @@ void ReadTextExit::onDestroy()
 
 Sequence ReadTextExit::fetchPromotion()
 {
-    WebClient* web = services().web;
-    if (!web) {
-        services().log->error("Error .. this build has no web client; no promotion");
-        co_return;
-    }
     WebRequestOptions options;
     options.maxBodyBytes = kMaxTextBytes;
     m_textAnswer.reset();
-    m_textRequest = web->get(m_constant.EXIT_URL, lifetime(),
-                             guard([this](const WebResponse& r) { m_textAnswer = r; }), options);
+    m_textRequest = services().web->get(m_constant.EXIT_URL, lifetime(),
+                                        guard([this](const WebResponse& r) { m_textAnswer = r; }), options);
     co_await waitUntil([this] { return m_textAnswer.has_value(); });
 
     WebResponse answer = std::move(*m_textAnswer);
@@ -58,10 +53,9 @@ Sequence ReadTextExit::fetchPromotion()
 
 Sequence ReadTextExit::LoadImageFromURL(std::string url)
 {
-    WebClient* web = services().web;
-    if (!web) co_return;
     m_pictureAnswer.reset();
-    m_pictureRequest = web->get(url, lifetime(), guard([this](const WebResponse& r) { m_pictureAnswer = r; }));
+    m_pictureRequest =
+        services().web->get(url, lifetime(), guard([this](const WebResponse& r) { m_pictureAnswer = r; }));
     co_await waitUntil([this] { return m_pictureAnswer.has_value(); });
 
     WebResponse answer = std::move(*m_pictureAnswer);

@@ -20,7 +20,7 @@ const char* const kHelpText =
     "Take turns drawing one line between two neighbouring dots.\n\n"
     "Close the fourth side of a box and it is yours - and you draw again. A line that closes "
     "no box passes the turn.\n\n"
-    "A plain box is worth +1. The three star boxes are power boxes worth +2. The bomb box "
+    "A plain box is worth +1. The three lightning boxes are power boxes worth +2. The bomb box "
     "costs you 1 point.\n\n"
     "Each turn has a time bar: let it run out and you lose the match.\n\n"
     "When all 25 boxes are taken, the higher score wins. A tie counts as a loss, so go for "

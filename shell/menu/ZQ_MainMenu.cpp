@@ -15,11 +15,12 @@
 #include "common/Constant.h"
 #include "common/SoundManager.h"
 #include "common/FacebookAndPlayFabManager.h"
+#include "common/SettingKeys.h"
 #include "social/login/MainMenu.h"
 
 void ZQ_MainMenu::start()
 {
-    if (services().settings->getInt("Sound") == 1) {
+    if (services().settings->getInt(SettingKeys::Sound) == 1) {
         showSound(true);
         m_constant.Music = true;
         m_constant.Sound = true;
@@ -74,7 +75,7 @@ Sequence ZQ_MainMenu::playBt()
 
 void ZQ_MainMenu::onClickRate()
 {
-    openAddress(services().deployment ? services().deployment->storeUrl : std::string(), "store page");
+    openAddress(services().deployment->storeUrl, "store page");
     SoundManager::instance->ClickSound();
 }
 
@@ -131,12 +132,12 @@ void ZQ_MainMenu::onClickSound()
     m_constant.Sound = !m_constant.Sound;
     m_constant.Music = m_constant.Sound;
     if (m_constant.Sound) {
-        services().settings->setInt("Sound", 1);
+        services().settings->setInt(SettingKeys::Sound, 1);
         SoundManager::instance->MenuSfx();
         SoundManager::instance->ClickSound();
         showSound(true);
     } else {
-        services().settings->setInt("Sound", 0);
+        services().settings->setInt(SettingKeys::Sound, 0);
         SoundManager::instance->StopMenuSfx();
         showSound(false);
     }

@@ -8,8 +8,10 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/Text.h"
+#include "common/BackKey.h"
 #include "common/SoundManager.h"
 #include "common/FacebookAndPlayFabManager.h"
+#include "common/SettingKeys.h"
 
 namespace {
 void click()
@@ -32,11 +34,7 @@ void GameSelectionHandler::start()
 
 void GameSelectionHandler::update()
 {
-    // The phone's back key leads back to the menu; desktops go back with the button.
-    if (services().device->platformName() == "Android" && services().device->isBackKeyHeld()) {
-        engine().loadScene("MainMenu");
-        click();
-    }
+    leaveOnBackKey(*this, "MainMenu");
 }
 
 void GameSelectionHandler::goOnline(const char* screen)
@@ -48,7 +46,7 @@ void GameSelectionHandler::goOnline(const char* screen)
     engine().loadScene(screen);
     click();
     stopMusic();
-    services().settings->setInt("Multi", 1);
+    services().settings->setInt(SettingKeys::Multi, 1);
 }
 
 void GameSelectionHandler::MultiPlayerClick()
@@ -66,7 +64,7 @@ void GameSelectionHandler::OfflineClick()
     engine().loadScene("SampleScene");
     click();
     stopMusic();
-    services().settings->setInt("Multi", 2);
+    services().settings->setInt(SettingKeys::Multi, 2);
 }
 
 void GameSelectionHandler::onCreateClick()

@@ -11,6 +11,7 @@
 #include "platform/ui/Panel.h"
 #include "platform/ui/Text.h"
 #include "common/FacebookAndPlayFabManager.h"
+#include "common/SettingKeys.h"
 
 void MainMenu::start()
 {
@@ -19,7 +20,7 @@ void MainMenu::start()
     if (Node* holder = ui().find("Interstitial"))
         if (auto* ad = scene().findComponent<Interstitial>(); ad && ad->node == holder) mIntersitital = ad;
 
-    bool autoLogin = services().settings->getInt("Login") == 2 && services().device->isInternetReachable();
+    bool autoLogin = services().settings->getInt(SettingKeys::Login) == 2 && services().device->isInternetReachable();
     if (autoLogin) startSequence(Login());
     if (mLoadingObj) mLoadingObj->setActive(autoLogin);
 }
@@ -52,7 +53,7 @@ void MainMenu::LoginWithFacebook()
 Sequence MainMenu::GetUserNameRoutine()
 {
     co_await waitUntil([this] { return !FacebookAndPlayFabManager::Instance().FacebookUserName.empty(); });
-    services().settings->setInt("Login", 2);
+    services().settings->setInt(SettingKeys::Login, 2);
 }
 
 Sequence MainMenu::GetUserPictureRoutine()
@@ -60,8 +61,8 @@ Sequence MainMenu::GetUserPictureRoutine()
     co_await waitUntil(
         [this] { return FacebookAndPlayFabManager::Instance().FacebookUserPictureSprite != nullptr; });
     engine().loadScene("MainMenu");
-    if (services().settings->getInt("Login") == 2 && mIntersitital) mIntersitital->showInterstitial();
-    services().settings->setInt("Login", 2);
+    if (services().settings->getInt(SettingKeys::Login) == 2 && mIntersitital) mIntersitital->showInterstitial();
+    services().settings->setInt(SettingKeys::Login, 2);
 }
 
 void MainMenu::Retry()

@@ -236,19 +236,29 @@ TEST_F(MenuFlow, OnlineModesNeedTheNetworkAndOfflineNeverAsks)
     }
 }
 
-TEST_F(MenuFlow, TheBackKeyLeavesOnlyOnAndroidWhileHeld)
+// Escape on the desktop is the phone's back key, so both leave the same screens the same way.
+TEST_F(MenuFlow, TheBackKeyLeavesForTheMenuWithAClickOnThePhoneAndTheDesktop)
 {
-    for (const char* screen : {"GameSelection", "PrivacyPolicy"}) {
-        open(screen);
-        host.device.setBackKeyHeld(true);
-        host.frames(3);
-        EXPECT_EQ(host.sceneName(), screen) << "not on the desktop";
-        host.device.setPlatformName("Android");
-        host.frames(1);
-        EXPECT_EQ(host.sceneName(), "MainMenu") << screen;
-        host.device.setBackKeyHeld(false);
-        host.device.setPlatformName("Linux");
+    constant.Sound = true;
+    for (const char* platform : {"Android", "Linux", "Windows"}) {
+        host.device.setPlatformName(platform);
+        for (const char* screen : {"GameSelection", "PrivacyPolicy"}) {
+            open(screen);
+            host.frames(3);
+            EXPECT_EQ(host.sceneName(), screen) << platform << ": nothing leaves while the key is up";
+            int clicks = host.audio.playCount("sfx/click");
+            host.device.setBackKeyHeld(true);
+            host.frames(1);
+            EXPECT_EQ(host.sceneName(), "MainMenu") << platform << " " << screen;
+            EXPECT_GT(host.audio.playCount("sfx/click"), clicks) << platform << " " << screen;
+            host.device.setBackKeyHeld(false);
+        }
     }
+}
+
+TEST_F(MenuFlow, ThePrivacyPagesBackControlLeavesWithoutASound)
+{
+    constant.Sound = true;
     open("PrivacyPolicy");
     int clicks = host.audio.playCount("sfx/click");
     tap("PrivacyBack");

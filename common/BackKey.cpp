@@ -1,0 +1,15 @@
+#include "common/BackKey.h"
+
+#include "common/SoundManager.h"
+#include "platform/Services.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Engine.h"
+
+bool leaveOnBackKey(Component& screen, const char* sceneName)
+{
+    if (!screen.services().device->isBackKeyHeld()) return false;
+    screen.engine().loadScene(sceneName);
+    SoundManager::instance->ClickSound();
+    return true;
+}

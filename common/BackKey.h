@@ -1,0 +1,10 @@
+#pragma once
+
+class Component;
+
+// The back key, as every screen reads it: the phone's back key, and on the desktop Escape,
+// which stands in for it (the device reports both alike, so there is no platform test).
+// While the key is held, screen asks to load the given screen and plays the click sound;
+// it asks again on every frame the key stays down until the new screen has loaded.
+// Returns whether the key was held.
+bool leaveOnBackKey(Component& screen, const char* sceneName);

@@ -424,7 +424,7 @@ bool WebSocketRoomClient::handle(const ServerMessage& message)
         object.id = m->objectId;
         object.ownerActor = m->ownerActor;
         object.templateName = m->templateName;
-        object.position = m->position;
+        object.position = Vec3{m->position.x, m->position.y, m->position.z};
         object.rotation = m->rotation;
         object.group = static_cast<int>(m->group);
         object.data = m->data;
@@ -622,7 +622,8 @@ bool WebSocketRoomClient::createObject(const std::string& templateName, Vec3 pos
         m_log.error("rooms: create object refused, invalid template name, group or data");
         return false;
     }
-    return send(CM{CM::CreateObject{templateName, position, rotation, static_cast<std::uint32_t>(group), data}});
+    const Vector3 wirePosition{position.x, position.y, position.z};
+    return send(CM{CM::CreateObject{templateName, wirePosition, rotation, static_cast<std::uint32_t>(group), data}});
 }
 
 Subscription WebSocketRoomClient::attachView(std::int32_t viewId, NetworkViewHandler& handler)

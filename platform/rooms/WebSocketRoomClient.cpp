@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <type_traits>
 
 #include "platform/rooms/ClientConnection.h"
 #include "platform/rooms/ServiceUrl.h"
@@ -236,223 +237,268 @@ void WebSocketRoomClient::finishIfClosed()
 
 // ---- incoming messages ----
 
+namespace {
+// Messages about the current room: they apply only while this client is in one.
+template <class T>
+constexpr bool kRoomEvent =
+    std::is_same_v<T, SM::PlayerEntered> || std::is_same_v<T, SM::PlayerLeft> || std::is_same_v<T, SM::PlayerRenamed> ||
+    std::is_same_v<T, SM::RoomClosed> || std::is_same_v<T, SM::SceneChanged> || std::is_same_v<T, SM::ObjectCreated> ||
+    std::is_same_v<T, SM::ObjectRemoved> || std::is_same_v<T, SM::StreamUpdate> || std::is_same_v<T, SM::RemoteCall>;
+}  // namespace
+
 bool WebSocketRoomClient::handle(const ServerMessage& message)
 {
-    const bool inRoom = m_roomState == RoomState::In;
-    // Anything about a room that this client is leaving belongs to the room it left.
-    const bool stale = m_roomState == RoomState::Leaving;
-
-    if (const auto* m = std::get_if<SM::Welcome>(&message.body)) {
-        if (m_link != Link::Connecting || m->protocolVersion != ProtocolLimits::kProtocolVersion ||
-            !TextRules::isValidName(m->region))
-            return false;
-        m_link = Link::Up;
-        m_region = m->region;
-        m_nextWrite = m_clock();
-        m_log.info("rooms: connected to region " + m_region);
-        const std::string region = m_region;
-        emit([&region](RoomListener& l) { l.onConnectedToMaster(region); });
-        return true;
-    }
-    if (m_link != Link::Up) {
+    if (m_link != Link::Up && !std::holds_alternative<SM::Welcome>(message.body)) {
         // Before the welcome only a goodbye may come.
         const auto* e = std::get_if<SM::Error>(&message.body);
         if (!e || !e->fatal) return false;
     }
-    if (const auto* m = std::get_if<SM::Error>(&message.body)) {
-        if (m->fatal) {
-            // The server closes the connection after this; the session ends now.
-            m_fatalCode = m->code;
-            m_fatalMessage = m->message;
-            m_sessionOver = true;
-            return true;
-        }
-        m_log.error("rooms: the room service refused an operation: " + m->message);
-        emit([m](RoomListener& l) { l.onOperationRefused(m->code, m->message); });
-        return true;
-    }
-    if (std::holds_alternative<SM::LobbyJoined>(message.body)) {
-        m_inLobby = true;
-        m_lobbyRooms.clear();
-        emit([](RoomListener& l) { l.onJoinedLobby(); });
-        return true;
-    }
-    if (std::holds_alternative<SM::LobbyLeft>(message.body)) {
-        m_inLobby = false;
-        m_lobbyRooms.clear();
-        emit([](RoomListener& l) { l.onLeftLobby(); });
-        return true;
-    }
-    if (const auto* m = std::get_if<SM::RoomList>(&message.body)) {
-        for (const RoomListEntry& r : m->rooms)
-            if (!TextRules::isValidName(r.name) || r.maxPlayers < 1 || r.playerCount > r.maxPlayers) return false;
-        if (!m_inLobby) return true;
-        for (const RoomListEntry& r : m->rooms) {
-            std::erase_if(m_lobbyRooms, [&r](const RoomListEntry& e) { return e.name == r.name; });
-            if (r.listable()) m_lobbyRooms.push_back(r);
-        }
-        emit([m](RoomListener& l) { l.onRoomListUpdate(m->rooms); });
-        return true;
-    }
-    if (const auto* m = std::get_if<SM::JoinedRoom>(&message.body)) {
-        if (stale) return true;
-        if (m_roomState != RoomState::Joining) return false;
-        // Players in join order, each known once, the local player and the master among them.
-        if (!TextRules::isValidName(m->name) || m->players.empty() || m->maxPlayers < 1 ||
-            m->players.size() > m->maxPlayers || (!m->scene.empty() && !TextRules::isValidName(m->scene)))
-            return false;
-        std::int32_t last = 0;
-        bool localSeen = false, masterSeen = false;
-        for (const SM::Member& p : m->players) {
-            if (p.actor <= last || !TextRules::isValidNickName(p.nickName)) return false;
-            last = p.actor;
-            localSeen |= p.actor == m->localActor;
-            masterSeen |= p.actor == m->masterActor;
-        }
-        if (!localSeen || !masterSeen) return false;
-        m_roomState = RoomState::In;
-        m_joinKind = JoinKind::None;
-        m_inLobby = false;
-        m_lobbyRooms.clear();
-        m_room = CurrentRoom{};
-        m_room.name = m->name;
-        m_room.open = m->open;
-        m_room.visible = m->visible;
-        m_room.maxPlayers = static_cast<int>(m->maxPlayers);
-        m_room.masterActor = m->masterActor;
-        m_room.localActor = m->localActor;
-        m_room.scene = m->scene;
-        for (const SM::Member& p : m->players) m_room.players.push_back({p.actor, p.nickName, p.actor == m->localActor});
-        m_log.info("rooms: joined room " + m_room.name);
-        const std::uint64_t session = m_session;
-        emit([](RoomListener& l) { l.onJoinedRoom(); });
-        if (session == m_session && m_roomState == RoomState::In && m_syncScene && !m_room.scene.empty()) {
-            const std::string scene = m_room.scene;
-            emit([&scene](RoomListener& l) { l.onSceneLoadRequested(scene); });
-        }
-        return true;
-    }
-    if (const auto* m = std::get_if<SM::RequestFailed>(&message.body)) {
-        if (stale) return true;
-        const JoinKind kind = m->request == SM::Request::CreateRoom ? JoinKind::Create
-                              : m->request == SM::Request::JoinRoom ? JoinKind::Join
-                                                                    : JoinKind::Random;
-        if (m_roomState != RoomState::Joining || kind != m_joinKind) return false;
-        m_roomState = RoomState::None;
-        m_joinKind = JoinKind::None;
-        m_log.info("rooms: room request failed: " + m->message);
-        emit([kind, m](RoomListener& l) {
-            if (kind == JoinKind::Create) l.onCreateRoomFailed(m->code, m->message);
-            else if (kind == JoinKind::Join) l.onJoinRoomFailed(m->code, m->message);
-            else l.onJoinRandomFailed(m->code, m->message);
-        });
-        return true;
-    }
-    if (std::holds_alternative<SM::LeftRoom>(message.body)) {
-        if (m_roomState == RoomState::Leaving) {
-            const JoinKind next = m_joinAfterLeave;
-            m_joinAfterLeave = JoinKind::None;
-            m_roomState = next == JoinKind::None ? RoomState::None : RoomState::Joining;
-            m_joinKind = next;
-            emit([](RoomListener& l) { l.onLeftRoom(); });
-        }
-        return true;
-    }
-
-    // Everything below happens inside the current room.
-    if (stale || m_roomState == RoomState::Joining) return true;
-    if (!inRoom) return false;
-
-    if (const auto* m = std::get_if<SM::PlayerEntered>(&message.body)) {
-        const std::int32_t last = m_room.players.back().actorNumber;
-        if (m->player.actor <= last || !TextRules::isValidNickName(m->player.nickName) ||
-            m_room.playerCount() >= m_room.maxPlayers)
-            return false;
-        m_room.players.push_back({m->player.actor, m->player.nickName, false});
-        const RoomPlayer entered = m_room.players.back();
-        emit([&entered](RoomListener& l) { l.onPlayerEntered(entered); });
-        return true;
-    }
-    if (const auto* m = std::get_if<SM::PlayerLeft>(&message.body)) {
-        auto it = std::find_if(m_room.players.begin(), m_room.players.end(),
-                               [m](const RoomPlayer& p) { return p.actorNumber == m->actor; });
-        if (it == m_room.players.end() || it->isLocal) return false;
-        const RoomPlayer gone = *it;
-        m_room.players.erase(it);
-        if (!m_room.findPlayer(m->masterActor)) return false;
-        const bool masterChanged = m_room.masterActor != m->masterActor;
-        m_room.masterActor = m->masterActor;
-        std::vector<std::int32_t> owned;
-        for (const NetworkObject& o : m_objects)
-            if (o.ownerActor == gone.actorNumber) owned.push_back(o.id);
-        for (std::int32_t id : owned) removeObject(id, true);
-        const std::uint64_t session = m_session;
-        emit([&gone](RoomListener& l) { l.onPlayerLeft(gone); });
-        if (masterChanged && session == m_session && m_roomState == RoomState::In) {
-            if (const RoomPlayer* master = m_room.master()) {
-                const RoomPlayer newMaster = *master;
-                emit([&newMaster](RoomListener& l) { l.onMasterClientSwitched(newMaster); });
+    return std::visit(
+        [this](const auto& m) {
+            using T = std::decay_t<decltype(m)>;
+            if constexpr (kRoomEvent<T>) {
+                // Anything about a room that this client is leaving belongs to the room it left,
+                // and nothing of a room comes before the room is joined.
+                if (m_roomState == RoomState::Leaving || m_roomState == RoomState::Joining) return true;
+                if (m_roomState != RoomState::In) return false;
             }
+            return on(m);
+        },
+        message.body);
+}
+
+bool WebSocketRoomClient::on(const SM::Welcome& m)
+{
+    if (m_link != Link::Connecting || m.protocolVersion != ProtocolLimits::kProtocolVersion ||
+        !TextRules::isValidName(m.region))
+        return false;
+    m_link = Link::Up;
+    m_region = m.region;
+    m_nextWrite = m_clock();
+    m_log.info("rooms: connected to region " + m_region);
+    const std::string region = m_region;
+    emit([&region](RoomListener& l) { l.onConnectedToMaster(region); });
+    return true;
+}
+
+bool WebSocketRoomClient::on(const SM::Error& m)
+{
+    if (m.fatal) {
+        // The server closes the connection after this; the session ends now.
+        m_fatalCode = m.code;
+        m_fatalMessage = m.message;
+        m_sessionOver = true;
+        return true;
+    }
+    m_log.error("rooms: the room service refused an operation: " + m.message);
+    emit([&m](RoomListener& l) { l.onOperationRefused(m.code, m.message); });
+    return true;
+}
+
+bool WebSocketRoomClient::on(const SM::LobbyJoined&)
+{
+    m_inLobby = true;
+    m_lobbyRooms.clear();
+    emit([](RoomListener& l) { l.onJoinedLobby(); });
+    return true;
+}
+
+bool WebSocketRoomClient::on(const SM::LobbyLeft&)
+{
+    m_inLobby = false;
+    m_lobbyRooms.clear();
+    emit([](RoomListener& l) { l.onLeftLobby(); });
+    return true;
+}
+
+bool WebSocketRoomClient::on(const SM::RoomList& m)
+{
+    for (const RoomListEntry& r : m.rooms)
+        if (!TextRules::isValidName(r.name) || r.maxPlayers < 1 || r.playerCount > r.maxPlayers) return false;
+    if (!m_inLobby) return true;
+    for (const RoomListEntry& r : m.rooms) {
+        std::erase_if(m_lobbyRooms, [&r](const RoomListEntry& e) { return e.name == r.name; });
+        if (r.listable()) m_lobbyRooms.push_back(r);
+    }
+    emit([&m](RoomListener& l) { l.onRoomListUpdate(m.rooms); });
+    return true;
+}
+
+bool WebSocketRoomClient::on(const SM::JoinedRoom& m)
+{
+    if (m_roomState == RoomState::Leaving) return true;
+    if (m_roomState != RoomState::Joining) return false;
+    // Players in join order, each known once, the local player and the master among them.
+    if (!TextRules::isValidName(m.name) || m.players.empty() || m.maxPlayers < 1 || m.players.size() > m.maxPlayers ||
+        (!m.scene.empty() && !TextRules::isValidName(m.scene)))
+        return false;
+    std::int32_t last = 0;
+    bool localSeen = false, masterSeen = false;
+    for (const SM::Member& p : m.players) {
+        if (p.actor <= last || !TextRules::isValidNickName(p.nickName)) return false;
+        last = p.actor;
+        localSeen |= p.actor == m.localActor;
+        masterSeen |= p.actor == m.masterActor;
+    }
+    if (!localSeen || !masterSeen) return false;
+    m_roomState = RoomState::In;
+    m_joinKind = JoinKind::None;
+    m_inLobby = false;
+    m_lobbyRooms.clear();
+    m_room = CurrentRoom{};
+    m_room.name = m.name;
+    m_room.open = m.open;
+    m_room.visible = m.visible;
+    m_room.maxPlayers = static_cast<int>(m.maxPlayers);
+    m_room.masterActor = m.masterActor;
+    m_room.localActor = m.localActor;
+    m_room.scene = m.scene;
+    for (const SM::Member& p : m.players) m_room.players.push_back({p.actor, p.nickName, p.actor == m.localActor});
+    m_log.info("rooms: joined room " + m_room.name);
+    const std::uint64_t session = m_session;
+    emit([](RoomListener& l) { l.onJoinedRoom(); });
+    if (session == m_session && m_roomState == RoomState::In && m_syncScene && !m_room.scene.empty()) {
+        const std::string scene = m_room.scene;
+        emit([&scene](RoomListener& l) { l.onSceneLoadRequested(scene); });
+    }
+    return true;
+}
+
+bool WebSocketRoomClient::on(const SM::RequestFailed& m)
+{
+    if (m_roomState == RoomState::Leaving) return true;
+    const JoinKind kind = m.request == SM::Request::CreateRoom ? JoinKind::Create
+                          : m.request == SM::Request::JoinRoom ? JoinKind::Join
+                                                               : JoinKind::Random;
+    if (m_roomState != RoomState::Joining || kind != m_joinKind) return false;
+    m_roomState = RoomState::None;
+    m_joinKind = JoinKind::None;
+    m_log.info("rooms: room request failed: " + m.message);
+    emit([kind, &m](RoomListener& l) {
+        if (kind == JoinKind::Create) l.onCreateRoomFailed(m.code, m.message);
+        else if (kind == JoinKind::Join) l.onJoinRoomFailed(m.code, m.message);
+        else l.onJoinRandomFailed(m.code, m.message);
+    });
+    return true;
+}
+
+bool WebSocketRoomClient::on(const SM::LeftRoom&)
+{
+    if (m_roomState == RoomState::Leaving) {
+        const JoinKind next = m_joinAfterLeave;
+        m_joinAfterLeave = JoinKind::None;
+        m_roomState = next == JoinKind::None ? RoomState::None : RoomState::Joining;
+        m_joinKind = next;
+        emit([](RoomListener& l) { l.onLeftRoom(); });
+    }
+    return true;
+}
+
+bool WebSocketRoomClient::on(const SM::PlayerEntered& m)
+{
+    const std::int32_t last = m_room.players.back().actorNumber;
+    if (m.player.actor <= last || !TextRules::isValidNickName(m.player.nickName) ||
+        m_room.playerCount() >= m_room.maxPlayers)
+        return false;
+    m_room.players.push_back({m.player.actor, m.player.nickName, false});
+    const RoomPlayer entered = m_room.players.back();
+    emit([&entered](RoomListener& l) { l.onPlayerEntered(entered); });
+    return true;
+}
+
+bool WebSocketRoomClient::on(const SM::PlayerLeft& m)
+{
+    auto it = std::find_if(m_room.players.begin(), m_room.players.end(),
+                           [&m](const RoomPlayer& p) { return p.actorNumber == m.actor; });
+    if (it == m_room.players.end() || it->isLocal) return false;
+    const RoomPlayer gone = *it;
+    m_room.players.erase(it);
+    if (!m_room.findPlayer(m.masterActor)) return false;
+    const bool masterChanged = m_room.masterActor != m.masterActor;
+    m_room.masterActor = m.masterActor;
+    std::vector<std::int32_t> owned;
+    for (const NetworkObject& o : m_objects)
+        if (o.ownerActor == gone.actorNumber) owned.push_back(o.id);
+    for (std::int32_t id : owned) removeObject(id, true);
+    const std::uint64_t session = m_session;
+    emit([&gone](RoomListener& l) { l.onPlayerLeft(gone); });
+    if (masterChanged && session == m_session && m_roomState == RoomState::In) {
+        if (const RoomPlayer* master = m_room.master()) {
+            const RoomPlayer newMaster = *master;
+            emit([&newMaster](RoomListener& l) { l.onMasterClientSwitched(newMaster); });
         }
-        return true;
     }
-    if (const auto* m = std::get_if<SM::PlayerRenamed>(&message.body)) {
-        if (!TextRules::isValidNickName(m->player.nickName)) return false;
-        for (RoomPlayer& p : m_room.players)
-            if (p.actorNumber == m->player.actor && !p.isLocal) p.nickName = m->player.nickName;
-        return true;
+    return true;
+}
+
+bool WebSocketRoomClient::on(const SM::PlayerRenamed& m)
+{
+    if (!TextRules::isValidNickName(m.player.nickName)) return false;
+    for (RoomPlayer& p : m_room.players)
+        if (p.actorNumber == m.player.actor && !p.isLocal) p.nickName = m.player.nickName;
+    return true;
+}
+
+bool WebSocketRoomClient::on(const SM::RoomClosed&)
+{
+    m_room.open = false;
+    emit([](RoomListener& l) { l.onRoomClosed(); });
+    return true;
+}
+
+bool WebSocketRoomClient::on(const SM::SceneChanged& m)
+{
+    if (!TextRules::isValidName(m.sceneName)) return false;
+    m_room.scene = m.sceneName;
+    if (m_syncScene) {
+        const std::string scene = m.sceneName;
+        emit([&scene](RoomListener& l) { l.onSceneLoadRequested(scene); });
     }
-    if (std::holds_alternative<SM::RoomClosed>(message.body)) {
-        m_room.open = false;
-        emit([](RoomListener& l) { l.onRoomClosed(); });
-        return true;
-    }
-    if (const auto* m = std::get_if<SM::SceneChanged>(&message.body)) {
-        if (!TextRules::isValidName(m->sceneName)) return false;
-        m_room.scene = m->sceneName;
-        if (m_syncScene) {
-            const std::string scene = m->sceneName;
-            emit([&scene](RoomListener& l) { l.onSceneLoadRequested(scene); });
-        }
-        return true;
-    }
-    if (const auto* m = std::get_if<SM::ObjectCreated>(&message.body)) {
-        if (m->objectId < ProtocolLimits::kFirstObjectId || findObject(m->objectId) || !m_room.findPlayer(m->ownerActor) ||
-            !TextRules::isValidName(m->templateName) || m->group > 255)
-            return false;
-        NetworkObject object;
-        object.id = m->objectId;
-        object.ownerActor = m->ownerActor;
-        object.templateName = m->templateName;
-        object.position = m->position;
-        object.rotation = m->rotation;
-        object.group = static_cast<int>(m->group);
-        object.data = m->data;
-        object.isMine = m->ownerActor == m_room.localActor;
-        m_objects.push_back(object);
-        emit([&object](RoomListener& l) { l.onObjectCreated(object); });
-        return true;
-    }
-    if (const auto* m = std::get_if<SM::ObjectRemoved>(&message.body)) {
-        if (!findObject(m->objectId)) return false;
-        removeObject(m->objectId, true);
-        return true;
-    }
-    if (const auto* m = std::get_if<SM::StreamUpdate>(&message.body)) {
-        const NetworkObject* object = findObject(m->objectId);
-        if (!object || object->isMine) return false;
-        deliver(m->objectId, PendingUpdate{object->ownerActor, m->values});
-        return true;
-    }
-    if (const auto* m = std::get_if<SM::RemoteCall>(&message.body)) {
-        const RoomPlayer* sender = m_room.findPlayer(m->senderActor);
-        if (!sender || sender->isLocal || !TextRules::isValidName(m->method) ||
-            (!isSceneView(m->viewId) && !findObject(m->viewId)))
-            return false;
-        deliver(m->viewId, RemoteCall{m->viewId, m->senderActor, m->method, m->args});
-        return true;
-    }
-    return false;
+    return true;
+}
+
+bool WebSocketRoomClient::on(const SM::ObjectCreated& m)
+{
+    if (m.objectId < ProtocolLimits::kFirstObjectId || findObject(m.objectId) || !m_room.findPlayer(m.ownerActor) ||
+        !TextRules::isValidName(m.templateName) || m.group > 255)
+        return false;
+    NetworkObject object;
+    object.id = m.objectId;
+    object.ownerActor = m.ownerActor;
+    object.templateName = m.templateName;
+    object.position = Vec3{m.position.x, m.position.y, m.position.z};
+    object.rotation = m.rotation;
+    object.group = static_cast<int>(m.group);
+    object.data = m.data;
+    object.isMine = m.ownerActor == m_room.localActor;
+    m_objects.push_back(object);
+    emit([&object](RoomListener& l) { l.onObjectCreated(object); });
+    return true;
+}
+
+bool WebSocketRoomClient::on(const SM::ObjectRemoved& m)
+{
+    if (!findObject(m.objectId)) return false;
+    removeObject(m.objectId, true);
+    return true;
+}
+
+bool WebSocketRoomClient::on(const SM::StreamUpdate& m)
+{
+    const NetworkObject* object = findObject(m.objectId);
+    if (!object || object->isMine) return false;
+    deliver(m.objectId, PendingUpdate{object->ownerActor, m.values});
+    return true;
+}
+
+bool WebSocketRoomClient::on(const SM::RemoteCall& m)
+{
+    const RoomPlayer* sender = m_room.findPlayer(m.senderActor);
+    if (!sender || sender->isLocal || !TextRules::isValidName(m.method) ||
+        (!isSceneView(m.viewId) && !findObject(m.viewId)))
+        return false;
+    deliver(m.viewId, RemoteCall{m.viewId, m.senderActor, m.method, m.args});
+    return true;
 }
 
 // ---- lobby ----
@@ -622,7 +668,8 @@ bool WebSocketRoomClient::createObject(const std::string& templateName, Vec3 pos
         m_log.error("rooms: create object refused, invalid template name, group or data");
         return false;
     }
-    return send(CM{CM::CreateObject{templateName, position, rotation, static_cast<std::uint32_t>(group), data}});
+    const Vector3 wirePosition{position.x, position.y, position.z};
+    return send(CM{CM::CreateObject{templateName, wirePosition, rotation, static_cast<std::uint32_t>(group), data}});
 }
 
 Subscription WebSocketRoomClient::attachView(std::int32_t viewId, NetworkViewHandler& handler)

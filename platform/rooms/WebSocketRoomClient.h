@@ -10,10 +10,10 @@
 
 #include "platform/device/Log.h"
 #include "platform/rooms/RoomService.h"
+#include "platform/rooms/protocol/ServerMessage.h"
 
 class ClientConnection;
 struct ClientMessage;
-struct ServerMessage;
 
 // The game's room service: a WebSocket client of tavo-rooms. The engine polls it once a frame
 // on the game thread; it uses no thread of its own, and every event reaches the listeners
@@ -95,7 +95,26 @@ private:
     void failLocally(JoinKind kind, ReturnCode code, const std::string& message);
 
     void processIncoming();
+    // One handler per server message; false when the message is out of place, which ends the
+    // session as a protocol error.
     bool handle(const ServerMessage& message);
+    bool on(const ServerMessage::Welcome& m);
+    bool on(const ServerMessage::Error& m);
+    bool on(const ServerMessage::LobbyJoined& m);
+    bool on(const ServerMessage::LobbyLeft& m);
+    bool on(const ServerMessage::RoomList& m);
+    bool on(const ServerMessage::JoinedRoom& m);
+    bool on(const ServerMessage::RequestFailed& m);
+    bool on(const ServerMessage::PlayerEntered& m);
+    bool on(const ServerMessage::PlayerLeft& m);
+    bool on(const ServerMessage::PlayerRenamed& m);
+    bool on(const ServerMessage::LeftRoom& m);
+    bool on(const ServerMessage::RoomClosed& m);
+    bool on(const ServerMessage::SceneChanged& m);
+    bool on(const ServerMessage::ObjectCreated& m);
+    bool on(const ServerMessage::ObjectRemoved& m);
+    bool on(const ServerMessage::StreamUpdate& m);
+    bool on(const ServerMessage::RemoteCall& m);
     void protocolError(const std::string& reason);
     void finishIfClosed();
     void resetSession();

@@ -101,7 +101,7 @@ void LoadClient::onMessage(const SM& message)
             send(MessageCodec::encode(CM{CM::JoinRoom{m_roomName}}));
     } else if (const auto* joined = std::get_if<SM::JoinedRoom>(&message.body)) {
         m_actor = joined->localActor;
-        send(MessageCodec::encode(CM{CM::CreateObject{"Player", Vec3{}, Rotation{}, 0, {}}}));
+        send(MessageCodec::encode(CM{CM::CreateObject{"Player", Vector3{}, Rotation{}, 0, {}}}));
     } else if (const auto* failed = std::get_if<SM::RequestFailed>(&message.body)) {
         if (failed->code != ReturnCode::RoomNotFound) return fail("room request failed: " + failed->message);
         // The partner has not made the room yet: ask again shortly.

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                    ReturnCode::MalformedMessage},
         ClientCase{"ObjectIdInTheSceneRange",
                    {welcome(), waitForJoinRequest(), joinedAsSecond(),
-                    message(SM::ObjectCreated{5, 1, "Player", Vec3{}, Rotation{}, 0, {}})},
+                    message(SM::ObjectCreated{5, 1, "Player", Vector3{}, Rotation{}, 0, {}})},
                    true, ReturnCode::MalformedMessage},
         ClientCase{"StreamOfNoObject",
                    {welcome(), waitForJoinRequest(), joinedAsSecond(), message(SM::StreamUpdate{4000, {std::int32_t{1}}})},

@@ -54,7 +54,7 @@ TEST(MessageCodec, EveryClientMessageSurvivesTheWire)
         CM::Hello{1, "1.0", "G4711", "eu"}, CM::SetNickName{"Player 12"}, CM::JoinLobby{}, CM::LeaveLobby{},
         CM::CreateRoom{"Room9999", true, false, 255}, CM::JoinRoom{std::string(ProtocolLimits::kMaxNameBytes, 'n')},
         CM::JoinRandomRoom{}, CM::LeaveRoom{true}, CM::CloseRoom{}, CM::LoadScene{"Multiplayer"},
-        CM::CreateObject{"Player", Vec3{1, -2, 3.5f}, Rotation{0, 0, 0.7071f, 0.7071f}, 255, values},
+        CM::CreateObject{"Player", Vector3{1, -2, 3.5f}, Rotation{0, 0, 0.7071f, 0.7071f}, 255, values},
         CM::WriteStream{1000, values}, CM::CallOthers{1, "RPC_SyncTimer", {19.75f}}};
     ASSERT_EQ(all.size(), std::variant_size_v<CM::Body>);
     for (const CM::Body& body : all) expectRoundTrip(CM{body});
@@ -70,11 +70,82 @@ TEST(MessageCodec, EveryServerMessageSurvivesTheWire)
         SM::LobbyLeft{}, SM::RoomList{rooms}, SM::JoinedRoom{"Room1", false, true, 255, 7, 1, "Multiplayer", players},
         SM::RequestFailed{SM::Request::JoinRandomRoom, ReturnCode::NoRoomAvailable, "none"},
         SM::PlayerEntered{{3, "C"}}, SM::PlayerLeft{3, 1}, SM::PlayerRenamed{{2, "B2"}}, SM::LeftRoom{}, SM::RoomClosed{},
-        SM::SceneChanged{"GameOver"}, SM::ObjectCreated{1000, 2, "Player", Vec3{}, Rotation{}, 0, {std::int32_t{5}}},
+        SM::SceneChanged{"GameOver"}, SM::ObjectCreated{1000, 2, "Player", Vector3{}, Rotation{}, 0, {std::int32_t{5}}},
         SM::ObjectRemoved{1000}, SM::StreamUpdate{1001, {std::int32_t{1}, std::string("null"), 12.f}},
         SM::RemoteCall{1, 1, "RPC_SyncTimer", {7.f}}};
     ASSERT_EQ(all.size(), std::variant_size_v<SM::Body>);
     for (const SM::Body& body : all) expectRoundTrip(SM{body});
+}
+
+std::string hex(const std::string& bytes)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out.push_back(kDigits[c >> 4]);
+        out.push_back(kDigits[c & 15]);
+    }
+    return out;
+}
+
+template <class Body>
+struct WireCase {
+    Body body;
+    const char* bytes;  // the frame in hex, as deployed clients and servers write it
+};
+
+// The exact bytes of every message: the wire format does not change when the code does.
+TEST(MessageCodec, EveryMessageKeepsItsBytes)
+{
+    const std::vector<StreamValue> values = {std::int32_t{-70000}, std::int32_t{300}, 2.5f, std::string("null")};
+    const std::vector<WireCase<CM::Body>> client = {
+        {CM::Hello{1, "1.0", "G4711", "eu"}, "950101a3312e30a54734373131a26575"},
+        {CM::SetNickName{"Player 12"}, "9202a9506c61796572203132"},
+        {CM::JoinLobby{}, "9103"},
+        {CM::LeaveLobby{}, "9104"},
+        {CM::CreateRoom{"Room9999", true, false, 255}, "9505a8526f6f6d39393939c3c2ccff"},
+        {CM::JoinRoom{"a room name longer than thirty-one bytes"}, "9206d9286120726f6f6d206e616d65206c6f6e676572207468616e207468697274792d6f6e65206279746573"},
+        {CM::JoinRandomRoom{}, "9107"},
+        {CM::LeaveRoom{true}, "9208c3"},
+        {CM::CloseRoom{}, "9109"},
+        {CM::LoadScene{"Multiplayer"}, "920aab4d756c7469706c61796572"},
+        {CM::CreateObject{"Player", {1, -2, 3.5f}, Rotation{0, 0, 0.7071f, 0.7071f}, 200, values},
+         "960ba6506c6179657293ca3f800000cac0000000ca4060000094ca00000000ca00000000ca3f350481ca3f350481ccc894d2fffeee90cd012cca40200000a46e756c6c"},
+        {CM::WriteStream{1000, values}, "930ccd03e894d2fffeee90cd012cca40200000a46e756c6c"},
+        {CM::CallOthers{-5, "RPC_SyncTimer", {19.75f}}, "940dfbad5250435f53796e6354696d657291ca419e0000"},
+    };
+    const std::vector<WireCase<SM::Body>> server = {
+        {SM::Welcome{1, "eu"}, "936501a26575"},
+        {SM::Error{ReturnCode::NotOwner, "only the owner writes", true}, "946610b56f6e6c7920746865206f776e657220777269746573c3"},
+        {SM::LobbyJoined{}, "9167"},
+        {SM::LobbyLeft{}, "9168"},
+        {SM::RoomList{{{"Room1", true, true, 1, 2, false}, {"Room2", false, true, 0, 200, true}}},
+         "92699296a5526f6f6d31c3c30102c296a5526f6f6d32c2c300ccc8c3"},
+        {SM::JoinedRoom{"Room1", false, true, 255, 7, 1, "Multiplayer", {{1, "A"}, {7, "B"}}},
+         "996aa5526f6f6d31c2c3ccff0701ab4d756c7469706c61796572929201a1419207a142"},
+        {SM::RequestFailed{SM::Request::JoinRandomRoom, ReturnCode::NoRoomAvailable, "none"}, "946b030ca46e6f6e65"},
+        {SM::PlayerEntered{{3, "C"}}, "936c03a143"},
+        {SM::PlayerLeft{3, 1}, "936d0301"},
+        {SM::PlayerRenamed{{2, "B2"}}, "936e02a24232"},
+        {SM::LeftRoom{}, "916f"},
+        {SM::RoomClosed{}, "9170"},
+        {SM::SceneChanged{"GameOver"}, "9271a847616d654f766572"},
+        {SM::ObjectCreated{1000, 2, "Player", {0.5f, 0, -1}, Rotation{}, 3, {std::int32_t{5}}},
+         "9872cd03e802a6506c6179657293ca3f000000ca00000000cabf80000094ca00000000ca00000000ca00000000ca3f800000039105"},
+        {SM::ObjectRemoved{1000}, "9273cd03e8"},
+        {SM::StreamUpdate{1001, values}, "9374cd03e994d2fffeee90cd012cca40200000a46e756c6c"},
+        {SM::RemoteCall{1, 1, "RPC_SyncTimer", {7.f}}, "95750101ad5250435f53796e6354696d657291ca40e00000"},
+    };
+    ASSERT_EQ(client.size(), std::variant_size_v<CM::Body>);
+    ASSERT_EQ(server.size(), std::variant_size_v<SM::Body>);
+    for (const auto& c : client) {
+        EXPECT_EQ(hex(MessageCodec::encode(CM{c.body})), c.bytes) << CM::opName(c.body);
+        expectRoundTrip(CM{c.body});
+    }
+    for (const auto& c : server) {
+        EXPECT_EQ(hex(MessageCodec::encode(SM{c.body})), c.bytes) << SM::opName(c.body);
+        expectRoundTrip(SM{c.body});
+    }
 }
 
 TEST(MessageCodec, AWholeFloatStaysAFloat)
@@ -109,6 +180,19 @@ TEST(MessageCodec, RefusesEveryFrameOutsideTheRules)
         MessageCodec::Failure failure;
         EXPECT_TRUE(MessageCodec::decode(createObject(255, 1.f), decoded, failure)) << failure.reason;
     }
+    const std::string shortPosition = [] {
+        MessageWriter w;
+        w.array(6);
+        w.uint(static_cast<std::uint64_t>(CM::Op::CreateObject));
+        w.text("Player");
+        w.array(2);
+        for (int i = 0; i < 2; ++i) w.float32(0.f);
+        w.array(4);
+        for (float v : {0.f, 0.f, 0.f, 1.f}) w.float32(v);
+        w.uint(0);
+        w.array(0);
+        return w.take();
+    }();
     const std::vector<BadFrame> cases = {
         {"empty", "", ReturnCode::MalformedMessage},
         {"not a list", bytes({0x05}), ReturnCode::MalformedMessage},
@@ -125,6 +209,7 @@ TEST(MessageCodec, RefusesEveryFrameOutsideTheRules)
         {"int beyond 32 bits", bytes({0x93, 0x0c, 0xce, 0x80, 0x00, 0x00, 0x00, 0x90}), ReturnCode::MalformedMessage},
         {"negative max players", bytes({0x95, 0x05, 0xa1, 'R', 0xc3, 0xc3, 0xff}), ReturnCode::MalformedMessage},
         {"group above 255", createObject(256, 0.f), ReturnCode::MalformedMessage},
+        {"position of two floats", shortPosition, ReturnCode::MalformedMessage},
         {"infinite position", createObject(0, std::numeric_limits<float>::infinity()), ReturnCode::MalformedMessage},
         {"declared text longer than the frame", bytes({0x92, 0x06, 0xdb, 0x00, 0x10, 0x00, 0x00, 'x'}), ReturnCode::MalformedMessage},
         {"frame over the size cap", std::string(ProtocolLimits::kMaxClientMessageBytes + 1, '\x90'), ReturnCode::MalformedMessage},

@@ -4,14 +4,15 @@
 #include <utility>
 #include <variant>
 #include <vector>
-#include "platform/device/Device.h"
 #include "platform/rooms/Rotation.h"
 #include "platform/rooms/StreamValue.h"
+#include "platform/rooms/protocol/Vector3.h"
 
 // One message from a game client to the room server. The alternatives are plain aggregates
 // without member defaults (nested defaults would hide their default constructors from
-// std::variant): build them with braces. The operation number is the first element of every
-// frame; docs/rooms-protocol.md lists each message's fields.
+// std::variant): build them with braces. Each names its operation number (kOp), the first
+// element of every frame. MessageCodec lists each message's fields once, in wire order;
+// docs/rooms-protocol.md describes them.
 struct ClientMessage {
     enum class Op : std::uint8_t {
         Hello = 1,
@@ -30,45 +31,62 @@ struct ClientMessage {
     };
 
     struct Hello {
+        static constexpr Op kOp = Op::Hello;
         std::uint32_t protocolVersion;
         std::string gameVersion;
         std::string nickName;
         std::string region;
     };
     struct SetNickName {
+        static constexpr Op kOp = Op::SetNickName;
         std::string nickName;
     };
-    struct JoinLobby {};
-    struct LeaveLobby {};
+    struct JoinLobby {
+        static constexpr Op kOp = Op::JoinLobby;
+    };
+    struct LeaveLobby {
+        static constexpr Op kOp = Op::LeaveLobby;
+    };
     struct CreateRoom {
+        static constexpr Op kOp = Op::CreateRoom;
         std::string name;
         bool visible;
         bool open;
         std::uint32_t maxPlayers;
     };
     struct JoinRoom {
+        static constexpr Op kOp = Op::JoinRoom;
         std::string name;
     };
-    struct JoinRandomRoom {};
+    struct JoinRandomRoom {
+        static constexpr Op kOp = Op::JoinRandomRoom;
+    };
     struct LeaveRoom {
+        static constexpr Op kOp = Op::LeaveRoom;
         bool becomeInactive;
     };
-    struct CloseRoom {};
+    struct CloseRoom {
+        static constexpr Op kOp = Op::CloseRoom;
+    };
     struct LoadScene {
+        static constexpr Op kOp = Op::LoadScene;
         std::string sceneName;
     };
     struct CreateObject {
+        static constexpr Op kOp = Op::CreateObject;
         std::string templateName;
-        Vec3 position;
+        Vector3 position;
         Rotation rotation;
         std::uint32_t group;
         std::vector<StreamValue> data;
     };
     struct WriteStream {
+        static constexpr Op kOp = Op::WriteStream;
         std::int32_t objectId;
         std::vector<StreamValue> values;
     };
     struct CallOthers {
+        static constexpr Op kOp = Op::CallOthers;
         std::int32_t viewId;
         std::string method;
         std::vector<StreamValue> args;

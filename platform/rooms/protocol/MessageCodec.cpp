@@ -5,6 +5,7 @@
 #include <limits>
 #include <msgpack.hpp>
 #include <type_traits>
+#include <utility>
 
 #include "platform/rooms/protocol/MessageWriter.h"
 #include "platform/rooms/protocol/ProtocolLimits.h"
@@ -17,218 +18,322 @@ using ProtocolLimits::kMaxNameBytes;
 using ProtocolLimits::kMaxTextValueBytes;
 using ProtocolLimits::kMaxValues;
 
+using Writer = MessageWriter;
+using CM = ClientMessage;
+using SM = ServerMessage;
+
+// ---- the messages' fields ----
+//
+// Each message's fields, in wire order, are listed once below. The same list drives the
+// writer, the reader and the field count. A message is a MessagePack array: its operation
+// number, then these fields. A nested part (a position, a rotation, a player, a room) is an
+// array of its own fields. The visitor V gets one call per field:
+//   uint(x, max)        unsigned, at most max on reading
+//   int32(x)            signed 32-bit
+//   boolean(x)
+//   text(s, maxBytes)   UTF-8 text
+//   values(list)        state-stream values (int32, float32 or text)
+//   code(c), request(r) a ReturnCode as int32, a request kind as a small unsigned
+//   nested(part, what)  an array of the part's own fields
+//   list(items, cap, what)  an array of nested parts
+
+template <class T, class U>
+concept Is = std::is_same_v<std::remove_const_t<T>, U>;
+
+constexpr std::uint32_t kAnyUInt32 = std::numeric_limits<std::uint32_t>::max();
+
+// Messages without fields.
+template <class V, class T>
+    requires std::is_empty_v<std::remove_const_t<T>>
+void fields(V&, T&)
+{
+}
+
+template <class V>
+void fields(V& v, Is<Vector3> auto& m)
+{
+    v.float32(m.x);
+    v.float32(m.y);
+    v.float32(m.z);
+}
+
+template <class V>
+void fields(V& v, Is<Rotation> auto& m)
+{
+    v.float32(m.x);
+    v.float32(m.y);
+    v.float32(m.z);
+    v.float32(m.w);
+}
+
+template <class V>
+void fields(V& v, Is<SM::Member> auto& m)
+{
+    v.int32(m.actor);
+    v.text(m.nickName, kMaxNameBytes);
+}
+
+template <class V>
+void fields(V& v, Is<RoomListEntry> auto& m)
+{
+    v.text(m.name, kMaxNameBytes);
+    v.boolean(m.open);
+    v.boolean(m.visible);
+    v.uint(m.playerCount, ProtocolLimits::kMaxPlayersPerRoom);
+    v.uint(m.maxPlayers, ProtocolLimits::kMaxPlayersPerRoom);
+    v.boolean(m.removed);
+}
+
+template <class V>
+void fields(V& v, Is<CM::Hello> auto& m)
+{
+    v.uint(m.protocolVersion, kAnyUInt32);
+    v.text(m.gameVersion, kMaxNameBytes);
+    v.text(m.nickName, kMaxNameBytes);
+    v.text(m.region, kMaxNameBytes);
+}
+
+template <class V>
+void fields(V& v, Is<CM::SetNickName> auto& m)
+{
+    v.text(m.nickName, kMaxNameBytes);
+}
+
+template <class V>
+void fields(V& v, Is<CM::CreateRoom> auto& m)
+{
+    v.text(m.name, kMaxNameBytes);
+    v.boolean(m.visible);
+    v.boolean(m.open);
+    v.uint(m.maxPlayers, kAnyUInt32);
+}
+
+template <class V>
+void fields(V& v, Is<CM::JoinRoom> auto& m)
+{
+    v.text(m.name, kMaxNameBytes);
+}
+
+template <class V>
+void fields(V& v, Is<CM::LeaveRoom> auto& m)
+{
+    v.boolean(m.becomeInactive);
+}
+
+template <class V>
+void fields(V& v, Is<CM::LoadScene> auto& m)
+{
+    v.text(m.sceneName, kMaxNameBytes);
+}
+
+template <class V>
+void fields(V& v, Is<CM::CreateObject> auto& m)
+{
+    v.text(m.templateName, kMaxNameBytes);
+    v.nested(m.position, "a position of 3 floats");
+    v.nested(m.rotation, "a rotation of 4 floats");
+    v.uint(m.group, 255);
+    v.values(m.data);
+}
+
+template <class V>
+void fields(V& v, Is<CM::WriteStream> auto& m)
+{
+    v.int32(m.objectId);
+    v.values(m.values);
+}
+
+template <class V>
+void fields(V& v, Is<CM::CallOthers> auto& m)
+{
+    v.int32(m.viewId);
+    v.text(m.method, kMaxNameBytes);
+    v.values(m.args);
+}
+
+template <class V>
+void fields(V& v, Is<SM::Welcome> auto& m)
+{
+    v.uint(m.protocolVersion, kAnyUInt32);
+    v.text(m.region, kMaxNameBytes);
+}
+
+template <class V>
+void fields(V& v, Is<SM::Error> auto& m)
+{
+    v.code(m.code);
+    v.text(m.message, kMaxMessageText);
+    v.boolean(m.fatal);
+}
+
+template <class V>
+void fields(V& v, Is<SM::RoomList> auto& m)
+{
+    v.list(m.rooms, ProtocolLimits::kMaxRoomListEntries, "rooms");
+}
+
+template <class V>
+void fields(V& v, Is<SM::JoinedRoom> auto& m)
+{
+    v.text(m.name, kMaxNameBytes);
+    v.boolean(m.open);
+    v.boolean(m.visible);
+    v.uint(m.maxPlayers, ProtocolLimits::kMaxPlayersPerRoom);
+    v.int32(m.localActor);
+    v.int32(m.masterActor);
+    v.text(m.scene, kMaxNameBytes);
+    v.list(m.players, ProtocolLimits::kMaxPlayersPerRoom, "players");
+}
+
+template <class V>
+void fields(V& v, Is<SM::RequestFailed> auto& m)
+{
+    v.request(m.request);
+    v.code(m.code);
+    v.text(m.message, kMaxMessageText);
+}
+
+// A player who entered or was renamed travels as the member's fields, not nested.
+template <class V>
+void fields(V& v, Is<SM::PlayerEntered> auto& m)
+{
+    fields(v, m.player);
+}
+
+template <class V>
+void fields(V& v, Is<SM::PlayerLeft> auto& m)
+{
+    v.int32(m.actor);
+    v.int32(m.masterActor);
+}
+
+template <class V>
+void fields(V& v, Is<SM::PlayerRenamed> auto& m)
+{
+    fields(v, m.player);
+}
+
+template <class V>
+void fields(V& v, Is<SM::SceneChanged> auto& m)
+{
+    v.text(m.sceneName, kMaxNameBytes);
+}
+
+template <class V>
+void fields(V& v, Is<SM::ObjectCreated> auto& m)
+{
+    v.int32(m.objectId);
+    v.int32(m.ownerActor);
+    v.text(m.templateName, kMaxNameBytes);
+    v.nested(m.position, "a position of 3 floats");
+    v.nested(m.rotation, "a rotation of 4 floats");
+    v.uint(m.group, 255);
+    v.values(m.data);
+}
+
+template <class V>
+void fields(V& v, Is<SM::ObjectRemoved> auto& m)
+{
+    v.int32(m.objectId);
+}
+
+template <class V>
+void fields(V& v, Is<SM::StreamUpdate> auto& m)
+{
+    v.int32(m.objectId);
+    v.values(m.values);
+}
+
+template <class V>
+void fields(V& v, Is<SM::RemoteCall> auto& m)
+{
+    v.int32(m.viewId);
+    v.int32(m.senderActor);
+    v.text(m.method, kMaxNameBytes);
+    v.values(m.args);
+}
+
+// Counts the fields of a list; every field is one element of the array.
+struct FieldCounter {
+    std::uint32_t n = 0;
+    template <class X>
+    void uint(X&, std::uint64_t) { ++n; }
+    void int32(std::int32_t&) { ++n; }
+    void float32(float&) { ++n; }
+    void boolean(bool&) { ++n; }
+    void text(std::string&, std::size_t) { ++n; }
+    void values(std::vector<StreamValue>&) { ++n; }
+    void code(ReturnCode&) { ++n; }
+    void request(SM::Request&) { ++n; }
+    template <class P>
+    void nested(P&, const char*) { ++n; }
+    template <class P>
+    void list(std::vector<P>&, std::size_t, const char*) { ++n; }
+};
+
+template <class T>
+std::uint32_t fieldCount()
+{
+    static const std::uint32_t count = [] {
+        FieldCounter counter;
+        T sample{};
+        fields(counter, sample);
+        return counter.n;
+    }();
+    return count;
+}
+
 // ---- encoding ----
 
-using Writer = MessageWriter;
-
-void packValues(Writer& w, const std::vector<StreamValue>& values)
-{
-    w.array(static_cast<std::uint32_t>(values.size()));
-    for (const StreamValue& v : values) {
-        if (const auto* i = std::get_if<std::int32_t>(&v))
-            w.int32(*i);
-        else if (const auto* f = std::get_if<float>(&v))
-            w.float32(*f);
-        else
-            w.text(std::get<std::string>(v));
+struct FieldWriter {
+    Writer& w;
+    template <class X>
+    void uint(const X& x, std::uint64_t) { w.uint(static_cast<std::uint32_t>(x)); }
+    void int32(std::int32_t x) { w.int32(x); }
+    void float32(float x) { w.float32(x); }
+    void boolean(bool x) { w.boolean(x); }
+    void text(const std::string& s, std::size_t) { w.text(s); }
+    void code(ReturnCode c) { w.int32(static_cast<std::int32_t>(c)); }
+    void request(SM::Request r) { w.uint(static_cast<std::uint8_t>(r)); }
+    void values(const std::vector<StreamValue>& values)
+    {
+        w.array(static_cast<std::uint32_t>(values.size()));
+        for (const StreamValue& v : values) {
+            if (const auto* i = std::get_if<std::int32_t>(&v))
+                w.int32(*i);
+            else if (const auto* f = std::get_if<float>(&v))
+                w.float32(*f);
+            else
+                w.text(std::get<std::string>(v));
+        }
     }
-}
-
-void packPosition(Writer& w, const Vec3& v)
-{
-    w.array(3);
-    w.float32(v.x);
-    w.float32(v.y);
-    w.float32(v.z);
-}
-
-void packRotation(Writer& w, const Rotation& r)
-{
-    w.array(4);
-    w.float32(r.x);
-    w.float32(r.y);
-    w.float32(r.z);
-    w.float32(r.w);
-}
-
-void packMember(Writer& w, const ServerMessage::Member& m)
-{
-    w.array(2);
-    w.int32(m.actor);
-    w.text(m.nickName);
-}
-
-void header(Writer& p, std::uint32_t fields, std::uint8_t op)
-{
-    p.array(fields + 1);
-    p.uint(op);
-}
-
-template <class Op>
-std::uint8_t opNumber(Op op)
-{
-    return static_cast<std::uint8_t>(op);
-}
-
-void packBody(Writer& p, const ClientMessage::Body& body)
-{
-    using M = ClientMessage;
-    using Op = M::Op;
-    std::visit(
-        [&p](const auto& m) {
-            using T = std::decay_t<decltype(m)>;
-            if constexpr (std::is_same_v<T, M::Hello>) {
-                header(p, 4, opNumber(Op::Hello));
-                p.uint(m.protocolVersion);
-                p.text(m.gameVersion);
-                p.text(m.nickName);
-                p.text(m.region);
-            } else if constexpr (std::is_same_v<T, M::SetNickName>) {
-                header(p, 1, opNumber(Op::SetNickName));
-                p.text(m.nickName);
-            } else if constexpr (std::is_same_v<T, M::JoinLobby>) {
-                header(p, 0, opNumber(Op::JoinLobby));
-            } else if constexpr (std::is_same_v<T, M::LeaveLobby>) {
-                header(p, 0, opNumber(Op::LeaveLobby));
-            } else if constexpr (std::is_same_v<T, M::CreateRoom>) {
-                header(p, 4, opNumber(Op::CreateRoom));
-                p.text(m.name);
-                p.boolean(m.visible);
-                p.boolean(m.open);
-                p.uint(m.maxPlayers);
-            } else if constexpr (std::is_same_v<T, M::JoinRoom>) {
-                header(p, 1, opNumber(Op::JoinRoom));
-                p.text(m.name);
-            } else if constexpr (std::is_same_v<T, M::JoinRandomRoom>) {
-                header(p, 0, opNumber(Op::JoinRandomRoom));
-            } else if constexpr (std::is_same_v<T, M::LeaveRoom>) {
-                header(p, 1, opNumber(Op::LeaveRoom));
-                p.boolean(m.becomeInactive);
-            } else if constexpr (std::is_same_v<T, M::CloseRoom>) {
-                header(p, 0, opNumber(Op::CloseRoom));
-            } else if constexpr (std::is_same_v<T, M::LoadScene>) {
-                header(p, 1, opNumber(Op::LoadScene));
-                p.text(m.sceneName);
-            } else if constexpr (std::is_same_v<T, M::CreateObject>) {
-                header(p, 5, opNumber(Op::CreateObject));
-                p.text(m.templateName);
-                packPosition(p, m.position);
-                packRotation(p, m.rotation);
-                p.uint(m.group);
-                packValues(p, m.data);
-            } else if constexpr (std::is_same_v<T, M::WriteStream>) {
-                header(p, 2, opNumber(Op::WriteStream));
-                p.int32(m.objectId);
-                packValues(p, m.values);
-            } else if constexpr (std::is_same_v<T, M::CallOthers>) {
-                header(p, 3, opNumber(Op::CallOthers));
-                p.int32(m.viewId);
-                p.text(m.method);
-                packValues(p, m.args);
-            }
-        },
-        body);
-}
-
-void packBody(Writer& p, const ServerMessage::Body& body)
-{
-    using M = ServerMessage;
-    using Op = M::Op;
-    std::visit(
-        [&p](const auto& m) {
-            using T = std::decay_t<decltype(m)>;
-            if constexpr (std::is_same_v<T, M::Welcome>) {
-                header(p, 2, opNumber(Op::Welcome));
-                p.uint(m.protocolVersion);
-                p.text(m.region);
-            } else if constexpr (std::is_same_v<T, M::Error>) {
-                header(p, 3, opNumber(Op::Error));
-                p.int32(static_cast<std::int32_t>(m.code));
-                p.text(m.message);
-                p.boolean(m.fatal);
-            } else if constexpr (std::is_same_v<T, M::LobbyJoined>) {
-                header(p, 0, opNumber(Op::LobbyJoined));
-            } else if constexpr (std::is_same_v<T, M::LobbyLeft>) {
-                header(p, 0, opNumber(Op::LobbyLeft));
-            } else if constexpr (std::is_same_v<T, M::RoomList>) {
-                header(p, 1, opNumber(Op::RoomList));
-                p.array(static_cast<std::uint32_t>(m.rooms.size()));
-                for (const RoomListEntry& r : m.rooms) {
-                    p.array(6);
-                    p.text(r.name);
-                    p.boolean(r.open);
-                    p.boolean(r.visible);
-                    p.uint(static_cast<std::uint32_t>(r.playerCount));
-                    p.uint(static_cast<std::uint32_t>(r.maxPlayers));
-                    p.boolean(r.removed);
-                }
-            } else if constexpr (std::is_same_v<T, M::JoinedRoom>) {
-                header(p, 8, opNumber(Op::JoinedRoom));
-                p.text(m.name);
-                p.boolean(m.open);
-                p.boolean(m.visible);
-                p.uint(m.maxPlayers);
-                p.int32(m.localActor);
-                p.int32(m.masterActor);
-                p.text(m.scene);
-                p.array(static_cast<std::uint32_t>(m.players.size()));
-                for (const M::Member& member : m.players) packMember(p, member);
-            } else if constexpr (std::is_same_v<T, M::RequestFailed>) {
-                header(p, 3, opNumber(Op::RequestFailed));
-                p.uint(static_cast<std::uint8_t>(m.request));
-                p.int32(static_cast<std::int32_t>(m.code));
-                p.text(m.message);
-            } else if constexpr (std::is_same_v<T, M::PlayerEntered>) {
-                header(p, 2, opNumber(Op::PlayerEntered));
-                p.int32(m.player.actor);
-                p.text(m.player.nickName);
-            } else if constexpr (std::is_same_v<T, M::PlayerLeft>) {
-                header(p, 2, opNumber(Op::PlayerLeft));
-                p.int32(m.actor);
-                p.int32(m.masterActor);
-            } else if constexpr (std::is_same_v<T, M::PlayerRenamed>) {
-                header(p, 2, opNumber(Op::PlayerRenamed));
-                p.int32(m.player.actor);
-                p.text(m.player.nickName);
-            } else if constexpr (std::is_same_v<T, M::LeftRoom>) {
-                header(p, 0, opNumber(Op::LeftRoom));
-            } else if constexpr (std::is_same_v<T, M::RoomClosed>) {
-                header(p, 0, opNumber(Op::RoomClosed));
-            } else if constexpr (std::is_same_v<T, M::SceneChanged>) {
-                header(p, 1, opNumber(Op::SceneChanged));
-                p.text(m.sceneName);
-            } else if constexpr (std::is_same_v<T, M::ObjectCreated>) {
-                header(p, 7, opNumber(Op::ObjectCreated));
-                p.int32(m.objectId);
-                p.int32(m.ownerActor);
-                p.text(m.templateName);
-                packPosition(p, m.position);
-                packRotation(p, m.rotation);
-                p.uint(m.group);
-                packValues(p, m.data);
-            } else if constexpr (std::is_same_v<T, M::ObjectRemoved>) {
-                header(p, 1, opNumber(Op::ObjectRemoved));
-                p.int32(m.objectId);
-            } else if constexpr (std::is_same_v<T, M::StreamUpdate>) {
-                header(p, 2, opNumber(Op::StreamUpdate));
-                p.int32(m.objectId);
-                packValues(p, m.values);
-            } else if constexpr (std::is_same_v<T, M::RemoteCall>) {
-                header(p, 4, opNumber(Op::RemoteCall));
-                p.int32(m.viewId);
-                p.int32(m.senderActor);
-                p.text(m.method);
-                packValues(p, m.args);
-            }
-        },
-        body);
-}
+    template <class P>
+    void nested(const P& part, const char*)
+    {
+        w.array(fieldCount<P>());
+        fields(*this, part);
+    }
+    template <class P>
+    void list(const std::vector<P>& items, std::size_t, const char*)
+    {
+        w.array(static_cast<std::uint32_t>(items.size()));
+        for (const P& item : items) nested(item, nullptr);
+    }
+};
 
 template <class Message>
 std::string encodeMessage(const Message& message)
 {
     Writer writer;
-    packBody(writer, message.body);
+    std::visit(
+        [&writer](const auto& m) {
+            using T = std::decay_t<decltype(m)>;
+            writer.array(fieldCount<T>() + 1);
+            writer.uint(static_cast<std::uint8_t>(T::kOp));
+            FieldWriter fw{writer};
+            fields(fw, m);
+        },
+        message.body);
     return writer.take();
 }
 
@@ -241,7 +346,6 @@ bool fail(MessageCodec::Failure& failure, const char* reason)
     failure.reason = reason;
     return false;
 }
-
 bool readString(const msgpack::object& o, std::size_t maxBytes, std::string& out, MessageCodec::Failure& f)
 {
     if (o.type != msgpack::type::STR) return fail(f, "expected a text");
@@ -317,27 +421,6 @@ bool readValues(const msgpack::object& o, std::vector<StreamValue>& out, Message
     return true;
 }
 
-bool readPosition(const msgpack::object& o, Vec3& out, MessageCodec::Failure& f)
-{
-    if (o.type != msgpack::type::ARRAY || o.via.array.size != 3) return fail(f, "expected a position of 3 floats");
-    const msgpack::object* a = o.via.array.ptr;
-    return readFloat(a[0], out.x, f) && readFloat(a[1], out.y, f) && readFloat(a[2], out.z, f);
-}
-
-bool readRotation(const msgpack::object& o, Rotation& out, MessageCodec::Failure& f)
-{
-    if (o.type != msgpack::type::ARRAY || o.via.array.size != 4) return fail(f, "expected a rotation of 4 floats");
-    const msgpack::object* a = o.via.array.ptr;
-    return readFloat(a[0], out.x, f) && readFloat(a[1], out.y, f) && readFloat(a[2], out.z, f) &&
-           readFloat(a[3], out.w, f);
-}
-
-bool readMember(const msgpack::object& o, ServerMessage::Member& out, MessageCodec::Failure& f)
-{
-    if (o.type != msgpack::type::ARRAY || o.via.array.size != 2) return fail(f, "expected a player entry");
-    return readInt32(o.via.array.ptr[0], out.actor, f) && readString(o.via.array.ptr[1], kMaxNameBytes, out.nickName, f);
-}
-
 // Unpacks the whole frame into root; limits keep every allocation in proportion to the frame.
 bool unpackFrame(std::string_view bytes, msgpack::zone& zone, msgpack::object& root, std::size_t maxBytes,
                  MessageCodec::Failure& f)
@@ -363,12 +446,6 @@ bool unpackFrame(std::string_view bytes, msgpack::zone& zone, msgpack::object& r
     return true;
 }
 
-bool fieldCount(const msgpack::object& root, std::uint32_t fields, MessageCodec::Failure& f)
-{
-    if (root.via.array.size != fields + 1) return fail(f, "wrong number of fields");
-    return true;
-}
-
 bool unknownOp(MessageCodec::Failure& f)
 {
     f.code = ReturnCode::UnknownOperation;
@@ -376,250 +453,123 @@ bool unknownOp(MessageCodec::Failure& f)
     return false;
 }
 
-bool decodeClient(const msgpack::object& root, ClientMessage& out, MessageCodec::Failure& f)
+// Reads the fields of one list from the elements of an array whose length was checked
+// against that list; it stops at the first field that is wrong.
+struct FieldReader {
+    const msgpack::object* next;
+    MessageCodec::Failure& f;
+    bool ok = true;
+
+    const msgpack::object* take()
+    {
+        return ok ? next++ : nullptr;
+    }
+    template <class X>
+    void uint(X& x, std::uint64_t maxValue)
+    {
+        std::uint32_t v = 0;
+        if (const msgpack::object* o = take(); o && (ok = readUInt(*o, static_cast<std::uint32_t>(maxValue), v, f)))
+            x = static_cast<X>(v);
+    }
+    void int32(std::int32_t& x)
+    {
+        if (const msgpack::object* o = take()) ok = readInt32(*o, x, f);
+    }
+    void float32(float& x)
+    {
+        if (const msgpack::object* o = take()) ok = readFloat(*o, x, f);
+    }
+    void boolean(bool& x)
+    {
+        if (const msgpack::object* o = take()) ok = readBool(*o, x, f);
+    }
+    void text(std::string& s, std::size_t maxBytes)
+    {
+        if (const msgpack::object* o = take()) ok = readString(*o, maxBytes, s, f);
+    }
+    void values(std::vector<StreamValue>& values)
+    {
+        if (const msgpack::object* o = take()) ok = readValues(*o, values, f);
+    }
+    void code(ReturnCode& c)
+    {
+        std::int32_t v = 0;
+        int32(v);
+        c = static_cast<ReturnCode>(v);
+    }
+    void request(SM::Request& r)
+    {
+        std::uint32_t v = 0;
+        uint(v, 255);
+        if (ok && (v < static_cast<std::uint8_t>(SM::Request::CreateRoom) ||
+                   v > static_cast<std::uint8_t>(SM::Request::JoinRandomRoom)))
+            ok = fail(f, "unknown request kind");
+        r = static_cast<SM::Request>(v);
+    }
+    template <class P>
+    void nested(P& part, const char* what)
+    {
+        const msgpack::object* o = take();
+        if (!o) return;
+        if (o->type != msgpack::type::ARRAY || o->via.array.size != fieldCount<P>()) {
+            failure(what);
+            return;
+        }
+        FieldReader inner{o->via.array.ptr, f};
+        fields(inner, part);
+        ok = inner.ok;
+    }
+    template <class P>
+    void list(std::vector<P>& items, std::size_t cap, const char* what)
+    {
+        const msgpack::object* o = take();
+        if (!o) return;
+        if (o->type != msgpack::type::ARRAY) return failure(std::string("a list of ") + what);
+        if (o->via.array.size > cap) {
+            f.code = ReturnCode::MalformedMessage;
+            f.reason = std::string("too many ") + what;
+            ok = false;
+            return;
+        }
+        items.clear();
+        items.resize(o->via.array.size);
+        FieldReader element{o->via.array.ptr, f};
+        for (P& item : items) element.nested(item, what);
+        ok = element.ok;
+    }
+    void failure(const std::string& expected)
+    {
+        f.code = ReturnCode::MalformedMessage;
+        f.reason = "expected " + expected;
+        ok = false;
+    }
+};
+
+template <class T, class Message>
+bool decodeAs(const msgpack::object& root, Message& out, MessageCodec::Failure& f)
 {
-    using M = ClientMessage;
-    const msgpack::object* a = root.via.array.ptr;
-    const std::uint64_t op = a[0].via.u64;
-    switch (op) {
-    case static_cast<std::uint64_t>(M::Op::Hello): {
-        M::Hello m{};
-        if (!fieldCount(root, 4, f) || !readUInt(a[1], std::numeric_limits<std::uint32_t>::max(), m.protocolVersion, f) ||
-            !readString(a[2], kMaxNameBytes, m.gameVersion, f) || !readString(a[3], kMaxNameBytes, m.nickName, f) ||
-            !readString(a[4], kMaxNameBytes, m.region, f))
-            return false;
-        out.body = std::move(m);
-        return true;
-    }
-    case static_cast<std::uint64_t>(M::Op::SetNickName): {
-        M::SetNickName m{};
-        if (!fieldCount(root, 1, f) || !readString(a[1], kMaxNameBytes, m.nickName, f)) return false;
-        out.body = std::move(m);
-        return true;
-    }
-    case static_cast<std::uint64_t>(M::Op::JoinLobby):
-        if (!fieldCount(root, 0, f)) return false;
-        out.body = M::JoinLobby{};
-        return true;
-    case static_cast<std::uint64_t>(M::Op::LeaveLobby):
-        if (!fieldCount(root, 0, f)) return false;
-        out.body = M::LeaveLobby{};
-        return true;
-    case static_cast<std::uint64_t>(M::Op::CreateRoom): {
-        M::CreateRoom m{};
-        if (!fieldCount(root, 4, f) || !readString(a[1], kMaxNameBytes, m.name, f) || !readBool(a[2], m.visible, f) ||
-            !readBool(a[3], m.open, f) || !readUInt(a[4], std::numeric_limits<std::uint32_t>::max(), m.maxPlayers, f))
-            return false;
-        out.body = std::move(m);
-        return true;
-    }
-    case static_cast<std::uint64_t>(M::Op::JoinRoom): {
-        M::JoinRoom m{};
-        if (!fieldCount(root, 1, f) || !readString(a[1], kMaxNameBytes, m.name, f)) return false;
-        out.body = std::move(m);
-        return true;
-    }
-    case static_cast<std::uint64_t>(M::Op::JoinRandomRoom):
-        if (!fieldCount(root, 0, f)) return false;
-        out.body = M::JoinRandomRoom{};
-        return true;
-    case static_cast<std::uint64_t>(M::Op::LeaveRoom): {
-        M::LeaveRoom m{};
-        if (!fieldCount(root, 1, f) || !readBool(a[1], m.becomeInactive, f)) return false;
-        out.body = m;
-        return true;
-    }
-    case static_cast<std::uint64_t>(M::Op::CloseRoom):
-        if (!fieldCount(root, 0, f)) return false;
-        out.body = M::CloseRoom{};
-        return true;
-    case static_cast<std::uint64_t>(M::Op::LoadScene): {
-        M::LoadScene m{};
-        if (!fieldCount(root, 1, f) || !readString(a[1], kMaxNameBytes, m.sceneName, f)) return false;
-        out.body = std::move(m);
-        return true;
-    }
-    case static_cast<std::uint64_t>(M::Op::CreateObject): {
-        M::CreateObject m{};
-        if (!fieldCount(root, 5, f) || !readString(a[1], kMaxNameBytes, m.templateName, f) ||
-            !readPosition(a[2], m.position, f) || !readRotation(a[3], m.rotation, f) || !readUInt(a[4], 255, m.group, f) ||
-            !readValues(a[5], m.data, f))
-            return false;
-        out.body = std::move(m);
-        return true;
-    }
-    case static_cast<std::uint64_t>(M::Op::WriteStream): {
-        M::WriteStream m{};
-        if (!fieldCount(root, 2, f) || !readInt32(a[1], m.objectId, f) || !readValues(a[2], m.values, f)) return false;
-        out.body = std::move(m);
-        return true;
-    }
-    case static_cast<std::uint64_t>(M::Op::CallOthers): {
-        M::CallOthers m{};
-        if (!fieldCount(root, 3, f) || !readInt32(a[1], m.viewId, f) || !readString(a[2], kMaxNameBytes, m.method, f) ||
-            !readValues(a[3], m.args, f))
-            return false;
-        out.body = std::move(m);
-        return true;
-    }
-    default:
-        return unknownOp(f);
-    }
+    if (root.via.array.size != fieldCount<T>() + 1) return fail(f, "wrong number of fields");
+    T m{};
+    FieldReader reader{root.via.array.ptr + 1, f};
+    fields(reader, m);
+    if (!reader.ok) return false;
+    out.body = std::move(m);
+    return true;
 }
 
-bool decodeServer(const msgpack::object& root, ServerMessage& out, MessageCodec::Failure& f)
+// Finds the alternative of the message's variant whose operation the frame names.
+template <class Message>
+bool decodeBody(const msgpack::object& root, Message& out, MessageCodec::Failure& f)
 {
-    using M = ServerMessage;
-    const msgpack::object* a = root.via.array.ptr;
-    const std::uint64_t op = a[0].via.u64;
-    switch (op) {
-    case static_cast<std::uint64_t>(M::Op::Welcome): {
-        M::Welcome m{};
-        if (!fieldCount(root, 2, f) || !readUInt(a[1], std::numeric_limits<std::uint32_t>::max(), m.protocolVersion, f) ||
-            !readString(a[2], kMaxNameBytes, m.region, f))
-            return false;
-        out.body = std::move(m);
-        return true;
-    }
-    case static_cast<std::uint64_t>(M::Op::Error): {
-        M::Error m{};
-        std::int32_t code = 0;
-        if (!fieldCount(root, 3, f) || !readInt32(a[1], code, f) || !readString(a[2], kMaxMessageText, m.message, f) ||
-            !readBool(a[3], m.fatal, f))
-            return false;
-        m.code = static_cast<ReturnCode>(code);
-        out.body = std::move(m);
-        return true;
-    }
-    case static_cast<std::uint64_t>(M::Op::LobbyJoined):
-        if (!fieldCount(root, 0, f)) return false;
-        out.body = M::LobbyJoined{};
-        return true;
-    case static_cast<std::uint64_t>(M::Op::LobbyLeft):
-        if (!fieldCount(root, 0, f)) return false;
-        out.body = M::LobbyLeft{};
-        return true;
-    case static_cast<std::uint64_t>(M::Op::RoomList): {
-        M::RoomList m{};
-        if (!fieldCount(root, 1, f)) return false;
-        const msgpack::object& list = a[1];
-        if (list.type != msgpack::type::ARRAY) return fail(f, "expected a list of rooms");
-        if (list.via.array.size > ProtocolLimits::kMaxRoomListEntries) return fail(f, "too many rooms in one list");
-        m.rooms.reserve(list.via.array.size);
-        for (std::uint32_t i = 0; i < list.via.array.size; ++i) {
-            const msgpack::object& e = list.via.array.ptr[i];
-            if (e.type != msgpack::type::ARRAY || e.via.array.size != 6) return fail(f, "expected a room entry");
-            const msgpack::object* r = e.via.array.ptr;
-            RoomListEntry entry;
-            std::uint32_t count = 0, maxPlayers = 0;
-            if (!readString(r[0], kMaxNameBytes, entry.name, f) || !readBool(r[1], entry.open, f) ||
-                !readBool(r[2], entry.visible, f) || !readUInt(r[3], ProtocolLimits::kMaxPlayersPerRoom, count, f) ||
-                !readUInt(r[4], ProtocolLimits::kMaxPlayersPerRoom, maxPlayers, f) || !readBool(r[5], entry.removed, f))
-                return false;
-            entry.playerCount = static_cast<int>(count);
-            entry.maxPlayers = static_cast<int>(maxPlayers);
-            m.rooms.push_back(std::move(entry));
-        }
-        out.body = std::move(m);
-        return true;
-    }
-    case static_cast<std::uint64_t>(M::Op::JoinedRoom): {
-        M::JoinedRoom m{};
-        if (!fieldCount(root, 8, f) || !readString(a[1], kMaxNameBytes, m.name, f) || !readBool(a[2], m.open, f) ||
-            !readBool(a[3], m.visible, f) ||
-            !readUInt(a[4], ProtocolLimits::kMaxPlayersPerRoom, m.maxPlayers, f) || !readInt32(a[5], m.localActor, f) ||
-            !readInt32(a[6], m.masterActor, f) || !readString(a[7], kMaxNameBytes, m.scene, f))
-            return false;
-        const msgpack::object& list = a[8];
-        if (list.type != msgpack::type::ARRAY) return fail(f, "expected a list of players");
-        if (list.via.array.size > ProtocolLimits::kMaxPlayersPerRoom) return fail(f, "too many players");
-        m.players.resize(list.via.array.size);
-        for (std::uint32_t i = 0; i < list.via.array.size; ++i)
-            if (!readMember(list.via.array.ptr[i], m.players[i], f)) return false;
-        out.body = std::move(m);
-        return true;
-    }
-    case static_cast<std::uint64_t>(M::Op::RequestFailed): {
-        M::RequestFailed m{};
-        std::uint32_t request = 0;
-        std::int32_t code = 0;
-        if (!fieldCount(root, 3, f) || !readUInt(a[1], 255, request, f) || !readInt32(a[2], code, f) ||
-            !readString(a[3], kMaxMessageText, m.message, f))
-            return false;
-        if (request < 1 || request > 3) return fail(f, "unknown request kind");
-        m.request = static_cast<M::Request>(request);
-        m.code = static_cast<ReturnCode>(code);
-        out.body = std::move(m);
-        return true;
-    }
-    case static_cast<std::uint64_t>(M::Op::PlayerEntered): {
-        M::PlayerEntered m{};
-        if (!fieldCount(root, 2, f) || !readInt32(a[1], m.player.actor, f) ||
-            !readString(a[2], kMaxNameBytes, m.player.nickName, f))
-            return false;
-        out.body = std::move(m);
-        return true;
-    }
-    case static_cast<std::uint64_t>(M::Op::PlayerLeft): {
-        M::PlayerLeft m{};
-        if (!fieldCount(root, 2, f) || !readInt32(a[1], m.actor, f) || !readInt32(a[2], m.masterActor, f)) return false;
-        out.body = m;
-        return true;
-    }
-    case static_cast<std::uint64_t>(M::Op::PlayerRenamed): {
-        M::PlayerRenamed m{};
-        if (!fieldCount(root, 2, f) || !readInt32(a[1], m.player.actor, f) ||
-            !readString(a[2], kMaxNameBytes, m.player.nickName, f))
-            return false;
-        out.body = std::move(m);
-        return true;
-    }
-    case static_cast<std::uint64_t>(M::Op::LeftRoom):
-        if (!fieldCount(root, 0, f)) return false;
-        out.body = M::LeftRoom{};
-        return true;
-    case static_cast<std::uint64_t>(M::Op::RoomClosed):
-        if (!fieldCount(root, 0, f)) return false;
-        out.body = M::RoomClosed{};
-        return true;
-    case static_cast<std::uint64_t>(M::Op::SceneChanged): {
-        M::SceneChanged m{};
-        if (!fieldCount(root, 1, f) || !readString(a[1], kMaxNameBytes, m.sceneName, f)) return false;
-        out.body = std::move(m);
-        return true;
-    }
-    case static_cast<std::uint64_t>(M::Op::ObjectCreated): {
-        M::ObjectCreated m{};
-        if (!fieldCount(root, 7, f) || !readInt32(a[1], m.objectId, f) || !readInt32(a[2], m.ownerActor, f) ||
-            !readString(a[3], kMaxNameBytes, m.templateName, f) || !readPosition(a[4], m.position, f) ||
-            !readRotation(a[5], m.rotation, f) || !readUInt(a[6], 255, m.group, f) || !readValues(a[7], m.data, f))
-            return false;
-        out.body = std::move(m);
-        return true;
-    }
-    case static_cast<std::uint64_t>(M::Op::ObjectRemoved): {
-        M::ObjectRemoved m{};
-        if (!fieldCount(root, 1, f) || !readInt32(a[1], m.objectId, f)) return false;
-        out.body = m;
-        return true;
-    }
-    case static_cast<std::uint64_t>(M::Op::StreamUpdate): {
-        M::StreamUpdate m{};
-        if (!fieldCount(root, 2, f) || !readInt32(a[1], m.objectId, f) || !readValues(a[2], m.values, f)) return false;
-        out.body = std::move(m);
-        return true;
-    }
-    case static_cast<std::uint64_t>(M::Op::RemoteCall): {
-        M::RemoteCall m{};
-        if (!fieldCount(root, 4, f) || !readInt32(a[1], m.viewId, f) || !readInt32(a[2], m.senderActor, f) ||
-            !readString(a[3], kMaxNameBytes, m.method, f) || !readValues(a[4], m.args, f))
-            return false;
-        out.body = std::move(m);
-        return true;
-    }
-    default:
-        return unknownOp(f);
-    }
+    using Body = typename Message::Body;
+    const std::uint64_t op = root.via.array.ptr[0].via.u64;
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        bool decoded = false;
+        const bool known = ((static_cast<std::uint64_t>(std::variant_alternative_t<I, Body>::kOp) == op &&
+                             (decoded = decodeAs<std::variant_alternative_t<I, Body>>(root, out, f), true)) ||
+                            ...);
+        return known ? decoded : unknownOp(f);
+    }(std::make_index_sequence<std::variant_size_v<Body>>{});
 }
 
 }  // namespace
@@ -644,7 +594,7 @@ bool MessageCodec::decode(std::string_view bytes, ClientMessage& out, Failure& f
     msgpack::zone& zone = decodeZone();
     msgpack::object root;
     if (!unpackFrame(bytes, zone, root, ProtocolLimits::kMaxClientMessageBytes, failure)) return false;
-    return decodeClient(root, out, failure);
+    return decodeBody(root, out, failure);
 }
 
 bool MessageCodec::decode(std::string_view bytes, ServerMessage& out, Failure& failure)
@@ -652,7 +602,7 @@ bool MessageCodec::decode(std::string_view bytes, ServerMessage& out, Failure& f
     msgpack::zone& zone = decodeZone();
     msgpack::object root;
     if (!unpackFrame(bytes, zone, root, ProtocolLimits::kMaxServerMessageBytes, failure)) return false;
-    return decodeServer(root, out, failure);
+    return decodeBody(root, out, failure);
 }
 
 bool MessageCodec::valuesFit(const std::vector<StreamValue>& values)

@@ -4,16 +4,17 @@
 #include <utility>
 #include <variant>
 #include <vector>
-#include "platform/device/Device.h"
 #include "platform/rooms/ReturnCode.h"
 #include "platform/rooms/RoomListEntry.h"
 #include "platform/rooms/Rotation.h"
 #include "platform/rooms/StreamValue.h"
+#include "platform/rooms/protocol/Vector3.h"
 
 // One message from the room server to a game client. The alternatives are plain aggregates
 // without member defaults (nested defaults would hide their default constructors from
-// std::variant): build them with braces. The operation number is the first element of every
-// frame; docs/rooms-protocol.md lists each message's fields.
+// std::variant): build them with braces. Each names its operation number (kOp), the first
+// element of every frame. MessageCodec lists each message's fields once, in wire order;
+// docs/rooms-protocol.md describes them.
 struct ServerMessage {
     enum class Op : std::uint8_t {
         Welcome = 101,
@@ -38,17 +39,24 @@ struct ServerMessage {
     enum class Request : std::uint8_t { CreateRoom = 1, JoinRoom = 2, JoinRandomRoom = 3 };
 
     struct Welcome {
+        static constexpr Op kOp = Op::Welcome;
         std::uint32_t protocolVersion;
         std::string region;
     };
     struct Error {
+        static constexpr Op kOp = Op::Error;
         ReturnCode code;
         std::string message;
         bool fatal;  // the server closes the connection after it
     };
-    struct LobbyJoined {};
-    struct LobbyLeft {};
+    struct LobbyJoined {
+        static constexpr Op kOp = Op::LobbyJoined;
+    };
+    struct LobbyLeft {
+        static constexpr Op kOp = Op::LobbyLeft;
+    };
     struct RoomList {
+        static constexpr Op kOp = Op::RoomList;
         std::vector<RoomListEntry> rooms;
     };
     struct Member {
@@ -56,6 +64,7 @@ struct ServerMessage {
         std::string nickName;
     };
     struct JoinedRoom {
+        static constexpr Op kOp = Op::JoinedRoom;
         std::string name;
         bool open;
         bool visible;
@@ -66,42 +75,55 @@ struct ServerMessage {
         std::vector<Member> players;  // join order
     };
     struct RequestFailed {
+        static constexpr Op kOp = Op::RequestFailed;
         Request request;
         ReturnCode code;
         std::string message;
     };
     struct PlayerEntered {
+        static constexpr Op kOp = Op::PlayerEntered;
         Member player;
     };
     struct PlayerLeft {
+        static constexpr Op kOp = Op::PlayerLeft;
         std::int32_t actor;
         std::int32_t masterActor;  // the master after this player left
     };
     struct PlayerRenamed {
+        static constexpr Op kOp = Op::PlayerRenamed;
         Member player;
     };
-    struct LeftRoom {};
-    struct RoomClosed {};
+    struct LeftRoom {
+        static constexpr Op kOp = Op::LeftRoom;
+    };
+    struct RoomClosed {
+        static constexpr Op kOp = Op::RoomClosed;
+    };
     struct SceneChanged {
+        static constexpr Op kOp = Op::SceneChanged;
         std::string sceneName;
     };
     struct ObjectCreated {
+        static constexpr Op kOp = Op::ObjectCreated;
         std::int32_t objectId;
         std::int32_t ownerActor;
         std::string templateName;
-        Vec3 position;
+        Vector3 position;
         Rotation rotation;
         std::uint32_t group;
         std::vector<StreamValue> data;
     };
     struct ObjectRemoved {
+        static constexpr Op kOp = Op::ObjectRemoved;
         std::int32_t objectId;
     };
     struct StreamUpdate {
+        static constexpr Op kOp = Op::StreamUpdate;
         std::int32_t objectId;
         std::vector<StreamValue> values;
     };
     struct RemoteCall {
+        static constexpr Op kOp = Op::RemoteCall;
         std::int32_t viewId;
         std::int32_t senderActor;
         std::string method;

@@ -4,6 +4,7 @@
 #include "core/match/GameHandler.h"
 #include "core/match/SampleSceneScreen.h"
 #include "core/result/GameOverScreen.h"
+#include "online/multiplayer/MultiplayerScreen.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
 #include "shell/exit/ExitScene.h"
@@ -33,6 +34,7 @@ void registerGameScreens(Engine& engine, GameWorld& world)
         buildSampleScene(s, world.records);
         seatOpponent(s, *s.findComponent<GameHandler>());
     });
+    engine.registerScene("Multiplayer", [&world](Scene& s) { buildMultiplayer(s, world.records); });
     engine.registerScene("GameOver", [&world](Scene& s) { buildGameOver(s, world.records); });
     engine.registerScene("PrivacyPolicy", buildPrivacyPolicy);
     engine.registerScene("ExitScene", [&world](Scene& s) { buildExitScene(s, world.constant); });

@@ -76,7 +76,7 @@ bool BoardSide::checkBoxCompleteVerticle()
                 CrackAnim->setWorldPosition(box->worldPosition());
                 CrackAnim->setActive(true);
             }
-            SoundManager::instance->ClickCrackSound();
+            if (cracksAloud()) SoundManager::instance->ClickCrackSound();
             if (m_record.Box[row][col] == 0) {
                 startSequence(DrawPoint(0, row, col));
                 startSequence(DrawBoxBg(row, col, 0));
@@ -84,7 +84,7 @@ bool BoardSide::checkBoxCompleteVerticle()
             m_record.Box[row][col] = 1;
             boxMake = true;
             took = true;
-            CheckWinOrLose();
+            if (endsOnEachBox()) CheckWinOrLose();
         }
     return took;
 }

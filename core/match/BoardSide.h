@@ -75,10 +75,15 @@ protected:
     // What the end of a match does on this side once it holds the match ending.
     virtual void showResult() = 0;
 
+    // Whether taking one of this side's own boxes plays the crack sound, and whether it looks
+    // for the end of the match at once (otherwise the side does so when its line ends).
+    virtual bool cracksAloud() const { return true; }
+    virtual bool endsOnEachBox() const { return true; }
+
     Sequence drawLine(Image* image, LineKind kind);
     void drawRequested(LineKind kind);
     // The side's score in the record.
-    std::int32_t& score();
+    virtual std::int32_t& score();
 
     MatchRecord& m_record;
     const PlayerTurn m_side;

@@ -11,6 +11,7 @@
 #include "platform/ui/Assets.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Effect.h"
+#include "platform/ui/Panel.h"
 #include "platform/ui/Text.h"
 
 namespace matchLayout {
@@ -199,6 +200,26 @@ BoardParts buildBoard(Scene& scene, Leaf_Animation& leaves, CrackAnim& crack, co
     parts.fireH = &fireH;
     parts.crack = &crackEffect;
     return parts;
+}
+
+Panel& buildPauseScreen(Scene& scene, const Component& owner, std::function<void()> resume,
+                        std::function<void()> leave)
+{
+    Assets& assets = scene.engine().assets();
+    auto& pause = scene.ui().root().add<Panel>("PauseScreen", assets.picture("match/dim"));
+    pause.stretch = true;
+    auto& card = at(pause.add<Image>("PauseCard", assets.picture("match/pause_card")), {360, 640});
+    label(card, "PauseTitle", "Paused", 44, {480, 70}, {0, -208}, Color::rgb(0xffffff)).style.shadow = true;
+    label(card, "PauseText", "The clock stops while you rest.", 26, {460, 40}, {0, -100}, kLabelInk, false);
+
+    auto button = [&](const char* name, const char* text, const char* picture, float y) -> Button& {
+        auto& b = layout::captionedButton(card, name, text, assets.picture(picture));
+        b.position = {0, y};
+        return b;
+    };
+    button("Resume", "Resume", "match/button_green", 20).onClick = owner.guard(std::move(resume));
+    button("Leave", "Leave match", "match/button_red", 150).onClick = owner.guard(std::move(leave));
+    return pause;
 }
 
 }  // namespace matchLayout

@@ -9,6 +9,7 @@
 class CrackAnim;
 class Component;
 class Leaf_Animation;
+class Panel;
 class Scene;
 class Text;
 
@@ -46,6 +47,10 @@ using LineTap = std::function<void(const std::string& rc)>;
 // The board in the middle of the screen. The leaves go to leaves, the crack to crack.
 BoardParts buildBoard(Scene& scene, Leaf_Animation& leaves, CrackAnim& crack, const Component& touch, LineTap lineV,
                       LineTap lineH);
+
+// The pause panel with its Resume and Leave controls, bound through owner.
+Panel& buildPauseScreen(Scene& scene, const Component& owner, std::function<void()> resume,
+                        std::function<void()> leave);
 
 // The line controls' object names: LineV_r_c and LineH_r_c.
 std::string cellName(const char* kind, int r, int c);

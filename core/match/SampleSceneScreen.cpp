@@ -52,25 +52,6 @@ void buildLegend(Scene& scene)
     at(hint, {360, 1226}).style.shadow = true;
 }
 
-Panel& buildPauseScreen(Scene& scene, GameHandler& game)
-{
-    Assets& assets = scene.engine().assets();
-    auto& pause = scene.ui().root().add<Panel>("PauseScreen", assets.picture("match/dim"));
-    pause.stretch = true;
-    auto& card = at(pause.add<Image>("PauseCard", assets.picture("match/pause_card")), {360, 640});
-    label(card, "PauseTitle", "Paused", 44, {480, 70}, {0, -208}, Color::rgb(0xffffff)).style.shadow = true;
-    label(card, "PauseText", "The clock stops while you rest.", 26, {460, 40}, {0, -100}, kLabelInk, false);
-
-    auto button = [&](const char* name, const char* text, const char* picture, float y) -> Button& {
-        auto& b = layout::captionedButton(card, name, text, assets.picture(picture));
-        b.position = {0, y};
-        return b;
-    };
-    button("Resume", "Resume", "match/button_green", 20).onClick = game.guard([&game] { game.onResume(); });
-    button("Leave", "Leave match", "match/button_red", 150).onClick = game.guard([&game] { game.LeaveRoom(); });
-    return pause;
-}
-
 }  // namespace
 
 void buildSampleScene(Scene& scene, MatchRecords& records)
@@ -101,7 +82,7 @@ void buildSampleScene(Scene& scene, MatchRecords& records)
                                 [&touch](const std::string& rc) { touch.LineH(rc); });
 
     buildLegend(scene);
-    auto& pauseScreen = buildPauseScreen(scene, game);
+    auto& pauseScreen = matchLayout::buildPauseScreen(scene, game, [&game] { game.onResume(); }, [&game] { game.LeaveRoom(); });
 
     timer.Fillbar_Player1 = player.bar;
     timer.Fillbar_Player2 = opponent.bar;

@@ -1,0 +1,322 @@
+#include "online/multiplayer/GameHandler_Multiplayer.h"
+
+#include <string>
+
+#include "common/FacebookAndPlayFabManager.h"
+#include "common/SettingKeys.h"
+#include "common/SoundManager.h"
+#include "core/board/Tavo_Array_Multiplayer.h"
+#include "core/match/DrawnLine.h"
+#include "core/match/TimeManager.h"
+#include "platform/Services.h"
+#include "platform/ads/Adverts.h"
+#include "platform/device/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/rooms/RoomService.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Panel.h"
+#include "platform/ui/Text.h"
+
+namespace {
+
+constexpr int kSpecialBoxes = 4;
+// Seconds a missing opponent is waited for before the first sight of one, and after.
+constexpr float kFirstWait = 10;
+constexpr float kWait = 20;
+
+void setText(Text* t, int value)
+{
+    if (t) t->text = std::to_string(value);
+}
+
+}  // namespace
+
+GameHandler_Multiplayer::GameHandler_Multiplayer(Tavo_Array_Multiplayer& record, bool isMaster)
+    : BoardSide(record, isMaster ? PlayerTurn::player1 : PlayerTurn::player2, m_matchEnding), m_online(record),
+      m_isMaster(isMaster)
+{
+}
+
+std::int32_t& GameHandler_Multiplayer::score()
+{
+    return m_online.score1;
+}
+
+void GameHandler_Multiplayer::start()
+{
+    services().settings->setInt(SettingKeys::getValue, 0);
+    reConnect = false;
+    RoomService& rooms = *services().rooms;
+    if (rooms.isConnected() && rooms.isMasterClient()) SetPower();
+    waitRoomTime = kFirstWait;
+    showWaiting(false);
+    m_online.score2 = 0;
+    m_online.score1 = 0;
+    m_online.mTurn = PlayerTurn::player1;
+    m_online.sendAscliData = 0;
+    if (timeManager) timeManager->isRoomMaster = m_isMaster;
+    showPauseScreen(false);
+}
+
+void GameHandler_Multiplayer::SetPower()
+{
+    int free = 0;
+    for (auto& row : m_online.Box)
+        for (int v : row) free += v == 0;
+    const int wanted = free < kSpecialBoxes ? free : kSpecialBoxes;
+    for (int placed = 0; placed < wanted;) {
+        const int r = random().range(0, Board::kBoxes);
+        const int c = random().range(0, Board::kBoxes);
+        if (m_online.Box[r][c] != 0) continue;
+        m_online.Box[r][c] = placed == 0 ? 2 : 3;
+        ++placed;
+    }
+    count = 0;
+    for (int r = 0; r < Board::kBoxes; ++r)
+        for (int c = 0; c < Board::kBoxes; ++c) {
+            const int v = m_online.Box[r][c];
+            if (v != 2 && v != 3) continue;
+            if (static_cast<std::size_t>(count) < mPower.size() && mPower[static_cast<std::size_t>(count)])
+                if (Image* box = imageAt(mTavo, r, c)) {
+                    mPower[static_cast<std::size_t>(count)]->setWorldPosition(box->worldPosition());
+                    mPower[static_cast<std::size_t>(count)]->setActive(true);
+                }
+            ++count;
+        }
+    m_online.pCount = count;
+}
+
+void GameHandler_Multiplayer::SetName(const NetworkObject& view)
+{
+    RoomService& rooms = *services().rooms;
+    if (mTex_Player1 && !rooms.nickName().empty()) mTex_Player1->text = rooms.nickName();
+    // Only the other phone's object names the opponent; this phone's own would show our name twice.
+    if (!view.isMine && mTex_Player2)
+        if (const RoomPlayer* owner = rooms.currentRoom().findPlayer(view.ownerActor)) mTex_Player2->text = owner->nickName;
+}
+
+void GameHandler_Multiplayer::update()
+{
+    if (!isGoingOver && !reConnect) gameLogic();
+    checkCurrenPlayerInRoom();
+}
+
+void GameHandler_Multiplayer::gameLogic()
+{
+    if (m_online.drawLineV && m_online.isClick) {
+        drawLineVerticle();
+        m_online.isClick = false;
+    }
+    if (m_online.drawLineH && m_online.isClick) {
+        drawLineHorizontal();
+        m_online.isClick = false;
+    }
+
+    if (!m_online.drawLineH && !m_online.drawLineV && timeManager) {
+        if (m_isMaster) timeManager->setTimerMaster();
+        else timeManager->setTimeOwner();
+    }
+
+    setText(mTex_ScoreMaster, m_online.score1);
+    setText(mTex_ScoreOpp, m_online.score2);
+
+    const bool mine = m_online.mTurn == m_side;
+    if (mSelBgP1) mSelBgP1->setActive(mine);
+    if (mSelBgP2) mSelBgP2->setActive(!mine);
+
+    auto& social = FacebookAndPlayFabManager::Instance();
+    if (social.FacebookOppPictureSprite && mAvtar2) mAvtar2->setPicture(social.FacebookOppPictureSprite);
+    if (social.FacebookUserPictureSprite && mAvtar1) mAvtar1->setPicture(social.FacebookUserPictureSprite);
+}
+
+void GameHandler_Multiplayer::lineDrawn(Line line)
+{
+    MessageText = std::to_string(static_cast<int>(line.kind)) + "," + std::to_string(line.row) + "," +
+                  std::to_string(line.col) + ",1";
+}
+
+void GameHandler_Multiplayer::turnDecided()
+{
+    // The drawing pass already flipped the turn when the line took nothing.
+    if (m_online.mTurn == m_side) CheckWinOrLose();
+    else m_online.sendAscliData = 4;
+    MessageText = "null";
+    if (timeManager) timeManager->Reset();
+    m_online.drawLineV = false;
+    m_online.drawLineH = false;
+}
+
+void GameHandler_Multiplayer::boxCreate()
+{
+    for (int row = 0; row < Board::kBoxes; ++row)
+        for (int col = 0; col < Board::kBoxes; ++col) {
+            if (m_online.Box[row][col] == 1) continue;
+            if (CheckValue(row, col)) {
+                Image* box = imageAt(mTavo, row, col);
+                for (int i = 0; i < m_online.pCount && static_cast<std::size_t>(i) < mPower.size(); ++i) {
+                    Image* m = mPower[static_cast<std::size_t>(i)];
+                    if (!m || !box || !standsOn(*m, *box)) continue;
+                    m->setActive(false);
+                    const bool bomb = kindOfMarker(i) == BoxKind::Bomb;
+                    startSequence(DrawPointSecond(bomb ? 1 : 2, row, col));
+                    startSequence(DrawBoxBgOpp(row, col, bomb ? 2 : 3));
+                }
+                if (CrackAnim && box) {
+                    CrackAnim->setActive(false);
+                    CrackAnim->setWorldPosition(box->worldPosition());
+                    CrackAnim->setActive(true);
+                }
+                SoundManager::instance->ClickCrackSound();
+                if (m_online.Box[row][col] == 0) {
+                    startSequence(DrawPointSecond(0, row, col));
+                    startSequence(DrawBoxBgOpp(row, col, 0));
+                }
+                m_online.Box[row][col] = 1;
+            }
+            CheckWinOrLose();
+        }
+}
+
+Sequence GameHandler_Multiplayer::DrawVerticleLineStatic(Image* image)
+{
+    co_await wait(1.0);
+    showDrawnLine(image, lineVerD, fierFiles_Ver, fierFiles_Hor);
+}
+
+Sequence GameHandler_Multiplayer::DrawHorizontalLineStatic(Image* image)
+{
+    co_await wait(1.0);
+    showDrawnLine(image, lineHorD, fierFiles_Hor, fierFiles_Ver);
+}
+
+Sequence GameHandler_Multiplayer::DrawPointSecond(int num, int i, int j)
+{
+    co_await wait(0.8);
+    if (num >= 0 && static_cast<std::size_t>(num) < mPoint.size() && mPoint[static_cast<std::size_t>(num)]) {
+        Node* badge = mPoint[static_cast<std::size_t>(num)];
+        if (Image* box = imageAt(mTavo, i, j)) badge->setWorldPosition(box->worldPosition());
+        badge->setActive(true);
+    }
+    if (num == 2) SoundManager::instance->ClickPowerUp();
+    else SoundManager::instance->ClickPointUp();
+}
+
+Sequence GameHandler_Multiplayer::DrawBoxBgOpp(int i, int j, int number)
+{
+    co_await wait(0.8);
+    if (Image* box = imageAt(mTavo, i, j)) {
+        if (number == 3) box->setPicture(boxPoweOpp);
+        else if (number == 2) box->setPicture(boxBombOpp);
+        else if (number == 0) box->setPicture(boxOpp);
+    }
+    SoundManager::instance->ClickBlastSound();
+}
+
+void GameHandler_Multiplayer::beginEnding()
+{
+    isGoingOver = true;
+    startSequence(goingToOver());
+}
+
+void GameHandler_Multiplayer::checkCurrenPlayerInRoom()
+{
+    if (timeManager && timeManager->isTimeOver) {
+        if (!isGoingOver) {
+            if (timeManager->isIWin) m_online.score2 = 0;
+            else m_online.score1 = 0;
+            beginEnding();
+        }
+        return;
+    }
+    RoomService& rooms = *services().rooms;
+    if (isGoingOver || m_matchEnding.claimed()) {
+        showWaiting(false);
+        reConnect = false;
+        return;
+    }
+    // This phone itself has lost the room (its connection dropped): the match waits as for a
+    // missing opponent, then ends as a leave, since this phone cannot finish it.
+    if (!rooms.isInRoom()) {
+        showWaiting(true);
+        reConnect = true;
+        waitRoomTime -= static_cast<float>(time().deltaTime);
+        if (waitRoomTime <= 0) {
+            services().log->info("GameHandler_Multiplayer: this phone lost the room; the match ends as a leave");
+            endAsLeave();
+        }
+        return;
+    }
+    if (rooms.currentRoom().playerCount() != 1) {
+        waitRoomTime = kWait;
+        reConnect = false;
+        showWaiting(false);
+        return;
+    }
+    showWaiting(true);
+    reConnect = true;
+    waitRoomTime -= static_cast<float>(time().deltaTime);
+    if (waitRoomTime <= 0) {
+        m_online.score2 = 0;
+        beginEnding();
+    }
+}
+
+void GameHandler_Multiplayer::showResult()
+{
+    services().settings->setInt(SettingKeys::Version, 1);
+    services().settings->setInt(SettingKeys::LeaveRoom, 0);
+    RoomService& rooms = *services().rooms;
+    rooms.leaveRoom(true);
+    rooms.disconnect();
+    services().ads->showInterstitial();
+    SoundManager::instance->GameOverSound();
+    engine().loadScene("GameOver");
+}
+
+void GameHandler_Multiplayer::endAsLeave()
+{
+    if (!m_matchEnding.claim()) return;
+    engine().setTimeScale(1);
+    RoomService& rooms = *services().rooms;
+    rooms.leaveRoom(true);
+    rooms.sendOutgoingCommands();
+    rooms.disconnect();
+    services().settings->setInt(SettingKeys::Version, 1);
+    services().settings->setInt(SettingKeys::LeaveRoom, 1);
+    services().ads->showInterstitial();
+    SoundManager::instance->GameOverSound();
+    engine().loadScene("GameOver");
+}
+
+void GameHandler_Multiplayer::LeaveRoom()
+{
+    endAsLeave();
+}
+
+void GameHandler_Multiplayer::showPauseScreen(bool show)
+{
+    if (!mPauseScreen) return;
+    mPauseScreen->setActive(show);
+    if (auto* panel = dynamic_cast<Panel*>(mPauseScreen)) {
+        if (show) panel->setBool("open", true);
+        else panel->snap(false);
+    }
+}
+
+void GameHandler_Multiplayer::showWaiting(bool show)
+{
+    if (mImg_wait) mImg_wait->setActive(show);
+}
+
+void GameHandler_Multiplayer::onPause()
+{
+    engine().setTimeScale(0);
+    showPauseScreen(true);
+}
+
+void GameHandler_Multiplayer::onResume()
+{
+    engine().setTimeScale(1);
+    showPauseScreen(false);
+}

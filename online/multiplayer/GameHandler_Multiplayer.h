@@ -1,0 +1,93 @@
+#pragma once
+#include <string>
+
+#include "core/match/BoardSide.h"
+#include "core/match/MatchEnding.h"
+
+struct Tavo_Array_Multiplayer;
+class Image;
+class Text;
+class TimeManager;
+struct NetworkObject;
+
+// Runs the online match screen on one phone: places the special boxes on the room master,
+// draws this phone's own lines and takes their boxes, takes the boxes the opponent's lines
+// close (those lines arrive through the state stream), drives the turn timer, freezes the
+// match while the opponent is missing and ends it on a full board, a dry timer, the
+// opponent's absence or the leave control.
+class GameHandler_Multiplayer : public BoardSide {
+public:
+    // isMaster: whether this phone is the room master, which decides its own turn value.
+    GameHandler_Multiplayer(Tavo_Array_Multiplayer& record, bool isMaster);
+
+    void start() override;
+    void update() override;
+
+    void SetPower();
+    // Called by each networked player object when it starts, with its object.
+    void SetName(const NetworkObject& view);
+    void gameLogic();
+    // Takes for the opponent every box that the line the stream just stored completed.
+    void boxCreate();
+    void checkCurrenPlayerInRoom();
+    void LeaveRoom();
+    void onPause();
+    void onResume();
+
+    // The opponent's line after 1 s: its picture and flame, nothing else.
+    Sequence DrawVerticleLineStatic(Image* image);
+    Sequence DrawHorizontalLineStatic(Image* image);
+    // After 0.8 s: the badge over an opponent's box (no score: that arrives in the stream).
+    Sequence DrawPointSecond(int num, int i, int j);
+    // After 0.8 s: an opponent's box in the opponent's colours.
+    Sequence DrawBoxBgOpp(int i, int j, int number);
+
+    bool isRoomMaster() const { return m_isMaster; }
+    // This phone's own turn value: player1 on the room master, player2 on the other phone.
+    PlayerTurn ownTurn() const { return m_side; }
+    Tavo_Array_Multiplayer& record() { return m_online; }
+
+    Image* mSelBgP1 = nullptr;
+    Image* mSelBgP2 = nullptr;
+    Image* mAvtar1 = nullptr;
+    Image* mAvtar2 = nullptr;
+    Node* mImg_wait = nullptr;
+    Node* mPauseScreen = nullptr;
+    TimeManager* timeManager = nullptr;
+    Text* mTex_Player1 = nullptr;
+    Text* mTex_Player2 = nullptr;
+    Text* mTex_ScoreMaster = nullptr;
+    Text* mTex_ScoreOpp = nullptr;
+    PicturePtr boxOpp;
+    PicturePtr boxPoweOpp;
+    PicturePtr boxBombOpp;
+
+    // The opponent is missing and the match is frozen.
+    bool reConnect = false;
+    // The line message the stream carries: "null", or kind,row,col,1 while a line is drawn.
+    std::string MessageText = "null";
+    // Seconds left to wait for a missing opponent.
+    float waitRoomTime = 10;
+    int count = 0;
+
+protected:
+    double secondsBeforeTurn(LineKind) const override { return 2.0; }
+    void turnDecided() override;
+    double secondsAfterTurn(LineKind) const override { return 0; }
+    void lineDrawn(Line line) override;
+    void showResult() override;
+    bool cracksAloud() const override { return false; }
+    bool endsOnEachBox() const override { return false; }
+    // Online score1 is always this phone's score, whichever turn value it plays.
+    std::int32_t& score() override;
+
+private:
+    void beginEnding();
+    void endAsLeave();
+    void showPauseScreen(bool show);
+    void showWaiting(bool show);
+
+    Tavo_Array_Multiplayer& m_online;
+    const bool m_isMaster;
+    MatchEnding m_matchEnding;
+};

@@ -1,0 +1,106 @@
+#include "online/multiplayer/MultiplayerScreen.h"
+
+#include <string>
+
+#include "common/Interstitial.h"
+#include "core/ScreenLayout.h"
+#include "core/board/MatchRecords.h"
+#include "core/match/CrackAnim.h"
+#include "core/match/Leaf_Animation.h"
+#include "core/match/MatchLayout.h"
+#include "core/match/TimeManager.h"
+#include "online/multiplayer/GameHandler_Multiplayer.h"
+#include "online/multiplayer/GameSetupController.h"
+#include "online/multiplayer/TouchHandler_Multiplayer.h"
+#include "platform/Services.h"
+#include "platform/engine/Engine.h"
+#include "platform/rooms/RoomService.h"
+#include "platform/ui/Assets.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Panel.h"
+#include "platform/ui/Text.h"
+
+namespace {
+
+// The screen's settings: the turn length.
+constexpr float kTurnSeconds = 60;
+
+using layout::at;
+using layout::label;
+
+}  // namespace
+
+void buildMultiplayer(Scene& scene, MatchRecords& records)
+{
+    Engine& engine = scene.engine();
+    Assets& assets = engine.assets();
+    Node& root = scene.ui().root();
+    const bool master = engine.services().rooms->isMasterClient();
+
+    auto& leaves = scene.add<Leaf_Animation>();
+    auto& crack = scene.add<CrackAnim>();
+    auto& timer = scene.add<TimeManager>(records);
+    auto& touch = scene.add<TouchHandler_Multiplayer>(records.online);
+    auto& game = scene.add<GameHandler_Multiplayer>(records.online, master);
+    game.node = &root.add<Node>("GameHandler");
+    auto& advert = scene.add<Interstitial>();
+    advert.node = &root.add<Node>("Interstitial");
+
+    root.add<Image>("Background", assets.picture("match/background")).stretch = true;
+    auto& title = label(root, "Title", "Tavo", 44, {300, 60}, {0, 0}, Color::rgb(0xffffff));
+    at(title, {160, 60}).style.shadow = true;
+    auto& pauseButton = at(root.add<Button>("Pause", assets.picture("match/button_pause")), {650, 60});
+    pauseButton.onClick = game.guard([&game] { game.onPause(); });
+
+    matchLayout::Side player = matchLayout::buildSideCard(scene, "P1", true);
+    matchLayout::Side opponent = matchLayout::buildSideCard(scene, "P2", false);
+    opponent.name->text = "...";
+
+    matchLayout::BoardParts board = matchLayout::buildBoard(
+        scene, leaves, crack, touch, [&touch](const std::string& rc) { touch.LineV(rc); },
+        [&touch](const std::string& rc) { touch.LineH(rc); });
+
+    // Shown while the opponent is missing from the room.
+    auto& waiting = at(root.add<Image>("Waiting", assets.picture("match/pause_card")), {360, 640});
+    label(waiting, "WaitingText", "Waiting for your opponent...", 32, {460, 60}, {0, 0}, layout::kLabelInk);
+    waiting.setActive(false);
+
+    auto& pauseScreen = matchLayout::buildPauseScreen(scene, game, [&game] { game.onResume(); },
+                                                      [&game] { game.LeaveRoom(); });
+
+    timer.Fillbar_Player1 = player.bar;
+    timer.Fillbar_Player2 = opponent.bar;
+    timer.loadingTime = kTurnSeconds;
+    timer.isRoomMaster = master;
+
+    game.lineVer = board.linesV;
+    game.lineHor = board.linesH;
+    game.mTavo = board.boxes;
+    game.lineVerD = assets.picture("match/line_v_p1");
+    game.lineHorD = assets.picture("match/line_h_p1");
+    game.boxD = assets.picture("match/box_p1");
+    game.boxPowerMy = assets.picture("match/box_p1_power");
+    game.boxBombMy = assets.picture("match/box_p1_bomb");
+    game.boxOpp = assets.picture("match/box_p2");
+    game.boxPoweOpp = assets.picture("match/box_p2_power");
+    game.boxBombOpp = assets.picture("match/box_p2_bomb");
+    game.leaf_Animation = &leaves;
+    game.fierFiles_Ver = board.fireV;
+    game.fierFiles_Hor = board.fireH;
+    game.CrackAnim = board.crack;
+    game.mPower = board.markers;
+    game.mPoint = board.badges;
+    game.mSelBgP1 = player.highlight;
+    game.mSelBgP2 = opponent.highlight;
+    game.mAvtar1 = player.avatar;
+    game.mAvtar2 = opponent.avatar;
+    game.mTex_Player1 = player.name;
+    game.mTex_Player2 = opponent.name;
+    game.mTex_ScoreMaster = player.score;
+    game.mTex_ScoreOpp = opponent.score;
+    game.timeManager = &timer;
+    game.mPauseScreen = &pauseScreen;
+    game.mImg_wait = &waiting;
+
+    scene.add<GameSetupController>(records.online);
+}

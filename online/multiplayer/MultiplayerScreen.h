@@ -1,0 +1,9 @@
+#pragma once
+
+class Scene;
+struct MatchRecords;
+
+// Lays out the online match screen "Multiplayer": the board with its 60 line controls, this
+// player's and the opponent's cards, the effects, the "Waiting" notice and the pause screen,
+// and wires the online match, its touch input, turn timer and networked players to them.
+void buildMultiplayer(Scene& scene, MatchRecords& records);

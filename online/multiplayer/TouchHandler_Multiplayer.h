@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+#include "core/board/BoardRules.h"
+#include "platform/engine/Component.h"
+
+struct Tavo_Array_Multiplayer;
+
+// Turns a tap on a line of the online board into a line request for the online match,
+// but only in this phone's own turn and while none of its lines is being drawn.
+class TouchHandler_Multiplayer : public Component {
+public:
+    explicit TouchHandler_Multiplayer(Tavo_Array_Multiplayer& record) : m_online(record) {}
+
+    void start() override;
+
+    void LineV(const std::string& rc);
+    void LineH(const std::string& rc);
+
+private:
+    void request(LineKind kind, const std::string& rc);
+    Tavo_Array_Multiplayer& m_online;
+};

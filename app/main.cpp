@@ -24,6 +24,58 @@
 
 namespace {
 
+// Development start straight into a named room on the online match screen: connects, joins
+// the room (or creates it when nobody has yet) and opens "Multiplayer" once inside.
+class RoomJoiner : public RoomListener {
+public:
+    RoomJoiner(RoomService& rooms, Engine& engine, Log& log, std::string room)
+        : m_rooms(rooms), m_engine(engine), m_log(log), m_room(std::move(room))
+    {
+        m_events = rooms.subscribe(*this);
+    }
+    void onConnectedToMaster(const std::string&) override { m_rooms.joinRoom(m_room); }
+    void onJoinRoomFailed(ReturnCode, const std::string&) override { m_rooms.createRoom(m_room, RoomOptions{true, true, 2}); }
+    void onCreateRoomFailed(ReturnCode, const std::string& message) override
+    {
+        // The other process made it first; join it, a few times at most.
+        if (++m_tries > 5) return m_log.error("tavo: cannot enter the room '" + m_room + "': " + message);
+        m_rooms.joinRoom(m_room);
+    }
+    void onJoinedRoom() override { m_engine.loadScene("Multiplayer"); }
+    void onConnectionLost(ReturnCode, const std::string& message) override
+    {
+        m_log.error("tavo: the room service is out of reach: " + message);
+    }
+
+private:
+    RoomService& m_rooms;
+    Engine& m_engine;
+    Log& m_log;
+    std::string m_room;
+    int m_tries = 0;
+    Subscription m_events;
+};
+
+// Takes --join-room NAME out of the command line; the rest goes to the common options.
+std::string takeJoinRoom(int& argc, char** argv, std::string& error)
+{
+    std::string room;
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--join-room") {
+            if (i + 1 >= argc || std::string(argv[i + 1]).empty()) {
+                error = "--join-room needs a room name";
+                return {};
+            }
+            room = argv[++i];
+            continue;
+        }
+        argv[out++] = argv[i];
+    }
+    argc = out;
+    return room;
+}
+
 std::filesystem::path defaultDataDir()
 {
     std::filesystem::path dir = ".tavo";
@@ -40,12 +92,16 @@ int main(int argc, char** argv)
 {
     AppOptions options;
     std::string error;
-    if (!parseAppOptions(argc, argv, options, error)) {
-        std::cerr << "tavo: " << error << "\n\n" << appUsage();
+    const std::string joinRoom = takeJoinRoom(argc, argv, error);
+    const std::string joinUsage = "  --join-room NAME    (development) enter room NAME on the room service and play it\n";
+    if (!error.empty() || !parseAppOptions(argc, argv, options, error)) {
+        std::cerr << "tavo: " << error << "\n\n" << appUsage() << joinUsage;
         return 2;
     }
+    // Two processes in one room share real time: their waits must run at the same speed.
+    if (!joinRoom.empty()) options.paceToWallClock = true;
     if (options.help) {
-        std::cout << appUsage();
+        std::cout << appUsage() << joinUsage;
         return 0;
     }
     if (options.version) {
@@ -103,6 +159,17 @@ int main(int argc, char** argv)
         engine.addPoller([recordingAudio, &engine] { recordingAudio->advance(engine.time().unscaledDeltaTime); });
     GameWorld world(engine);
     registerGameScreens(engine, world);
+
+    std::unique_ptr<RoomJoiner> joiner;
+    if (!joinRoom.empty()) {
+        joiner = std::make_unique<RoomJoiner>(rooms, engine, log, joinRoom);
+        rooms.setNickName("P" + std::to_string(seed % 10000));
+        RoomServiceConfig config;
+        config.url = deployment.roomServiceUrl;
+        config.region = deployment.roomRegion;
+        config.gameVersion = TAVO_VERSION;
+        rooms.connect(config);
+    }
 
     DesktopApp app(options, engine, log, *device);
     if (headlessDevice) app.backKeyHook = [headlessDevice](bool held) { headlessDevice->setBackKeyHeld(held); };

@@ -255,6 +255,16 @@ void DesktopApp::runFrame()
     // Headless runs draw only when a screenshot asks for it, so scripts run at logic speed.
     if (m_surface) m_engine.frame(ScriptRunner::kFrameTime);
     else drawFrame(ScriptRunner::kFrameTime);
+    if (m_options.paceToWallClock) {
+        // The frame step stays 1/60 s; only the wait until the next one is real.
+        const Uint64 freq = SDL_GetPerformanceFrequency();
+        const Uint64 step = freq / 60;
+        if (m_nextFrame == 0) m_nextFrame = SDL_GetPerformanceCounter();
+        m_nextFrame += step;
+        const Uint64 now = SDL_GetPerformanceCounter();
+        if (m_nextFrame > now) SDL_Delay(static_cast<Uint32>((m_nextFrame - now) * 1000 / freq));
+        else m_nextFrame = now;
+    }
 }
 
 bool DesktopApp::screenshot(const std::string& path, std::string& error)

@@ -27,6 +27,8 @@ struct AppOptions {
     double seconds = 10;  // length of a headless run without a script
     int windowWidth = 450;
     int windowHeight = 800;
+    // Headless runs that share real network time with another process step 1/60 s per real 1/60 s.
+    bool paceToWallClock = false;
     bool help = false;
     bool version = false;
 };
@@ -65,6 +67,7 @@ private:
     void drawFrame(double dt);
 
     AppOptions m_options;
+    std::uint64_t m_nextFrame = 0;
     Engine& m_engine;
     Log& m_log;
     Device& m_device;

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "core/board/Tavo_Array_Multiplayer.h"
+#include "online/multiplayer/GameHandler_Multiplayer.h"
+#include "online/multiplayer/GameSetupController.h"
+#include "support/HeadlessHost.h"
+#include "support/Polling.h"
+#include "support/TestClient.h"
+#include "support/TestServer.h"
+
+namespace {
+
+// The other phone, played by hand: its networked player writes whatever update the test
+// puts in next, and records what the game's player writes.
+class HandPlayer : public NetworkViewHandler {
+public:
+    void onSerializeView(StateStream& stream, std::int32_t) override
+    {
+        if (stream.isWriting()) {
+            for (const StreamValue& v : next) std::visit([&](const auto& x) { stream.write(x); }, v);
+            ++writes;
+        } else {
+            received.push_back(stream.values());
+        }
+    }
+    std::vector<StreamValue> next;
+    int writes = 0;
+    std::vector<std::vector<StreamValue>> received;
+};
+
+std::vector<StreamValue> update(const std::string& line, std::int32_t code = 0, std::int32_t score = 0)
+{
+    return {score, std::string("null"), std::int32_t{0}, line, code, 0.5f};
+}
+
+// The game under test is the room master on the "Multiplayer" screen; a hand-played guest
+// sits in the same room of a real tavo-rooms.
+class MultiplayerStream : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        game.rooms.setNickName("Master");
+        host.services.rooms = &game.rooms;
+        host.engine.addPoller([this] { game.rooms.poll(); });
+        ASSERT_TRUE(game.connect(server));
+        ASSERT_TRUE(guest.connect(server));
+        ASSERT_TRUE(game.create("Duel"));
+        ASSERT_TRUE(guest.join("Duel"));
+        game.rooms.setSerializationRate(60);
+        guest.rooms.setSerializationRate(60);
+        ASSERT_TRUE(host.engine.loadSceneNow("Multiplayer"));
+        ASSERT_TRUE(guest.rooms.createObject(GameSetupController::kPlayerTemplate, Vec3{}, Rotation{}, 0, {}));
+        guest.hand.next = update("null");
+        ASSERT_TRUE(runUntil([&] { return guestObject() != 0 && game.rooms.networkObjects().size() == 2; }));
+        view = guest.rooms.attachView(guestObject(), guest.hand);
+        for (const NetworkObject& o : guest.rooms.networkObjects())
+            if (!o.isMine) masterView = guest.rooms.attachView(o.id, guest.hand);
+        handler = host.engine.scene().findComponent<GameHandler_Multiplayer>();
+        ASSERT_NE(handler, nullptr);
+    }
+
+    std::int32_t guestObject()
+    {
+        for (const NetworkObject& o : guest.rooms.networkObjects())
+            if (o.isMine) return o.id;
+        return 0;
+    }
+
+    // Frames of the game and polls of the guest until done() or a deadline.
+    bool runUntil(const std::function<bool()>& done, int frames = 600)
+    {
+        for (int i = 0; i < frames; ++i) {
+            host.frames(1);
+            guest.rooms.poll();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    void run(int frames) { runUntil([] { return false; }, frames); }
+
+    // Sends one update from the guest and waits until the game has taken it.
+    void sendFor(std::vector<StreamValue> u, int frames)
+    {
+        guest.hand.next = std::move(u);
+        // The update must leave the guest and be read by the game: wait for a few writes.
+        const int target = guest.hand.writes + 3;
+        runUntil([&] { return guest.hand.writes >= target; });
+        run(frames);
+    }
+
+    struct Guest : TestClient {
+        Guest() : TestClient("Guest") {}
+        HandPlayer hand;
+    };
+
+    TestServer server;
+    HeadlessHost host;
+    TestClient game{"Master"};
+    Guest guest;
+    Subscription view;
+    Subscription masterView;
+    GameHandler_Multiplayer* handler = nullptr;
+    Tavo_Array_Multiplayer& online() { return host.world.records.online; }
+};
+
+TEST_F(MultiplayerStream, TheSameLineMessageIsHandledOnce)
+{
+    online().mTurn = PlayerTurn::player2;
+    host.world.constant.Sound = true;
+    host.audio.clearEvents();
+    sendFor(update("1,0,0,1"), 40);  // about thirty updates of the same message
+    EXPECT_EQ(online().LineH[0][0], 2);
+    // Only the draw-line sound plays, and once; the opponent's line makes no other sound.
+    int draws = 0;
+    for (const auto& e : host.audio.events()) draws += e.kind == RecordingAudioPlayer::Event::Kind::Play && e.clip.find("line") != std::string::npos;
+    EXPECT_EQ(draws, 1);
+}
+
+TEST_F(MultiplayerStream, VerticalAndHorizontalMessagesAreDifferentLines)
+{
+    online().mTurn = PlayerTurn::player2;
+    sendFor(update("0,3,2,1"), 10);
+    EXPECT_EQ(online().LineV[3][2], 2);
+    EXPECT_EQ(online().LineH[3][2], 0);
+    sendFor(update("1,3,2,1"), 10);
+    EXPECT_EQ(online().LineH[3][2], 2);
+}
+
+TEST_F(MultiplayerStream, CodeFourThenZerosFlipsTheTurnOnce)
+{
+    online().mTurn = PlayerTurn::player2;
+    // Exactly one update carries the 4, as the writer sends it.
+    guest.hand.next = update("null", 4);
+    ASSERT_TRUE(runUntil([&] { return guest.hand.writes > 0; }));
+    guest.hand.next = update("null", 0);
+    run(30);
+    EXPECT_EQ(online().mTurn, PlayerTurn::player1);
+}
+
+TEST_F(MultiplayerStream, TheMasterNeverReadsBoxesAndIgnoresMalformedUpdatesWhole)
+{
+    int before[5][5];
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c) before[r][c] = online().Box[r][c];
+    auto withBoxes = update("null", 0, 7);
+    for (int i = 0; i < 25; ++i) withBoxes.push_back(std::int32_t{3});
+    sendFor(withBoxes, 10);
+    EXPECT_EQ(online().score2, 7);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c) EXPECT_EQ(online().Box[r][c], before[r][c]);
+
+    online().mTurn = PlayerTurn::player2;
+    const std::vector<std::vector<StreamValue>> bad = {
+        update("1,9,0,1", 0, 50),   // a cell outside its array
+        update("2,0,0,1", 0, 50),   // no such kind
+        update("1,0,0", 0, 50),     // three pieces
+        update("1,0,0,1,", 0, 50),  // a trailing comma
+        {std::int32_t{50}, std::string("null"), std::int32_t{0}},  // short
+        {std::string("50"), std::string("null"), std::int32_t{0}, std::string("null"), std::int32_t{0}, 0.5f},
+    };
+    for (const auto& u : bad) {
+        sendFor(u, 8);
+        EXPECT_EQ(online().score2, 7);
+        EXPECT_EQ(online().LineH[0][0], 0);
+    }
+}
+
+TEST_F(MultiplayerStream, AGuestSendsNullAsItsUserIdAndTheMasterSendsTheBoxes)
+{
+    ASSERT_TRUE(runUntil([&] { return !guest.hand.received.empty(); }));
+    const auto& u = guest.hand.received.back();
+    ASSERT_EQ(u.size(), 31u);
+    EXPECT_EQ(std::get<std::string>(u[1]), "null");
+    int special = 0;
+    for (std::size_t i = 6; i < 31; ++i) special += std::get<std::int32_t>(u[i]) >= 2;
+    EXPECT_EQ(special, 4);
+}
+
+TEST_F(MultiplayerStream, ATapInTheOthersTurnDoesNothingAndTheTurnPassesOnlyByCodeFour)
+{
+    online().mTurn = PlayerTurn::player2;
+    ASSERT_TRUE(host.tap("LineH_0_0"));
+    EXPECT_EQ(online().LineH[0][0], 0);
+
+    online().mTurn = PlayerTurn::player1;
+    ASSERT_TRUE(host.tap("LineH_0_0"));
+    EXPECT_EQ(online().LineH[0][0], 2);
+    EXPECT_EQ(online().mTurn, PlayerTurn::player1);
+    bool sawFour = false;
+    ASSERT_TRUE(runUntil([&] {
+        for (const auto& u : guest.hand.received)
+            if (u.size() > 4 && std::get<std::int32_t>(u[4]) == 4) sawFour = true;
+        return sawFour;
+    }, 400));
+    EXPECT_EQ(online().mTurn, PlayerTurn::player2);
+}
+
+}  // namespace

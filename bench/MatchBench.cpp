@@ -5,71 +5,14 @@
 #include <string>
 
 #include "ai/opponent/Opponent.h"
-#include "core/board/Tavo_Array.h"
+#include "bench/HeadlessGame.h"
 #include "core/match/TimeManager.h"
-#include "platform/ads/DesktopAdverts.h"
-#include "platform/device/NullLog.h"
-#include "platform/engine/Engine.h"
-#include "platform/headless/HeadlessDevice.h"
-#include "platform/headless/RecordingAudioPlayer.h"
-#include "platform/rooms/NullRoomService.h"
-#include "platform/sdl/SdlPictureDecoder.h"
-#include "platform/settings/DeploymentSettings.h"
-#include "platform/settings/InMemorySettingsStore.h"
-#include "platform/ui/Assets.h"
 #include "platform/ui/Image.h"
-#include "platform/web/NullWebClient.h"
-#include "app/GameWorld.h"
-#include "core/board/BoardRules.h"
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60;
-
-struct Game {
-    InMemorySettingsStore settings;
-    NullLog log;
-    HeadlessDevice device{&log};
-    RecordingAudioPlayer audio{Assets::defaultRoot(), &log};
-    NullRoomService rooms;
-    DesktopAdverts ads{&log};
-    NullWebClient web;
-    DeploymentSettings deployment;
-    SdlPictureDecoder decoder;
-    Services services{&settings, &log, &device, &audio, &rooms, &ads, &web, &deployment};
-    Assets assets{Assets::defaultRoot(), &decoder, &log};
-    Engine engine{services, assets, 1};
-    GameWorld world{engine};
-    Tavo_Array& board = world.records.offline;
-
-    Game() { registerGameScreens(engine, world); }
-
-    void startMatch()
-    {
-        clearMatch(board);
-        engine.loadSceneNow("SampleScene");
-        engine.frame(kFrame);
-    }
-
-    // The player draws the first free line in reading order, through the real input path.
-    bool tapFirstFreeLine()
-    {
-        std::string name;
-        for (int r = 0; r < 6 && name.empty(); ++r)
-            for (int c = 0; c < 5 && name.empty(); ++c)
-                if (board.LineH[r][c] == 0) name = "LineH_" + std::to_string(r) + "_" + std::to_string(c);
-        for (int r = 0; r < 5 && name.empty(); ++r)
-            for (int c = 0; c < 6 && name.empty(); ++c)
-                if (board.LineV[r][c] == 0) name = "LineV_" + std::to_string(r) + "_" + std::to_string(c);
-        Vec2 where;
-        if (name.empty() || !engine.scene().ui().tapTarget(name, where).empty()) return false;
-        engine.pointerDown(where);
-        engine.pointerUp(where);
-        return true;
-    }
-
-    bool playersMove() const { return board.mTurn == PlayerTurn::player1 && !board.isClick; }
-};
+using bench::Game;
+using bench::kFrame;
 
 // A whole match, first line to the result screen; the rate counter is frames of match
 // logic per second of processor time.

@@ -21,4 +21,7 @@ inline constexpr const char* Login = "Login";
 inline constexpr const char* getValue = "getValue";
 // The name typed in the room-list lobby.
 inline constexpr const char* NickName = "NickName";
+// The computer's level for offline matches: "Easy", "Normal", "Hard" or "Expert" (a
+// missing or unknown text plays Normal).
+inline constexpr const char* ComputerLevel = "ComputerLevel";
 }  // namespace SettingKeys

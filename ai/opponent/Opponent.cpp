@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "ai/search/MoveChooser.h"
 #include "common/Interstitial.h"
 #include "common/SettingKeys.h"
 #include "common/SoundManager.h"
@@ -47,6 +48,15 @@ bool readNumbers(const std::string& text, int* out, int count)
 Opponent::Opponent(Tavo_Array& record, MatchEnding& ending)
     : BoardSide(record, PlayerTurn::player2, ending), value(kBoxTexts), m_tavo(record)
 {
+}
+
+Opponent::~Opponent() = default;
+
+void Opponent::setLevel(Level level)
+{
+    m_level = level;
+    if (level == Level::Normal) m_chooser.reset();
+    else m_chooser = std::make_unique<MoveChooser>(level, [this](int n) { return random().range(0, n); });
 }
 
 void Opponent::start()
@@ -185,6 +195,10 @@ void Opponent::drawSide(int row, int col, int side)
 
 void Opponent::decide()
 {
+    if (m_chooser) {
+        decideByLevel();
+        return;
+    }
     int rcNum[3] = {};
     rc = boxCreateCheck();
     if (rc != "null") {
@@ -212,6 +226,29 @@ void Opponent::decide()
     if (m != 1 && m != 2) return;
     int s = minimumLineOnBoxOnPos(r, c);
     if (!sideDrawn(m_tavo, r, c, s)) drawSide(r, c, s);
+}
+
+void Opponent::decideByLevel()
+{
+    // What each box is worth, as the match scores it: by the marker standing on it.
+    BoxValues values;
+    for (int r = 0; r < Board::kBoxes; ++r)
+        for (int c = 0; c < Board::kBoxes; ++c) {
+            values.points[r][c] = pointsOf(BoxKind::Plain);
+            Image* box = imageAt(mTavo, r, c);
+            for (int i = 0; i < m_tavo.pCount && static_cast<std::size_t>(i) < mPower.size(); ++i) {
+                Image* m = mPower[static_cast<std::size_t>(i)];
+                if (m && box && standsOn(*m, *box)) values.points[r][c] = pointsOf(kindOfMarker(i));
+            }
+        }
+    if (mTavo.empty()) values = boxValuesOf(m_tavo);
+    const SearchBoard board(m_tavo, values, PlayerTurn::player2, m_tavo.score1, m_tavo.score2);
+    if (board.over()) return;
+    const int line = m_chooser->choose(board);
+    if (line < 0 || board.drawn(line)) return;
+    const Line l = SearchBoard::lineAt(line);
+    if (l.kind == LineKind::Horizontal) checkLineDrawHor(l.row, l.col);
+    else checkLineDrawVer(l.row, l.col);
 }
 
 bool Opponent::checkLineDrawHor(int row, int col)

@@ -1,15 +1,18 @@
 #pragma once
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ai/opponent/OpponentObj.h"
+#include "ai/search/Level.h"
 #include "core/match/BoardSide.h"
 
 struct Tavo_Array;
 class Image;
 class Interstitial;
 class MatchEnding;
+class MoveChooser;
 
 // The computer player of the offline match. It plays greedily with no look-ahead: take a
 // box whenever one has three sides, else open a random untouched box on the side facing
@@ -19,6 +22,13 @@ class MatchEnding;
 class Opponent : public BoardSide {
 public:
     Opponent(Tavo_Array& record, MatchEnding& ending);
+    ~Opponent() override;
+
+    // How the computer picks its lines. Normal is the greedy play above; the other levels
+    // pick with a MoveChooser. Whatever the level, the line is drawn, scored and handed on
+    // the same way and at the same times.
+    void setLevel(Level level);
+    Level level() const { return m_level; }
 
     void start() override;
     void update() override;
@@ -65,8 +75,11 @@ protected:
 
 private:
     void decide();
+    void decideByLevel();
     void drawSide(int row, int col, int side);
     int neighbourCount(int row, int col, int side);
 
     Tavo_Array& m_tavo;
+    Level m_level = Level::Normal;
+    std::unique_ptr<MoveChooser> m_chooser;
 };

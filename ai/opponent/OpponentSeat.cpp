@@ -1,7 +1,10 @@
 #include "ai/opponent/OpponentSeat.h"
 
 #include "ai/opponent/Opponent.h"
+#include "common/SettingKeys.h"
 #include "core/match/GameHandler.h"
+#include "platform/Services.h"
+#include "platform/settings/SettingsStore.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Assets.h"
 #include "platform/ui/Image.h"
@@ -26,4 +29,6 @@ void seatOpponent(Scene& scene, GameHandler& game)
     computer.mSelBgP2 = scene.ui().findAs<Image>("SelBgP2");
     computer.mPower = game.mPower;
     computer.mPoint = game.mPoint;
+    if (SettingsStore* settings = scene.engine().services().settings)
+        computer.setLevel(levelFromName(settings->getString(SettingKeys::ComputerLevel)));
 }

@@ -3,23 +3,10 @@
 #include <algorithm>
 #include <random>
 
+#include "ai/search/RandomBoards.h"
 #include "ai/search/SearchBoard.h"
 
 namespace {
-
-// A board with the four special boxes at random places, as a match starts.
-Board startBoard(std::mt19937& rng)
-{
-    Board board;
-    std::uniform_int_distribution<int> pick(0, 24);
-    for (int placed = 0; placed < 4;) {
-        const int b = pick(rng);
-        if (board.Box[b / 5][b % 5] != 0) continue;
-        board.Box[b / 5][b % 5] = placed == 0 ? 2 : 3;
-        ++placed;
-    }
-    return board;
-}
 
 void expectSame(const SearchBoard& s, const Board& board, PlayerTurn turn, int score1, int score2)
 {
@@ -51,7 +38,7 @@ TEST(SearchBoard, AgreesWithTheRulesOnRandomGames)
 {
     for (unsigned seed = 1; seed <= 200; ++seed) {
         std::mt19937 rng(seed);
-        Board board = startBoard(rng);
+        Board board = boardWithRandomSpecials(rng);
         const BoxValues values = boxValuesOf(board);
         SearchBoard s(board, values, PlayerTurn::player1);
         const SearchBoard start = s;

@@ -1,0 +1,347 @@
+#include "ai/search/MoveChooser.h"
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <numeric>
+#include <string>
+
+namespace {
+
+// The box on the other side of a line from box b, or kNoBox on the border.
+int across(int line, int b)
+{
+    const auto& two = SearchBoard::boxesOf(line);
+    return two[0] == b ? two[1] : two[0];
+}
+
+int sharedLine(int a, int b)
+{
+    for (auto l : SearchBoard::linesOf(a))
+        if (across(l, a) == b) return l;
+    return -1;
+}
+
+int sum(const std::vector<int>& v, std::size_t from, std::size_t to)
+{
+    int s = 0;
+    for (std::size_t i = from; i < to; ++i) s += v[i];
+    return s;
+}
+
+// What the side answering an opened component nets from it and the rest, rest being what
+// the side that moves on the rest nets from there. For a chain, `first` is the end where
+// taking starts; for a loop, the four boxes handed back start at `first`.
+int answerValue(const MoveChooser::Component& part, std::size_t first, int rest)
+{
+    const auto& v = part.values;
+    const std::size_t n = v.size();
+    const int all = sum(v, 0, n);
+    const int takeAll = all + rest;
+    if (!part.loop) {
+        if (n <= 2) return takeAll;
+        std::vector<int> seq(v);
+        if (first != 0) std::reverse(seq.begin(), seq.end());
+        const int lastTwo = seq[n - 1] + seq[n - 2];
+        return std::max(takeAll, all - 2 * lastTwo - rest);
+    }
+    if (n < 4) return takeAll;
+    int lastFour = 0;
+    for (std::size_t k = 0; k < 4; ++k) lastFour += v[(first + k) % n];
+    return std::max(takeAll, all - 2 * lastFour - rest);
+}
+
+std::size_t choicesOf(const MoveChooser::Component& part)
+{
+    if (part.loop) return part.values.size();
+    return part.values.size() >= 3 ? 2 : 1;
+}
+
+std::string signature(const MoveChooser::Component& part)
+{
+    std::string s(1, part.loop ? 'L' : 'C');
+    std::string a, b;
+    for (int x : part.values) a += static_cast<char>('a' + x + 1);
+    b.assign(a.rbegin(), a.rend());
+    return s + (part.loop ? a : std::min(a, b));
+}
+
+int opener(const std::vector<MoveChooser::Component>& parts, std::map<std::string, int>& memo)
+{
+    if (parts.empty()) return 0;
+    std::vector<std::string> sigs;
+    for (auto& p : parts) sigs.push_back(signature(p));
+    std::vector<std::string> sorted = sigs;
+    std::sort(sorted.begin(), sorted.end());
+    std::string key;
+    for (auto& s : sorted) key += s + "|";
+    if (auto it = memo.find(key); it != memo.end()) return it->second;
+    int best = INT_MIN;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        bool seen = false;
+        for (std::size_t j = 0; j < i; ++j) seen = seen || sigs[j] == sigs[i];
+        if (seen) continue;
+        std::vector<MoveChooser::Component> rest = parts;
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
+        const int r = opener(rest, memo);
+        int answer = INT_MAX;
+        for (std::size_t f = 0; f < choicesOf(parts[i]); ++f) answer = std::min(answer, answerValue(parts[i], f, r));
+        best = std::max(best, -answer);
+    }
+    memo[key] = best;
+    return best;
+}
+
+}  // namespace
+
+MoveChooser::MoveChooser(Level level, Random random, int exactLines)
+    : m_level(level), m_random(std::move(random)), m_exactLines(exactLines)
+{
+}
+
+int MoveChooser::choose(const SearchBoard& board)
+{
+    switch (m_level) {
+    case Level::Easy: return easy(board);
+    case Level::Expert: return expert(board);
+    default: return hard(board);
+    }
+}
+
+int MoveChooser::pick(const std::vector<int>& lines)
+{
+    if (lines.empty()) return -1;
+    const int n = static_cast<int>(lines.size());
+    const int i = std::clamp(m_random ? m_random(n) : 0, 0, n - 1);
+    return lines[static_cast<std::size_t>(i)];
+}
+
+int MoveChooser::easy(const SearchBoard& board)
+{
+    std::vector<int> keep, all;
+    for (int l = 0; l < SearchBoard::kLines; ++l) {
+        if (board.drawn(l)) continue;
+        all.push_back(l);
+        if (!board.givesBox(l)) keep.push_back(l);
+    }
+    return pick(keep.empty() ? all : keep);
+}
+
+int MoveChooser::safeLine(const SearchBoard& board)
+{
+    std::vector<int> safe;
+    for (int l = 0; l < SearchBoard::kLines; ++l)
+        if (!board.drawn(l) && board.closes(l) == 0 && !board.givesBox(l)) safe.push_back(l);
+    return pick(safe);
+}
+
+namespace {
+
+enum class RunEnd { Open, Capturable };
+
+// Boxes the side to move can take one after another, starting at a box with three sides.
+struct Run {
+    std::vector<int> boxes;
+    int takeLine = -1;  // the line that takes the first box
+    int farLine = -1;   // the line leading out past the last box
+    RunEnd end = RunEnd::Open;
+    int worth = 0;
+};
+
+Run runFrom(const SearchBoard& board, int start)
+{
+    Run run;
+    run.boxes.push_back(start);
+    int cur = start, came = -1;
+    for (;;) {
+        int next = -1;
+        for (auto l : SearchBoard::linesOf(cur))
+            if (!board.drawn(l) && l != came) {
+                next = l;
+                break;
+            }
+        if (next < 0) break;
+        if (run.takeLine < 0) run.takeLine = next;
+        run.farLine = next;
+        const int nb = across(next, cur);
+        if (nb == SearchBoard::kNoBox) break;
+        if (board.sides(nb) == 3) {
+            run.boxes.push_back(nb);
+            run.end = RunEnd::Capturable;
+            break;
+        }
+        if (board.sides(nb) != 2 || std::find(run.boxes.begin(), run.boxes.end(), nb) != run.boxes.end()) break;
+        run.boxes.push_back(nb);
+        came = next;
+        cur = nb;
+    }
+    for (int b : run.boxes) run.worth += board.value(b);
+    return run;
+}
+
+// Whether the side taking this run could hand its last boxes back and keep control: two
+// boxes at the end of a chain, or the last four of an opened loop.
+bool decisionPoint(const Run& run)
+{
+    return run.end == RunEnd::Open ? run.boxes.size() == 2 && run.farLine >= 0 : run.boxes.size() == 4;
+}
+
+}  // namespace
+
+int MoveChooser::capture(const SearchBoard& board, bool safeLeft)
+{
+    std::vector<Run> runs;
+    for (int b = 0; b < SearchBoard::kBoxCount; ++b)
+        if (board.sides(b) == 3) runs.push_back(runFrom(board, b));
+    if (runs.empty()) return -1;
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.worth > b.worth; });
+    if (safeLeft) return runs.front().worth > 0 ? runs.front().takeLine : -1;
+
+    for (const Run& r : runs)
+        if (!decisionPoint(r)) return r.takeLine;
+    const Run& run = runs.front();
+    for (const Run& r : runs) {
+        std::vector<int> a = r.boxes, b = run.boxes;
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        if (a != b) return run.takeLine;  // several runs left: take one before deciding
+    }
+    const int rest = openerValue(components(board, run.boxes));
+    const int takeAll = run.worth + rest;
+    const int handBack = -run.worth - rest;
+    if (handBack <= takeAll) return run.takeLine;
+    if (run.end == RunEnd::Open) return run.farLine;
+    return sharedLine(run.boxes[1], run.boxes[2]);
+}
+
+std::vector<MoveChooser::Component> MoveChooser::components(const SearchBoard& board, const std::vector<int>& without)
+{
+    std::vector<char> out(SearchBoard::kBoxCount, 0);
+    for (int b = 0; b < SearchBoard::kBoxCount; ++b) out[static_cast<std::size_t>(b)] = board.taken(b);
+    for (int b : without) out[static_cast<std::size_t>(b)] = 1;
+    auto linked = [&](int b) {
+        std::vector<int> n;
+        for (auto l : SearchBoard::linesOf(b)) {
+            if (board.drawn(l)) continue;
+            const int o = across(l, b);
+            if (o != SearchBoard::kNoBox && !out[static_cast<std::size_t>(o)]) n.push_back(o);
+        }
+        return n;
+    };
+    std::vector<Component> parts;
+    std::vector<char> seen(SearchBoard::kBoxCount, 0);
+    for (int b = 0; b < SearchBoard::kBoxCount; ++b) {
+        if (out[static_cast<std::size_t>(b)] || seen[static_cast<std::size_t>(b)]) continue;
+        std::vector<int> group{b};
+        seen[static_cast<std::size_t>(b)] = 1;
+        for (std::size_t i = 0; i < group.size(); ++i)
+            for (int o : linked(group[i]))
+                if (!seen[static_cast<std::size_t>(o)]) {
+                    seen[static_cast<std::size_t>(o)] = 1;
+                    group.push_back(o);
+                }
+        Component part;
+        part.loop = group.size() >= 4;
+        int startBox = group[0];
+        std::size_t fewest = 5;
+        for (int g : group) {
+            const auto n = linked(g).size();
+            if (n != 2 || 4 - board.sides(g) != 2) part.loop = false;
+            if (n < fewest) {
+                fewest = n;
+                startBox = g;
+            }
+        }
+        // Walk along the chain (or round the loop) from one end.
+        std::vector<char> walked(SearchBoard::kBoxCount, 0);
+        std::vector<int> order{startBox};
+        walked[static_cast<std::size_t>(startBox)] = 1;
+        for (std::size_t i = 0; i < order.size() && order.size() < group.size(); ++i)
+            for (int o : linked(order[i]))
+                if (!walked[static_cast<std::size_t>(o)]) {
+                    walked[static_cast<std::size_t>(o)] = 1;
+                    order.push_back(o);
+                    break;
+                }
+        for (int g : group)
+            if (!walked[static_cast<std::size_t>(g)]) order.push_back(g);
+        part.boxes = order;
+        for (int g : order) part.values.push_back(board.value(g));
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+int MoveChooser::openerValue(const std::vector<Component>& parts)
+{
+    std::map<std::string, int> memo;
+    return opener(parts, memo);
+}
+
+int MoveChooser::openComponent(const SearchBoard& board)
+{
+    const auto parts = components(board, {});
+    std::map<std::string, int> memo;
+    int bestPart = -1, bestFirst = 0, bestValue = INT_MIN;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::vector<Component> rest = parts;
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
+        const int r = opener(rest, memo);
+        for (std::size_t f = 0; f < choicesOf(parts[i]); ++f) {
+            const int v = -answerValue(parts[i], f, r);
+            if (v > bestValue) {
+                bestValue = v;
+                bestPart = static_cast<int>(i);
+                bestFirst = static_cast<int>(f);
+            }
+        }
+    }
+    if (bestPart < 0) return easy(board);
+    const Component& part = parts[static_cast<std::size_t>(bestPart)];
+    const auto& boxes = part.boxes;
+    const std::size_t n = boxes.size();
+    auto anyFree = [&](int b) {
+        for (auto l : SearchBoard::linesOf(b))
+            if (!board.drawn(l)) return static_cast<int>(l);
+        return -1;
+    };
+    if (n == 1) return anyFree(boxes[0]);
+    if (n == 2) {
+        const int mid = sharedLine(boxes[0], boxes[1]);
+        return mid >= 0 && !board.drawn(mid) ? mid : anyFree(boxes[0]);
+    }
+    if (part.loop) {
+        // The four boxes handed back start at bestFirst; open across from them.
+        const std::size_t a = (static_cast<std::size_t>(bestFirst) + 4 + (n - 4) / 2) % n;
+        const int l = sharedLine(boxes[(a + n - 1) % n], boxes[a]);
+        return l >= 0 && !board.drawn(l) ? l : anyFree(boxes[0]);
+    }
+    // A chain opened at the end where the taking starts: its line leading out of the chain.
+    const int end = bestFirst == 0 ? boxes.front() : boxes.back();
+    const int inner = bestFirst == 0 ? boxes[1] : boxes[n - 2];
+    for (auto l : SearchBoard::linesOf(end))
+        if (!board.drawn(l) && across(l, end) != inner) return l;
+    const int l = sharedLine(end, inner);
+    return l >= 0 && !board.drawn(l) ? l : anyFree(end);
+}
+
+int MoveChooser::hard(const SearchBoard& board)
+{
+    const int safe = safeLine(board);
+    bool canTake = false;
+    for (int b = 0; b < SearchBoard::kBoxCount; ++b) canTake = canTake || board.sides(b) == 3;
+    if (canTake) {
+        const int line = capture(board, safe >= 0);
+        if (line >= 0) return line;
+    }
+    if (safe >= 0) return safe;
+    return openComponent(board);
+}
+
+int MoveChooser::expert(const SearchBoard& board)
+{
+    if (board.freeLines() > m_exactLines) return hard(board);
+    if (!m_solver) m_solver = std::make_unique<ExactSolver>();
+    SearchBoard copy = board;
+    return m_solver->solve(copy).line;
+}

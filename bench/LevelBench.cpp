@@ -1,0 +1,208 @@
+// The computer's levels: how long a move takes at each, how many lines Expert needs to be
+// left before it can play exactly within 100 ms a move, and seeded tournaments between
+// neighbouring levels.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <vector>
+
+#include "ai/search/ExactSolver.h"
+#include "ai/search/MoveChooser.h"
+#include "ai/search/RandomBoards.h"
+#include "bench/HeadlessGame.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Positions with `left` free lines from seeded games of Hard against Hard: the kind of
+// board Expert meets when it switches to exact play.
+std::vector<SearchBoard> positions(int left, int count)
+{
+    std::vector<SearchBoard> out;
+    for (int g = 0; g < count; ++g) {
+        std::mt19937 rng(static_cast<unsigned>(500 + g));
+        auto random = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+        Board board = boardWithRandomSpecials(rng);
+        SearchBoard s(board, boxValuesOf(board), PlayerTurn::player1);
+        MoveChooser hard(Level::Hard, random);
+        while (s.freeLines() > left) s.play(hard.choose(s));
+        out.push_back(s);
+    }
+    return out;
+}
+
+double millisecondsToSolve(SearchBoard s, ExactSolver& solver)
+{
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(solver.solve(s));
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Exact play with a given number of lines left: median and worst time over 30 positions.
+void BM_ExactSolve(benchmark::State& state)
+{
+    const int left = static_cast<int>(state.range(0));
+    const auto boards = positions(left, 30);
+    ExactSolver solver;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        ms.clear();
+        for (const auto& b : boards) ms.push_back(millisecondsToSolve(b, solver));
+    }
+    state.counters["median_ms"] = median(ms);
+    state.counters["worst_ms"] = *std::max_element(ms.begin(), ms.end());
+}
+BENCHMARK(BM_ExactSolve)->DenseRange(14, 32, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+namespace {
+
+// The most lines that may be left for exact play to stay within 100 ms a move on the
+// worst of 30 positions; counted upwards from 24 until a move takes longer.
+void BM_ExactSwitchPoint(benchmark::State& state)
+{
+    int within = 0;
+    double worstAtSwitch = 0;
+    for (auto _ : state) {
+        ExactSolver solver;
+        for (int left = 24; left <= 40; ++left) {
+            double worst = 0;
+            for (const auto& b : positions(left, 30)) worst = std::max(worst, millisecondsToSolve(b, solver));
+            if (worst > 100) break;
+            within = left;
+            worstAtSwitch = worst;
+        }
+    }
+    state.counters["lines_left"] = within;
+    state.counters["worst_ms_there"] = worstAtSwitch;
+    state.counters["expert_switches_at"] = MoveChooser::kExactLines;
+}
+BENCHMARK(BM_ExactSwitchPoint)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Time per move of a level over whole games against Hard: median and worst.
+void BM_MovePerLevel(benchmark::State& state)
+{
+    const auto level = static_cast<Level>(state.range(0));
+    std::vector<double> ms;
+    for (auto _ : state) {
+        for (int g = 0; g < 40; ++g) {
+            std::mt19937 rng(static_cast<unsigned>(7000 + g));
+            auto random = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+            Board board = boardWithRandomSpecials(rng);
+            SearchBoard s(board, boxValuesOf(board), PlayerTurn::player1);
+            MoveChooser mine(level, random), other(Level::Hard, random);
+            while (!s.over()) {
+                if (s.toMove() == PlayerTurn::player1) {
+                    const auto t0 = Clock::now();
+                    const int line = mine.choose(s);
+                    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                    s.play(line);
+                } else {
+                    s.play(other.choose(s));
+                }
+            }
+        }
+    }
+    state.SetLabel(levelName(level));
+    state.counters["median_ms"] = median(ms);
+    state.counters["worst_ms"] = *std::max_element(ms.begin(), ms.end());
+}
+BENCHMARK(BM_MovePerLevel)->Arg(0)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+constexpr int kMatches = 1000;
+
+// The greedy computer at the real match screen against a player whose taps a level
+// chooses; the person always draws first there. Counts the player's wins.
+void tournamentOnScreen(benchmark::State& state, Level player, bool reportComputer)
+{
+    int playerWins = 0, computerWins = 0;
+    for (auto _ : state) {
+        for (int m = 0; m < kMatches; ++m) {
+            bench::Game g(static_cast<std::uint64_t>(m + 1));
+            g.startMatch();
+            const BoxValues values = boxValuesOf(g.board);
+            std::mt19937 rng(static_cast<unsigned>(m + 1));
+            MoveChooser chooser(player, [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); });
+            while (g.engine.sceneName() == "SampleScene") {
+                if (g.playersMove()) {
+                    const SearchBoard b(g.board, values, PlayerTurn::player1, g.board.score1, g.board.score2);
+                    const Line l = SearchBoard::lineAt(chooser.choose(b));
+                    g.tapLine(std::string(l.kind == LineKind::Horizontal ? "LineH_" : "LineV_") + std::to_string(l.row) +
+                              "_" + std::to_string(l.col));
+                }
+                g.engine.frame(bench::kFrame);
+            }
+            if (g.board.score1 > g.board.score2) ++playerWins;
+            else ++computerWins;
+        }
+    }
+    state.counters["matches"] = kMatches;
+    if (reportComputer) state.counters["Normal_win_pct"] = 100.0 * computerWins / kMatches;
+    else state.counters[std::string(levelName(player)) + "_win_pct"] = 100.0 * playerWins / kMatches;
+}
+
+void BM_TournamentNormalOverEasy(benchmark::State& state)
+{
+    tournamentOnScreen(state, Level::Easy, true);
+}
+BENCHMARK(BM_TournamentNormalOverEasy)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TournamentHardOverNormal(benchmark::State& state)
+{
+    tournamentOnScreen(state, Level::Hard, false);
+}
+BENCHMARK(BM_TournamentHardOverNormal)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Expert against Hard on the search board, each starting every other match. Also counts
+// the matches Expert lost after reaching its exact phase in a winning position (its
+// exact value plus the score so far above the other side's): there should be none.
+void BM_TournamentExpertOverHard(benchmark::State& state)
+{
+    int wins = 0, lostFromWinning = 0, reachedWinning = 0;
+    for (auto _ : state) {
+        ExactSolver judge;
+        for (int m = 0; m < kMatches; ++m) {
+            std::mt19937 rng(static_cast<unsigned>(20000 + m));
+            auto random = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+            Board board = boardWithRandomSpecials(rng);
+            SearchBoard s(board, boxValuesOf(board), PlayerTurn::player1);
+            const PlayerTurn expertSide = m % 2 ? PlayerTurn::player1 : PlayerTurn::player2;
+            MoveChooser expert(Level::Expert, random), hard(Level::Hard, random);
+            bool judged = false, winning = false;
+            while (!s.over()) {
+                if (s.toMove() == expertSide) {
+                    if (!judged && s.freeLines() <= MoveChooser::kExactLines) {
+                        judged = true;
+                        SearchBoard copy = s;
+                        const int lead = s.score(expertSide) - s.score(otherSide(expertSide));
+                        winning = lead + judge.solve(copy).value > 0;
+                        reachedWinning += winning;
+                    }
+                    s.play(expert.choose(s));
+                } else {
+                    s.play(hard.choose(s));
+                }
+            }
+            const bool won = s.score(expertSide) > s.score(otherSide(expertSide));
+            wins += won;
+            lostFromWinning += winning && !won;
+        }
+    }
+    state.counters["matches"] = kMatches;
+    state.counters["Expert_win_pct"] = 100.0 * wins / kMatches;
+    state.counters["exact_winning"] = reachedWinning;
+    state.counters["lost_from_winning"] = lostFromWinning;
+}
+BENCHMARK(BM_TournamentExpertOverHard)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

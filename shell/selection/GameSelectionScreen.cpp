@@ -8,6 +8,7 @@
 #include "platform/ui/Panel.h"
 #include "platform/ui/Text.h"
 #include "shell/selection/GameSelectionHandler.h"
+#include "shell/selection/LevelPicker.h"
 #include "common/MenuKit.h"
 
 namespace {
@@ -69,18 +70,30 @@ void buildGameSelection(Scene& scene)
 
     modeCard(scene, root, "Offline", "menu/mode_offline", "Play the computer", "Offline, one player", -250).onClick =
         [&logic] { logic.OfflineClick(); };
-    modeCard(scene, root, "Random", "menu/mode_random", "Random opponent", "Online, matched in seconds", -50)
+    // The computer's level for the offline match, right under its card.
+    auto& levels = scene.add<LevelPicker>();
+    levels.chosenPicture = scene.engine().assets().picture("menu/button_coral");
+    levels.otherPicture = scene.engine().assets().picture("menu/button_blue");
+    for (Level level : {Level::Easy, Level::Normal, Level::Hard, Level::Expert}) {
+        const int i = static_cast<int>(level);
+        auto& b = menu::pillButton(scene, root, std::string("Level") + levelName(level), levelName(level),
+                                   "menu/button_blue", {-231.0f + 154.0f * static_cast<float>(i), -98}, {146, 70});
+        b.onClick = [&levels, level] { levels.pick(level); };
+        levels.buttons[static_cast<std::size_t>(i)] = &b;
+    }
+
+    modeCard(scene, root, "Random", "menu/mode_random", "Random opponent", "Online, matched in seconds", 50)
         .onClick = [&logic] { logic.MultiPlayerClick(); };
-    modeCard(scene, root, "Friends", "menu/mode_friends", "Play a friend", "Online, in a private room", 150)
+    modeCard(scene, root, "Friends", "menu/mode_friends", "Play a friend", "Online, in a private room", 240)
         .onClick = [&logic] { logic.FirendsClick(); };
 
     auto& roomLabel = root.add<Text>("RoomLabel", "Private room with a code", 30);
     roomLabel.size = {600, 44};
-    roomLabel.position = {0, 300};
+    roomLabel.position = {0, 372};
     roomLabel.style.shadow = true;
-    menu::pillButton(scene, root, "Create", "Create", "menu/button_coral", {-150, 390}, {280, 110}).onClick =
+    menu::pillButton(scene, root, "Create", "Create", "menu/button_coral", {-150, 462}, {280, 110}).onClick =
         [&logic] { logic.onCreateClick(); };
-    menu::pillButton(scene, root, "Join", "Join", "menu/button_blue", {150, 390}, {280, 110}).onClick = [&logic] {
+    menu::pillButton(scene, root, "Join", "Join", "menu/button_blue", {150, 462}, {280, 110}).onClick = [&logic] {
         logic.onJoinClick();
     };
 

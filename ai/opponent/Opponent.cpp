@@ -228,9 +228,9 @@ void Opponent::decide()
     if (!sideDrawn(m_tavo, r, c, s)) drawSide(r, c, s);
 }
 
-void Opponent::decideByLevel()
+BoxValues Opponent::boxValues() const
 {
-    // What each box is worth, as the match scores it: by the marker standing on it.
+    if (mTavo.empty()) return boxValuesOf(m_tavo);
     BoxValues values;
     for (int r = 0; r < Board::kBoxes; ++r)
         for (int c = 0; c < Board::kBoxes; ++c) {
@@ -241,7 +241,12 @@ void Opponent::decideByLevel()
                 if (m && box && standsOn(*m, *box)) values.points[r][c] = pointsOf(kindOfMarker(i));
             }
         }
-    if (mTavo.empty()) values = boxValuesOf(m_tavo);
+    return values;
+}
+
+void Opponent::decideByLevel()
+{
+    const BoxValues values = boxValues();
     const SearchBoard board(m_tavo, values, PlayerTurn::player2, m_tavo.score1, m_tavo.score2);
     if (board.over()) return;
     const int line = m_chooser->choose(board);

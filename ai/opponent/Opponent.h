@@ -29,6 +29,8 @@ public:
     // the same way and at the same times.
     void setLevel(Level level);
     Level level() const { return m_level; }
+    // What each box is worth in this match, as the markers on the board say.
+    BoxValues boxValues() const;
 
     void start() override;
     void update() override;

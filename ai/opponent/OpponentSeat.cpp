@@ -1,12 +1,15 @@
 #include "ai/opponent/OpponentSeat.h"
 
+#include "ai/opponent/MatchHint.h"
 #include "ai/opponent/Opponent.h"
+#include "common/MenuKit.h"
 #include "common/SettingKeys.h"
 #include "core/match/GameHandler.h"
 #include "platform/Services.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Assets.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Ui.h"
 
@@ -31,4 +34,17 @@ void seatOpponent(Scene& scene, GameHandler& game)
     computer.mPoint = game.mPoint;
     if (SettingsStore* settings = scene.engine().services().settings)
         computer.setLevel(levelFromName(settings->getString(SettingKeys::ComputerLevel)));
+
+    // The hint: a control beside the pause button and a mark laid over the hinted line.
+    auto& hint = scene.add<MatchHint>(game.record(), computer);
+    Node& root = scene.ui().root();
+    auto& mark = root.add<Image>("HintMark", assets.picture("menu/card"));
+    mark.setSlice(8);
+    mark.tint = Color::rgb(0xffd400, 230);
+    mark.setActive(false);
+    hint.mHintMark = &mark;
+    auto& button = menu::pillButton(scene, root, "ShowHint", "Hint", "menu/button_green", {185, -580}, {120, 66});
+    button.onClick = [&hint] { hint.showHint(); };
+    hint.mHintButton = &button;
+    hint.mPauseScreen = game.mPauseScreen;
 }

@@ -31,12 +31,14 @@ void GameOver::start()
     const int version = settings.getInt(SettingKeys::Version);
     int* score1 = nullptr;
     int* score2 = nullptr;
+    bool assisted = false;
     if (version == 1) {
         score1 = &m_records.online.score1;
         score2 = &m_records.online.score2;
     } else if (version == 2) {
         score1 = &m_records.offline.score1;
         score2 = &m_records.offline.score2;
+        assisted = m_records.offline.assisted;
     } else {
         return;
     }
@@ -48,7 +50,8 @@ void GameOver::start()
     if (mOppScore) mOppScore->text = std::to_string(*score2);
 
     if (*score1 > *score2) {
-        if (settings.getInt(SettingKeys::HScore) < *score1) {
+        // A match won with a hint keeps no best score.
+        if (!assisted && settings.getInt(SettingKeys::HScore) < *score1) {
             settings.setInt(SettingKeys::HScore, *score1);
             FacebookAndPlayFabManager::Instance().UpdateStat(kBestScoreStatistic, *score1);
         }

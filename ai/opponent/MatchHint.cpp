@@ -1,0 +1,57 @@
+#include "ai/opponent/MatchHint.h"
+
+#include "ai/opponent/Opponent.h"
+#include "core/board/Tavo_Array.h"
+#include "core/match/ImageRow.h"
+#include "platform/ui/Image.h"
+
+MatchHint::MatchHint(Tavo_Array& record, Opponent& computer)
+    : m_tavo(record), m_computer(computer), m_expert(Level::Expert, [](int) { return 0; })
+{
+}
+
+void MatchHint::start()
+{
+    m_tavo.assisted = false;
+    hide();
+}
+
+bool MatchHint::paused() const
+{
+    return mPauseScreen && mPauseScreen->active();
+}
+
+void MatchHint::update()
+{
+    if (mHintButton) mHintButton->setActive(!paused());
+    if (m_line < 0) return;
+    if (paused()) {
+        hide();
+        return;
+    }
+    if (m_tavo.mTurn != PlayerTurn::player1 || m_tavo.isClick || !lineFree(m_tavo, SearchBoard::lineAt(m_line))) hide();
+}
+
+void MatchHint::showHint()
+{
+    if (paused() || m_tavo.mTurn != PlayerTurn::player1 || m_tavo.isClick || allBoxesTaken(m_tavo)) return;
+    const SearchBoard board(m_tavo, m_computer.boxValues(), PlayerTurn::player1, m_tavo.score1, m_tavo.score2);
+    if (board.over()) return;
+    const int line = m_expert.choose(board);
+    if (line < 0) return;
+    m_line = line;
+    m_tavo.assisted = true;
+    const Line l = SearchBoard::lineAt(line);
+    Image* image = imageAt(l.kind == LineKind::Horizontal ? m_computer.lineHor : m_computer.lineVer, l.row, l.col);
+    if (mHintMark && image) {
+        mHintMark->setWorldPosition(image->worldPosition());
+        mHintMark->size = l.kind == LineKind::Horizontal ? Vec2{image->size.x, 18} : Vec2{18, image->size.y};
+        mHintMark->setActive(true);
+    }
+}
+
+void MatchHint::hide()
+{
+    m_line = -1;
+    if (mHintMark) mHintMark->setActive(false);
+}

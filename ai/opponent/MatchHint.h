@@ -1,0 +1,37 @@
+#pragma once
+#include "ai/search/MoveChooser.h"
+#include "platform/engine/Component.h"
+
+struct Tavo_Array;
+class Image;
+class Opponent;
+
+// The hint of the offline match: on the person's turn, the control "ShowHint" marks the line
+// the Expert level would draw there ("HintMark" over that line). The mark goes as soon as
+// a line is drawn or the turn passes. A match with a hint in it posts no best score.
+class MatchHint : public Component {
+public:
+    MatchHint(Tavo_Array& record, Opponent& computer);
+
+    void start() override;
+    void update() override;
+
+    // Marks the line; does nothing while the person may not draw.
+    void showHint();
+    // The line marked, or -1 when none is.
+    int shownLine() const { return m_line; }
+
+    Image* mHintMark = nullptr;
+    Node* mHintButton = nullptr;
+    // While this shows (the match is paused) there is no hint and no control for one.
+    Node* mPauseScreen = nullptr;
+
+private:
+    void hide();
+    bool paused() const;
+
+    Tavo_Array& m_tavo;
+    Opponent& m_computer;
+    MoveChooser m_expert;
+    int m_line = -1;
+};

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "ai/opponent/MatchHint.h"
+#include "ai/search/ExactSolver.h"
+#include "core/MatchTestSupport.h"
+#include "support/HeadlessHost.h"
+
+namespace {
+
+class Hint : public ::testing::Test {
+protected:
+    HeadlessHost host;
+    Tavo_Array& tavo = host.world.records.offline;
+
+    void SetUp() override
+    {
+        host.engine.loadSceneNow("SampleScene");
+        host.frames(1);
+    }
+    MatchHint& hint() { return *host.engine.scene().findComponent<MatchHint>(); }
+};
+
+TEST_F(Hint, MarksAFreeLineOnThePlayersTurnAndGoesWhenALineIsDrawn)
+{
+    Node* button = host.find("ShowHint");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->activeInHierarchy());
+    ASSERT_TRUE(host.tap("ShowHint"));
+    const int line = hint().shownLine();
+    ASSERT_GE(line, 0);
+    EXPECT_TRUE(lineFree(tavo, SearchBoard::lineAt(line)));
+    EXPECT_TRUE(host.find("HintMark")->activeInHierarchy());
+    EXPECT_TRUE(tavo.assisted);
+    const Line l = SearchBoard::lineAt(line);
+    ASSERT_TRUE(host.tap(cellName(l.kind == LineKind::Horizontal ? "LineH" : "LineV", l.row, l.col)));
+    host.frames(1);
+    EXPECT_EQ(hint().shownLine(), -1);
+    EXPECT_FALSE(host.find("HintMark")->activeInHierarchy());
+    // Out of turn it shows nothing.
+    host.seconds(3.5);
+    ASSERT_EQ(tavo.mTurn, PlayerTurn::player2);
+    hint().showHint();
+    EXPECT_EQ(hint().shownLine(), -1);
+}
+
+// In an endgame the hinted line keeps the best result the exact solver finds.
+TEST_F(Hint, NamesAnExactlyBestLineInTheEndgame)
+{
+    for (int i = 0; i < SearchBoard::kLines - 8; ++i) {
+        const Line l = SearchBoard::lineAt(i);
+        lineValue(tavo, l) = 2;
+    }
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c)
+            if (boxClosed(tavo, r, c)) tavo.Box[r][c] = 1;
+    hint().showHint();
+    const int line = hint().shownLine();
+    ASSERT_GE(line, 0);
+    SearchBoard board(tavo, boxValuesOf(Board{}), PlayerTurn::player1);
+    ExactSolver solver;
+    const int best = solver.solve(board).value;
+    const PlayerTurn mover = board.toMove();
+    const int points = board.play(line);
+    const int rest = board.over() ? 0 : solver.solve(board).value;
+    EXPECT_EQ(board.toMove() == mover ? points + rest : points - rest, best);
+}
+
+TEST_F(Hint, NotWhilePaused)
+{
+    ASSERT_TRUE(host.tap("Pause"));
+    host.frames(1);
+    EXPECT_TRUE(hint().mPauseScreen && hint().mPauseScreen->active());
+    EXPECT_FALSE(host.find("ShowHint")->activeInHierarchy());
+    hint().showHint();
+    EXPECT_EQ(hint().shownLine(), -1);
+    EXPECT_FALSE(tavo.assisted);
+}
+
+}  // namespace
+
+namespace {
+
+// A match won with a hint in it keeps no best score; the same win without one does.
+TEST(HintedMatch, PostsNoBestScore)
+{
+    for (bool assisted : {true, false}) {
+        HeadlessHost host;
+        Tavo_Array& tavo = host.world.records.offline;
+        host.settings.setInt("Version", 2);
+        host.settings.setInt("LeaveRoom", 0);
+        tavo.score1 = 20;
+        tavo.score2 = 6;
+        tavo.assisted = assisted;
+        host.engine.loadSceneNow("GameOver");
+        host.frames(1);
+        EXPECT_EQ(host.settings.getInt("HScore"), assisted ? 0 : 20) << assisted;
+        EXPECT_TRUE(host.find("WinBanner")->active());
+    }
+}
+
+}  // namespace

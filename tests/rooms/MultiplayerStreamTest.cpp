@@ -151,7 +151,8 @@ TEST_F(MultiplayerStream, TheMasterNeverReadsBoxesAndIgnoresMalformedUpdatesWhol
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 5; ++c) before[r][c] = online().Box[r][c];
     auto withBoxes = update("null", 0, 7);
-    for (int i = 0; i < 25; ++i) withBoxes.push_back(std::int32_t{3});
+    const StreamValue three = std::int32_t{3};
+    withBoxes.insert(withBoxes.end(), 25, three);
     sendFor(withBoxes, 10);
     EXPECT_EQ(online().score2, 7);
     for (int r = 0; r < 5; ++r)

@@ -42,23 +42,51 @@ int ScriptRunner::runFile(const std::string& path)
         m_err << "script " << path << ": cannot open the file\n";
         return 2;
     }
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return run(lines, path);
+    m_source = path;
+    m_line = 0;
+    int code = 0;
+    for (std::string l; std::getline(in, l);) {
+        ++m_line;
+        if (!runLine(l, code)) return code;
+    }
+    if (in.bad()) {
+        m_err << "script " << path << ":" << m_line << ": cannot read the file\n";
+        return 2;
+    }
+    return 0;
 }
 
 int ScriptRunner::run(const std::vector<std::string>& lines, const std::string& source)
 {
     m_source = source;
+    int code = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         m_line = static_cast<int>(i) + 1;
-        std::string l = trim(lines[i]);
-        if (l.empty() || l[0] == '#') continue;
-        bool quit = false;
-        if (!step(l, quit)) return 1;
-        if (quit || m_host.quitRequested()) return 0;
+        if (!runLine(lines[i], code)) return code;
     }
     return 0;
+}
+
+bool ScriptRunner::runLine(const std::string& raw, int& code)
+{
+    std::string l = trim(raw);
+    if (l.empty() || l[0] == '#') return true;
+    bool quit = false;
+    if (!step(l, quit)) {
+        code = 1;
+        return false;
+    }
+    code = 0;
+    return !(quit || m_host.quitRequested());
+}
+
+void ScriptRunner::waitForScreenStart()
+{
+    // A load at the end of a frame builds the screen; its start work runs at the next
+    // frame. A screen that loads another at once is followed, within reason.
+    constexpr int kMaxFrames = 600;
+    for (int i = 0; i < kMaxFrames && !m_host.engine().scene().started() && !m_host.quitRequested(); ++i)
+        m_host.runFrame();
 }
 
 bool ScriptRunner::fail(const std::string& message)
@@ -87,6 +115,10 @@ std::string ScriptRunner::textOf(const std::string& name, bool& found)
 bool ScriptRunner::step(const std::string& line, bool& quit)
 {
     auto [cmd, arg] = splitFirst(line);
+    if (cmd != "wait" && cmd != "quit") {
+        waitForScreenStart();
+        if (m_host.quitRequested()) return true;
+    }
     Engine& engine = m_host.engine();
     if (cmd == "wait") {
         char* end = nullptr;

@@ -24,17 +24,24 @@ public:
 //   wait S | tap NAME | tap-if NAME | type NAME TEXT | back | expect-scene NAME |
 //   expect-text NAME TEXT | print NAME | shot FILE.png | quit
 // Blank lines and lines starting with # are skipped. A failed command stops the run.
+// A command that follows a screen load waits until that screen has started (run its start
+// work), so a screenshot or a text check sees the screen a player would see; only `wait`,
+// whose first frame starts the screen anyway, and `quit` go ahead at once.
 class ScriptRunner {
 public:
     static constexpr double kFrameTime = 1.0 / 60.0;
 
     ScriptRunner(ScriptHost& host, std::ostream& out, std::ostream& err);
     // Returns the process exit code: 0 when every command passed.
+    // Reads the file one line at a time, running each command as it is read.
     int runFile(const std::string& path);
     int run(const std::vector<std::string>& lines, const std::string& source);
 
 private:
+    // Runs one line; false ends the run, with code holding the exit code.
+    bool runLine(const std::string& raw, int& code);
     bool step(const std::string& line, bool& quit);
+    void waitForScreenStart();
     bool fail(const std::string& message);
     std::string textOf(const std::string& name, bool& found);
     ScriptHost& m_host;

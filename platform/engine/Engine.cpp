@@ -177,4 +177,5 @@ void Engine::frame(double dt, Renderer* renderer)
 void Engine::render(Renderer& r)
 {
     m_scene->ui().draw(r);
+    r.endFrame();
 }

@@ -41,6 +41,7 @@ void Scene::awakeAll()
 
 void Scene::startAndUpdate()
 {
+    m_started = true;
     const std::size_t n = m_components.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component& c = *m_components[i];

@@ -52,6 +52,9 @@ public:
     // Work to do on every physics step, after the components' own (a body's integration).
     void addPhysicsStep(std::function<void(float)> step) { m_physics.push_back(std::move(step)); }
     std::size_t componentCount() const { return m_components.size(); }
+    // True once the screen has lived through the start of a frame: its components' start
+    // work has run, so what it shows is what a player first sees of it.
+    bool started() const { return m_started; }
 
     // Frame phases, called by the engine.
     void awakeAll();
@@ -71,5 +74,6 @@ private:
     std::vector<std::unique_ptr<Component>> m_components;
     std::vector<std::function<void(float)>> m_physics;
     bool m_awake = false;
+    bool m_started = false;
     bool m_shutDown = false;
 };

@@ -4,11 +4,14 @@
 #include <SDL_ttf.h>
 
 #include <charconv>
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 #include "platform/device/Device.h"
 #include "platform/device/Log.h"
 #include "platform/engine/Engine.h"
+#include "platform/sdl/PngWriter.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "platform/ui/Assets.h"
 #include "platform/ui/InputField.h"
@@ -158,6 +161,13 @@ bool DesktopApp::open()
             return false;
         }
         SDL_StopTextInput();
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(m_sdlRenderer, &info) == 0) {
+            m_vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+            m_log.info(std::string("Desktop: renderer '") + info.name + "', " +
+                       (m_vsync ? "paced by vsync" : "paced by the frame clock"));
+        }
+        m_frame.onFrameEnd = [this](const DrawList& frame) { present(frame); };
     }
     m_renderer = std::make_unique<SdlRenderer>(m_sdlRenderer, assets.fontPath(false), assets.fontPath(true), &m_log);
     return true;
@@ -189,6 +199,13 @@ void DesktopApp::pumpEvents()
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
         case SDL_QUIT: m_closed = true; break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
+                m_redraw = true;
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET: m_redraw = true; break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
                 m_engine.pointerDown(toLogical(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
@@ -237,17 +254,37 @@ void DesktopApp::pumpEvents()
 
 void DesktopApp::drawFrame(double dt)
 {
-    if (m_target) SDL_SetRenderTarget(m_sdlRenderer, m_target);
+    // The engine draws into m_frame; present() gets the list at the render step.
+    m_presented = false;
+    m_frame.clear();
+    m_engine.frame(dt, &m_frame);
+}
+
+void DesktopApp::present(const DrawList& frame)
+{
+    if (!m_redraw && frame == m_shown) return;
+    m_redraw = false;
+    SDL_SetRenderTarget(m_sdlRenderer, m_target);
     m_renderer->beginFrame(kBackdrop);
-    m_engine.frame(dt, m_renderer.get());
-    if (m_target) {
-        SDL_SetRenderTarget(m_sdlRenderer, nullptr);
-        SDL_SetRenderDrawColor(m_sdlRenderer, 0, 0, 0, 255);
-        SDL_RenderClear(m_sdlRenderer);
-        SDL_Rect box = letterbox();
-        SDL_RenderCopy(m_sdlRenderer, m_target, nullptr, &box);
-        SDL_RenderPresent(m_sdlRenderer);
-    }
+    frame.replay(*m_renderer);
+    SDL_SetRenderTarget(m_sdlRenderer, nullptr);
+    SDL_SetRenderDrawColor(m_sdlRenderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_sdlRenderer);
+    SDL_Rect box = letterbox();
+    SDL_RenderCopy(m_sdlRenderer, m_target, nullptr, &box);
+    SDL_RenderPresent(m_sdlRenderer);
+    m_presented = true;
+    m_shown = frame;
+}
+
+double DesktopApp::framePeriod() const
+{
+    SDL_DisplayMode mode{};
+    int display = m_window ? SDL_GetWindowDisplayIndex(m_window) : 0;
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 30 &&
+        mode.refresh_rate <= 500)
+        return 1.0 / mode.refresh_rate;
+    return 1.0 / 60;
 }
 
 void DesktopApp::runFrame()
@@ -288,8 +325,9 @@ bool DesktopApp::screenshot(const std::string& path, std::string& error)
     std::error_code ec;
     auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    bool ok = IMG_SavePNG(shot, path.c_str()) == 0;
-    if (!ok) error = IMG_GetError();
+    if (SDL_MUSTLOCK(shot)) SDL_LockSurface(shot);
+    bool ok = writePng(path, static_cast<const std::uint8_t*>(shot->pixels), shot->w, shot->h, shot->pitch, error);
+    if (SDL_MUSTLOCK(shot)) SDL_UnlockSurface(shot);
     if (shot != m_surface) SDL_FreeSurface(shot);
     if (ok) m_log.info("Desktop: screenshot " + path);
     return ok;
@@ -316,16 +354,31 @@ int DesktopApp::run()
         for (long i = 0; i < frames && !quitRequested(); ++i) runFrame();
         return 0;
     }
-    Uint64 last = SDL_GetPerformanceCounter();
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    auto due = last;
+    int frames = 0;
+    auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(framePeriod()));
     while (!quitRequested()) {
         pumpEvents();
-        Uint64 now = SDL_GetPerformanceCounter();
-        double dt = static_cast<double>(now - last) / freq;
+        auto now = Clock::now();
+        double dt = std::chrono::duration<double>(now - last).count();
         last = now;
         // A long stall (window dragged, debugger) counts as one short frame, not a jump.
         if (dt > 0.1) dt = 0.1;
         drawFrame(dt);
+        // The window may have moved to another display.
+        if (++frames % 120 == 0)
+            period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(framePeriod()));
+        if (m_vsync && m_presented) {
+            // The present waited for the display; the next frame is due one period on.
+            due = Clock::now() + period;
+            continue;
+        }
+        due += period;
+        now = Clock::now();
+        if (due < now - period) due = now;  // fell behind: start counting again from here
+        std::this_thread::sleep_until(due);
     }
     return 0;
 }

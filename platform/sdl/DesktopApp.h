@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/automation/ScriptRunner.h"
+#include "platform/ui/DrawList.h"
 #include "platform/ui/Geometry.h"
 
 class Engine;
@@ -39,6 +40,11 @@ std::string appUsage();
 
 // The desktop front end: a window (or an offscreen screen when headless), the frame loop,
 // mouse, touch and keyboard input, and scripted runs.
+//
+// In a window the loop runs at the display's rate and no faster: with vsync the present
+// waits for the display, otherwise (the software renderer) the loop sleeps until the next
+// frame is due. A frame whose draw calls match the picture already shown is not drawn or
+// presented at all, so a still screen costs only its game logic.
 class DesktopApp : public ScriptHost {
 public:
     DesktopApp(const AppOptions& options, Engine& engine, Log& log, Device& device);
@@ -65,6 +71,10 @@ private:
     Vec2 toLogical(float windowX, float windowY) const;
     SDL_Rect letterbox() const;
     void drawFrame(double dt);
+    // Draws a frame's list into the window, unless the window already shows that picture.
+    void present(const DrawList& frame);
+    // Seconds between two frames of the display the window is on (60 Hz when unknown).
+    double framePeriod() const;
 
     AppOptions m_options;
     std::uint64_t m_nextFrame = 0;
@@ -76,6 +86,11 @@ private:
     SDL_Texture* m_target = nullptr;
     SDL_Surface* m_surface = nullptr;  // headless screen
     std::unique_ptr<SdlRenderer> m_renderer;
+    DrawList m_frame;      // what this frame draws
+    DrawList m_shown;      // what the window shows; compared only, never replayed
+    bool m_redraw = true;  // the window lost its picture (exposed, resized, a new device)
+    bool m_presented = false;
+    bool m_vsync = false;
     bool m_closed = false;
     bool m_textInput = false;
 };

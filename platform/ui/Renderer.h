@@ -27,4 +27,6 @@ public:
     // Limits drawing to r (within the current clip) until the matching popClip.
     virtual void pushClip(const Rect& r) = 0;
     virtual void popClip() = 0;
+    // Called once the whole UI tree of a frame has been drawn.
+    virtual void endFrame() {}
 };

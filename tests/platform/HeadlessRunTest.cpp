@@ -13,6 +13,7 @@
 #include "platform/sdl/SdlPictureDecoder.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/engine/Component.h"
 #include "platform/ui/Text.h"
 #include "support/GameProcess.h"
 #include "support/HeadlessHost.h"
@@ -55,6 +56,29 @@ void buildProbe(Scene& s)
     b.position = {0, 300};
     Text* lp = &label;
     b.onClick = [lp] { lp->text = std::to_string(std::stoi(lp->text) + 1); };
+    auto& go = root.add<Button>("Go", Assets::solid(8, 8, 0x0000ffff));
+    go.size = {200, 100};
+    go.position = {0, 450};
+    Engine* engine = &s.engine();
+    go.onClick = [engine] { engine->loadScene("Late"); };
+}
+
+// Shows its final state only once its start work has run, as the result screen fills in
+// its scores and banner.
+class LateStart : public Component {
+public:
+    explicit LateStart(Text& t) : m_text(t) {}
+    void start() override { m_text.text = "started"; }
+
+private:
+    Text& m_text;
+};
+
+void buildLate(Scene& s)
+{
+    auto& state = s.ui().root().add<Text>("State", "built", 40);
+    state.size = {300, 60};
+    s.add<LateStart>(state);
 }
 
 struct ProbeApp {
@@ -66,6 +90,7 @@ struct ProbeApp {
         options.headless = true;
         host.engine.registerScene("Probe", buildProbe);
         host.engine.registerScene("Other", [](Scene&) {});
+        host.engine.registerScene("Late", buildLate);
         host.engine.loadSceneNow("Probe");
         app = std::make_unique<DesktopApp>(options, host.engine, host.log, host.device);
     }
@@ -121,6 +146,44 @@ TEST(HeadlessRun, ScriptCommandsDriveTheGame)
                         out, err);
     EXPECT_EQ(code, 0) << err;
     EXPECT_EQ(out, "Counter=2\n");
+}
+
+TEST(HeadlessRun, CommandsAfterAScreenLoadSeeTheStartedScreen)
+{
+    // Every command that looks at the screen, straight after the tap that loaded it.
+    const std::string looks[] = {"expect-text State started", "print State"};
+    for (const auto& look : looks) {
+        ProbeApp p;
+        ASSERT_TRUE(p.app->open());
+        std::string out, err;
+        EXPECT_EQ(p.script("tap Go\n" + look + "\nexpect-scene Late\n", out, err), 0) << look << ": " << err;
+        if (look.starts_with("print")) {
+            EXPECT_EQ(out, "State=started\n");
+        }
+    }
+    // wait goes on counting from the load: its first frame is the screen's first.
+    ProbeApp p;
+    ASSERT_TRUE(p.app->open());
+    std::string out, err;
+    ASSERT_EQ(p.script("tap Go\nwait 0.5\n", out, err), 0) << err;
+    EXPECT_EQ(p.host.engine.time().frameCount, 2u + 30u)
+        << "the probe screen's start, the tap's frame and thirty frames of waiting";
+}
+
+TEST(HeadlessRun, ScriptFilesRunLineByLine)
+{
+    fs::path dir = scratchDir("lines");
+    // Line 3 is broken: the lines before it have already run when it is reached.
+    writeFile(dir / "s.tavo", "tap Bump\nprint Counter\nexpect-text Counter 5\nprint Never\n");
+    ProbeApp p;
+    ASSERT_TRUE(p.app->open());
+    std::ostringstream o, e;
+    ScriptRunner runner(*p.app, o, e);
+    EXPECT_EQ(runner.runFile((dir / "s.tavo").string()), 1);
+    EXPECT_EQ(o.str(), "Counter=1\n");
+    EXPECT_NE(e.str().find("s.tavo:3: expected Counter to show '5', found '1'"), std::string::npos) << e.str();
+    EXPECT_EQ(runner.runFile((dir / "missing.tavo").string()), 2);
+    fs::remove_all(dir);
 }
 
 TEST(HeadlessRun, FailingLinesStopWithAClearMessage)

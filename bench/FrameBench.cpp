@@ -91,6 +91,7 @@ void BM_FrameRenderSoftware(benchmark::State& state)
     {
         SdlRenderer r(sdl, w.assets.fontPath(false), w.assets.fontPath(true), nullptr);
         for (auto _ : state) {
+            r.invalidate();  // draw every frame in full, as if everything had changed
             r.beginFrame({0, 0, 0, 255});
             w.engine.render(r);
         }
@@ -100,5 +101,29 @@ void BM_FrameRenderSoftware(benchmark::State& state)
     TTF_Quit();
 }
 BENCHMARK(BM_FrameRenderSoftware)->Unit(benchmark::kMicrosecond);
+
+// The same screen when nothing on it changed: the draw calls are written down, found equal
+// to the picture already drawn, and not drawn again.
+void BM_FrameRenderUnchanged(benchmark::State& state)
+{
+    World w;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    TTF_Init();
+    {
+        SdlRenderer r(sdl, w.assets.fontPath(false), w.assets.fontPath(true), nullptr);
+        r.beginFrame({0, 0, 0, 255});
+        w.engine.render(r);
+        for (auto _ : state) {
+            r.beginFrame({0, 0, 0, 255});
+            w.engine.render(r);
+        }
+        state.counters["frames_drawn"] = static_cast<double>(r.framesDrawn());
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
+    TTF_Quit();
+}
+BENCHMARK(BM_FrameRenderUnchanged)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

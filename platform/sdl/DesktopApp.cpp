@@ -4,6 +4,8 @@
 #include <SDL_ttf.h>
 
 #include <charconv>
+#include <cstdio>
+#include <ctime>
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -39,6 +41,7 @@ std::string appUsage()
            "  --assets DIR        load pictures, sounds and fonts from DIR\n"
            "  --seconds S         length of a headless run without a script (default 10)\n"
            "  --window WxH        window size on the desktop (default 450x800)\n"
+           "  --quit-after-frames N  in a window, quit once N frames have been shown (start-up timing)\n"
            "  --version           print the version\n"
            "  --help              print this help\n";
 }
@@ -84,6 +87,14 @@ bool parseAppOptions(int argc, char** argv, AppOptions& o, std::string& error)
                 error = "--seconds needs a number of seconds, found '" + v + "'";
                 return false;
             }
+        } else if (a == "--quit-after-frames") {
+            if (!value(v)) return false;
+            std::uint64_t n = 0;
+            if (!parseNumber(v, n) || n < 1 || n > 1000000) {
+                error = "--quit-after-frames needs a whole number from 1 to 1000000, found '" + v + "'";
+                return false;
+            }
+            o.quitAfterFrames = static_cast<int>(n);
         } else if (a == "--window") {
             if (!value(v)) return false;
             auto x = v.find('x');
@@ -167,7 +178,6 @@ bool DesktopApp::open()
             m_log.info(std::string("Desktop: renderer '") + info.name + "', " +
                        (m_vsync ? "paced by vsync" : "paced by the frame clock"));
         }
-        m_frame.onFrameEnd = [this](const DrawList& frame) { present(frame); };
     }
     m_renderer = std::make_unique<SdlRenderer>(m_sdlRenderer, assets.fontPath(false), assets.fontPath(true), &m_log);
     return true;
@@ -205,7 +215,10 @@ void DesktopApp::pumpEvents()
                 m_redraw = true;
             break;
         case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET: m_redraw = true; break;
+        case SDL_RENDER_DEVICE_RESET:
+            m_redraw = true;
+            if (m_renderer) m_renderer->invalidate();
+            break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
                 m_engine.pointerDown(toLogical(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
@@ -254,27 +267,37 @@ void DesktopApp::pumpEvents()
 
 void DesktopApp::drawFrame(double dt)
 {
-    // The engine draws into m_frame; present() gets the list at the render step.
+    // The renderer draws into the screen texture at the frame's render step, and only when
+    // the picture changed; the window is presented only then (or when it lost its picture).
     m_presented = false;
-    m_frame.clear();
-    m_engine.frame(dt, &m_frame);
-}
-
-void DesktopApp::present(const DrawList& frame)
-{
-    if (!m_redraw && frame == m_shown) return;
-    m_redraw = false;
     SDL_SetRenderTarget(m_sdlRenderer, m_target);
     m_renderer->beginFrame(kBackdrop);
-    frame.replay(*m_renderer);
+    m_engine.frame(dt, m_renderer.get());
     SDL_SetRenderTarget(m_sdlRenderer, nullptr);
+    if (m_renderer->drewLastFrame() || m_redraw) present();
+}
+
+void DesktopApp::present()
+{
+    m_redraw = false;
     SDL_SetRenderDrawColor(m_sdlRenderer, 0, 0, 0, 255);
     SDL_RenderClear(m_sdlRenderer);
     SDL_Rect box = letterbox();
     SDL_RenderCopy(m_sdlRenderer, m_target, nullptr, &box);
+    auto before = std::chrono::steady_clock::now();
     SDL_RenderPresent(m_sdlRenderer);
+    m_presentWait = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     m_presented = true;
-    m_shown = frame;
+    if (++m_framesDrawn == 1) {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        m_log.info("Desktop: first frame shown at monotonic " + std::to_string(ts.tv_sec) + "." +
+                   std::to_string(ts.tv_nsec / 1000000 + 1000).substr(1) + " s");
+        if (m_options.quitAfterFrames > 0)
+            std::cout << "first-frame-monotonic-ns=" << static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec
+                      << std::endl;
+    }
+    if (m_options.quitAfterFrames > 0 && m_framesDrawn >= m_options.quitAfterFrames) m_closed = true;
 }
 
 double DesktopApp::framePeriod() const
@@ -355,7 +378,8 @@ int DesktopApp::run()
         return 0;
     }
     using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
+    const auto began = Clock::now();
+    auto last = began;
     auto due = last;
     int frames = 0;
     auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(framePeriod()));
@@ -367,18 +391,27 @@ int DesktopApp::run()
         // A long stall (window dragged, debugger) counts as one short frame, not a jump.
         if (dt > 0.1) dt = 0.1;
         drawFrame(dt);
+        ++m_framesRun;
         // The window may have moved to another display.
         if (++frames % 120 == 0)
             period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(framePeriod()));
-        if (m_vsync && m_presented) {
-            // The present waited for the display; the next frame is due one period on.
-            due = Clock::now() + period;
+        now = Clock::now();
+        if (m_vsync && m_presented && m_presentWait >= 0.5 * std::chrono::duration<double>(period).count()) {
+            // The present waited for the display: that was this frame's pause.
+            due = now;
             continue;
         }
+        // Never faster than the display: a late frame starts the count again from now
+        // rather than being caught up with a burst.
         due += period;
-        now = Clock::now();
-        if (due < now - period) due = now;  // fell behind: start counting again from here
+        if (due < now) due = now;
         std::this_thread::sleep_until(due);
     }
+    double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    char line[160];
+    std::snprintf(line, sizeof line, "Desktop: %ld frames run and %ld drawn in %.2f s (%.1f and %.1f a second)",
+                  m_framesRun, m_framesDrawn, seconds, m_framesRun / std::max(seconds, 1e-9),
+                  m_framesDrawn / std::max(seconds, 1e-9));
+    m_log.info(line);
     return 0;
 }

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "platform/automation/ScriptRunner.h"
-#include "platform/ui/DrawList.h"
 #include "platform/ui/Geometry.h"
 
 class Engine;
@@ -30,6 +29,9 @@ struct AppOptions {
     int windowHeight = 800;
     // Headless runs that share real network time with another process step 1/60 s per real 1/60 s.
     bool paceToWallClock = false;
+    // In a window: quit once this many frames have been presented (0: never); for
+    // measuring start-up.
+    int quitAfterFrames = 0;
     bool help = false;
     bool version = false;
 };
@@ -41,10 +43,10 @@ std::string appUsage();
 // The desktop front end: a window (or an offscreen screen when headless), the frame loop,
 // mouse, touch and keyboard input, and scripted runs.
 //
-// In a window the loop runs at the display's rate and no faster: with vsync the present
-// waits for the display, otherwise (the software renderer) the loop sleeps until the next
-// frame is due. A frame whose draw calls match the picture already shown is not drawn or
-// presented at all, so a still screen costs only its game logic.
+// In a window the loop runs at the display's rate and no faster: when a vsync present
+// waits for the display that is the frame's pause, otherwise (the software renderer, a
+// frame with nothing new to show) the loop sleeps until the next frame is due. A frame whose draw calls match the picture already shown is not drawn or
+// presented at all (SdlRenderer finds out), so a still screen costs only its game logic.
 class DesktopApp : public ScriptHost {
 public:
     DesktopApp(const AppOptions& options, Engine& engine, Log& log, Device& device);
@@ -71,8 +73,8 @@ private:
     Vec2 toLogical(float windowX, float windowY) const;
     SDL_Rect letterbox() const;
     void drawFrame(double dt);
-    // Draws a frame's list into the window, unless the window already shows that picture.
-    void present(const DrawList& frame);
+    // Shows the screen texture in the window, letterboxed.
+    void present();
     // Seconds between two frames of the display the window is on (60 Hz when unknown).
     double framePeriod() const;
 
@@ -86,11 +88,12 @@ private:
     SDL_Texture* m_target = nullptr;
     SDL_Surface* m_surface = nullptr;  // headless screen
     std::unique_ptr<SdlRenderer> m_renderer;
-    DrawList m_frame;      // what this frame draws
-    DrawList m_shown;      // what the window shows; compared only, never replayed
     bool m_redraw = true;  // the window lost its picture (exposed, resized, a new device)
     bool m_presented = false;
+    long m_framesRun = 0;
+    long m_framesDrawn = 0;
     bool m_vsync = false;
+    double m_presentWait = 0;  // seconds the last present took
     bool m_closed = false;
     bool m_textInput = false;
 };

@@ -19,6 +19,12 @@ SDL_FRect toSdlF(const Rect& r)
 }
 
 constexpr std::size_t kTextCacheLimit = 600;
+// Text textures are told apart from pictures (keyed by picture id) by the top bit.
+constexpr std::uint64_t kTextKeyBit = std::uint64_t{1} << 63;
+
+bool sameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool sameRect(const SDL_FRect& a, const SDL_FRect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool sameColour(const SDL_Color& a, const SDL_Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
 }  // namespace
 
@@ -28,6 +34,58 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, std::filesystem::path regularFo
 {
     if (!TTF_WasInit()) TTF_Init();
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info{};
+    m_snapsToPixels = SDL_GetRendererInfo(m_renderer, &info) == 0 && info.name && std::string(info.name) == "software";
+}
+
+bool SdlRenderer::Call::operator==(const Call& o) const
+{
+    if (kind != o.kind) return false;
+    switch (kind) {
+    case Kind::Clear: return sameColour(colour, o.colour);
+    case Kind::Copy:
+        return textureKey == o.textureKey && sameRect(src, o.src) && sameRect(dst, o.dst) && sameColour(colour, o.colour);
+    case Kind::Fill: return sameRect(dst, o.dst) && sameColour(colour, o.colour);
+    case Kind::Clip: return sameRect(src, o.src);
+    case Kind::NoClip: return true;
+    }
+    return false;
+}
+
+SDL_FRect SdlRenderer::snap(const SDL_FRect& r) const
+{
+    if (!m_snapsToPixels) return r;
+    // Exactly what the software renderer does with a float rectangle: each field cut to
+    // a whole number. Two calls equal after this draw the same pixels.
+    return {static_cast<float>(static_cast<int>(r.x)), static_cast<float>(static_cast<int>(r.y)),
+            static_cast<float>(static_cast<int>(r.w)), static_cast<float>(static_cast<int>(r.h))};
+}
+
+void SdlRenderer::record(const Call& c)
+{
+    if (m_recording) m_calls.push_back(c);
+    else run(c);
+}
+
+void SdlRenderer::run(const Call& c)
+{
+    switch (c.kind) {
+    case Call::Kind::Clear:
+        SDL_SetRenderDrawColor(m_renderer, c.colour.r, c.colour.g, c.colour.b, 255);
+        SDL_RenderClear(m_renderer);
+        break;
+    case Call::Kind::Copy:
+        SDL_SetTextureColorMod(c.texture, c.colour.r, c.colour.g, c.colour.b);
+        SDL_SetTextureAlphaMod(c.texture, c.colour.a);
+        SDL_RenderCopyF(m_renderer, c.texture, &c.src, &c.dst);
+        break;
+    case Call::Kind::Fill:
+        SDL_SetRenderDrawColor(m_renderer, c.colour.r, c.colour.g, c.colour.b, c.colour.a);
+        SDL_RenderFillRectF(m_renderer, &c.dst);
+        break;
+    case Call::Kind::Clip: SDL_RenderSetClipRect(m_renderer, &c.src); break;
+    case Call::Kind::NoClip: SDL_RenderSetClipRect(m_renderer, nullptr); break;
+    }
 }
 
 SdlRenderer::~SdlRenderer()
@@ -41,10 +99,29 @@ void SdlRenderer::beginFrame(Color bg)
 {
     ++m_frame;
     m_clips.clear();
-    SDL_RenderSetClipRect(m_renderer, nullptr);
-    SDL_SetRenderDrawColor(m_renderer, bg.r, bg.g, bg.b, 255);
-    SDL_RenderClear(m_renderer);
     trimTextCache();
+    m_calls.clear();
+    m_recording = true;
+    m_drew = false;
+    record({Call::Kind::NoClip});
+    Call clear{Call::Kind::Clear};
+    clear.colour = {bg.r, bg.g, bg.b, 255};
+    record(clear);
+}
+
+void SdlRenderer::endFrame()
+{
+    if (!m_recording) return;
+    m_recording = false;
+    if (m_shownValid && m_calls == m_shown) {
+        m_drew = false;
+        return;
+    }
+    for (const Call& c : m_calls) run(c);
+    m_shown.swap(m_calls);
+    m_shownValid = true;
+    m_drew = true;
+    ++m_framesDrawn;
 }
 
 SDL_Texture* SdlRenderer::textureFor(const Picture& p)
@@ -74,19 +151,22 @@ void SdlRenderer::drawPicture(const Picture& picture, const Rect& src, const Rec
     if (dst.w <= 0 || dst.h <= 0 || tint.a == 0) return;
     SDL_Texture* tex = textureFor(picture);
     if (!tex) return;
-    SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
-    SDL_SetTextureAlphaMod(tex, tint.a);
-    SDL_Rect s = toSdl(src);
-    SDL_FRect d = toSdlF(dst);
-    SDL_RenderCopyF(m_renderer, tex, &s, &d);
+    Call c{Call::Kind::Copy};
+    c.texture = tex;
+    c.textureKey = picture.id;
+    c.src = toSdl(src);
+    c.dst = snap(toSdlF(dst));
+    c.colour = {tint.r, tint.g, tint.b, tint.a};
+    record(c);
 }
 
 void SdlRenderer::fillRect(const Rect& dst, Color c)
 {
     if (c.a == 0) return;
-    SDL_SetRenderDrawColor(m_renderer, c.r, c.g, c.b, c.a);
-    SDL_FRect d = toSdlF(dst);
-    SDL_RenderFillRectF(m_renderer, &d);
+    Call call{Call::Kind::Fill};
+    call.dst = snap(toSdlF(dst));
+    call.colour = {c.r, c.g, c.b, c.a};
+    record(call);
 }
 
 TTF_Font* SdlRenderer::font(int size, bool bold)
@@ -130,6 +210,7 @@ SdlRenderer::TextTexture* SdlRenderer::textTexture(const std::string& text, int 
             t.h = s->h;
             SDL_FreeSurface(s);
             if (t.texture) SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+            t.key = kTextKeyBit | m_nextTextKey++;
         }
     }
     auto [pos, ok] = m_texts.emplace(key, t);
@@ -169,10 +250,13 @@ void SdlRenderer::drawText(const std::string& text, const Rect& box, const TextS
                                                 : box.x + (box.w - w) / 2;
     float y = style.wrap ? box.y : box.y + (box.h - h) / 2;
     auto put = [&](float dx, float dy, Color c) {
-        SDL_SetTextureColorMod(t->texture, c.r, c.g, c.b);
-        SDL_SetTextureAlphaMod(t->texture, static_cast<Uint8>(std::lround(c.a * alpha)));
-        SDL_FRect d{x + dx, y + dy, w, h};
-        SDL_RenderCopyF(m_renderer, t->texture, nullptr, &d);
+        Call call{Call::Kind::Copy};
+        call.texture = t->texture;
+        call.textureKey = t->key;
+        call.src = {0, 0, t->w, t->h};
+        call.dst = snap(SDL_FRect{x + dx, y + dy, w, h});
+        call.colour = {c.r, c.g, c.b, static_cast<Uint8>(std::lround(c.a * alpha))};
+        record(call);
     };
     if (style.shadow) {
         float off = std::max(1.f, size / 16.f);
@@ -183,8 +267,13 @@ void SdlRenderer::drawText(const std::string& text, const Rect& box, const TextS
 
 void SdlRenderer::applyClip()
 {
-    if (m_clips.empty()) SDL_RenderSetClipRect(m_renderer, nullptr);
-    else SDL_RenderSetClipRect(m_renderer, &m_clips.back());
+    if (m_clips.empty()) {
+        record({Call::Kind::NoClip});
+        return;
+    }
+    Call c{Call::Kind::Clip};
+    c.src = m_clips.back();
+    record(c);
 }
 
 void SdlRenderer::pushClip(const Rect& r)

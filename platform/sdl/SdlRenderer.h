@@ -15,6 +15,13 @@
 class Log;
 
 // Draws the UI with an SDL renderer onto the logical 720×1280 screen.
+//
+// Between beginFrame() and endFrame() the draw calls are only written down, as the SDL
+// calls they become. At endFrame() they are compared with the calls that made the picture
+// the target already holds: when they match, that picture is still right and nothing is
+// drawn. With SDL's software renderer, which snaps every rectangle to whole pixels, calls
+// are compared after the same snapping, so a bar that shrinks by a fraction of a pixel
+// costs no drawing until a pixel really changes.
 class SdlRenderer : public Renderer {
 public:
     SdlRenderer(SDL_Renderer* renderer, std::filesystem::path regularFont, std::filesystem::path boldFont, Log* log);
@@ -27,9 +34,18 @@ public:
     void drawText(const std::string& text, const Rect& box, const TextStyle& style, float alpha) override;
     void pushClip(const Rect& r) override;
     void popClip() override;
+    // Draws the frame's calls, unless they would draw the picture the target already holds.
+    void endFrame() override;
 
-    // Clears the screen to the colour behind every layout.
+    // Starts a frame on the colour behind every layout.
     void beginFrame(Color background);
+    // True when the last endFrame() drew (the target's picture changed).
+    bool drewLastFrame() const { return m_drew; }
+    // The target lost its picture (a new device, a reset render target): draw the next frame.
+    void invalidate() { m_shownValid = false; }
+    // Frames begun, and frames that really drew, since the renderer was made.
+    std::uint64_t framesBegun() const { return m_frame; }
+    std::uint64_t framesDrawn() const { return m_framesDrawn; }
 
 private:
     struct TextKey {
@@ -47,7 +63,21 @@ private:
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
         std::uint64_t lastUse = 0;
+        std::uint64_t key = 0;  // never reused, unlike the texture's address
     };
+    // One SDL call of a frame.
+    struct Call {
+        enum class Kind : std::uint8_t { Clear, Copy, Fill, Clip, NoClip } kind;
+        SDL_Texture* texture = nullptr;
+        std::uint64_t textureKey = 0;  // what the texture shows
+        SDL_Rect src{};                // copy: part of the texture; clip: the clip rectangle
+        SDL_FRect dst{};               // copy and fill: the target rectangle
+        SDL_Color colour{};            // clear, fill: the colour; copy: colour and alpha mod
+        bool operator==(const Call& o) const;
+    };
+    void record(const Call& c);
+    void run(const Call& c);
+    SDL_FRect snap(const SDL_FRect& r) const;
     SDL_Texture* textureFor(const Picture& p);
     TTF_Font* font(int size, bool bold);
     TextTexture* textTexture(const std::string& text, int size, bool bold, int wrapWidth, TextAlign align);
@@ -62,5 +92,13 @@ private:
     std::map<TextKey, TextTexture> m_texts;
     std::vector<SDL_Rect> m_clips;
     std::uint64_t m_frame = 0;
+    std::uint64_t m_framesDrawn = 0;
+    std::uint64_t m_nextTextKey = 1;
     bool m_fontFailed = false;
+    bool m_snapsToPixels = false;  // SDL's software renderer
+    bool m_recording = false;
+    bool m_drew = false;
+    bool m_shownValid = false;      // m_shown is what the target holds
+    std::vector<Call> m_calls;
+    std::vector<Call> m_shown;
 };

@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""Window measurements of the game (run through window-bench.sh, which sets up the display).
+
+- cpu: processor time (user + system, from /proc/PID/stat) per second of wall time on a still
+  screen, measured after a settling time.
+- animation: frames drawn per second during the splash screen's loading bar, from the
+  game's own count in its log.
+- launch: launch to the first presented frame (both programs print CLOCK_MONOTONIC when
+  they present it) and peak resident memory (wait4's ru_maxrss), the game and the bare SDL2
+  program run alternately, side by side.
+"""
+import argparse
+import os
+import re
+import signal
+import statistics
+import subprocess
+import tempfile
+import time
+
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime, stime
+
+
+def frame_line(data_dir):
+    try:
+        with open(os.path.join(data_dir, "tavo.log")) as f:
+            lines = [l for l in f if "frames run and" in l]
+    except OSError:
+        return None
+    if not lines:
+        return None
+    m = re.search(r"(\d+) frames run and (\d+) drawn in ([\d.]+) s", lines[-1])
+    return (int(m.group(1)), int(m.group(2)), float(m.group(3))) if m else None
+
+
+def stop(proc):
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+def still_screen_cpu(tavo, scene, settle, seconds):
+    with tempfile.TemporaryDirectory() as data:
+        args = [tavo, "--data-dir", data, "--seed", "5"] + (["--scene", scene] if scene else [])
+        proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(settle)
+        t0, c0 = time.monotonic(), cpu_ticks(proc.pid)
+        time.sleep(seconds)
+        t1, c1 = time.monotonic(), cpu_ticks(proc.pid)
+        stop(proc)
+        frames = frame_line(data)
+    share = (c1 - c0) / TICKS / (t1 - t0) * 100
+    return share, frames
+
+
+def animation_rate(tavo, seconds):
+    with tempfile.TemporaryDirectory() as data:
+        proc = subprocess.Popen([tavo, "--data-dir", data, "--seed", "5"], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        time.sleep(seconds)
+        stop(proc)
+        return frame_line(data)
+
+
+def launch(args):
+    t0 = time.monotonic_ns()
+    proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    first = None
+    for line in proc.stdout:
+        if line.startswith("first-frame-monotonic-ns="):
+            first = int(line.split("=", 1)[1])
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if first is None or proc.returncode != 0:
+        raise SystemExit(f"{args[0]} did not show a frame (exit {proc.returncode})")
+    return (first - t0) / 1e6, usage.ru_maxrss / 1024
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--tavo", required=True)
+    ap.add_argument("--bare", required=True)
+    ap.add_argument("--font", required=True)
+    ap.add_argument("--seconds", type=float, default=30, help="wall time of each still-screen measurement")
+    ap.add_argument("--settle", type=float, default=3)
+    ap.add_argument("--runs", type=int, default=7, help="launches of each program")
+    ap.add_argument("--only", choices=["cpu", "animation", "launch"], action="append")
+    a = ap.parse_args()
+    only = set(a.only or ["cpu", "animation", "launch"])
+
+    print(f"renderer: SDL_RENDER_DRIVER={os.environ.get('SDL_RENDER_DRIVER', '')} DISPLAY={os.environ.get('DISPLAY', '')}")
+    if "cpu" in only:
+        for scene, what in (("MainMenu", "main menu, still"), ("SampleScene", "match screen, waiting for a tap")):
+            share, frames = still_screen_cpu(a.tavo, scene, a.settle, a.seconds)
+            extra = ""
+            if frames:
+                run, drawn, secs = frames
+                extra = f"; {run / secs:.1f} frames run and {drawn / secs:.1f} drawn a second over the whole run"
+            print(f"cpu  {what:34s} {share:6.2f} % of one core over {a.seconds:.0f} s{extra}")
+    if "animation" in only:
+        frames = animation_rate(a.tavo, 4)
+        if frames:
+            run, drawn, secs = frames
+            print(f"animation  splash loading bar: {drawn / secs:.1f} frames drawn a second ({run} run, {drawn} drawn in {secs:.2f} s)")
+    if "launch" in only:
+        game, bare = [], []
+        with tempfile.TemporaryDirectory() as data:
+            for i in range(a.runs + 1):
+                g = launch([a.tavo, "--data-dir", data, "--seed", "5", "--quit-after-frames", "1"])
+                b = launch([a.bare, a.font])
+                if i > 0:  # the first pair warms the file cache
+                    game.append(g)
+                    bare.append(b)
+        gm, bm = statistics.median(x[0] for x in game), statistics.median(x[0] for x in bare)
+        gr, br = statistics.median(x[1] for x in game), statistics.median(x[1] for x in bare)
+        print(f"launch to first frame (median of {a.runs}): game {gm:.1f} ms, bare SDL2 {bm:.1f} ms, ratio {gm / bm:.2f}")
+        print(f"peak resident memory (median of {a.runs}): game {gr:.1f} MiB, bare SDL2 {br:.1f} MiB, ratio {gr / br:.2f}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,5 +1,6 @@
 #include "platform/sdl/SdlRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/device/Log.h"
@@ -90,6 +91,7 @@ void SdlRenderer::run(const Call& c)
 
 SdlRenderer::~SdlRenderer()
 {
+    if (m_snapshot) SDL_DestroyTexture(m_snapshot);
     for (auto& [id, t] : m_textures) SDL_DestroyTexture(t);
     for (auto& [k, t] : m_texts) SDL_DestroyTexture(t.texture);
     for (auto& [k, f] : m_fonts) TTF_CloseFont(f);
@@ -117,11 +119,87 @@ void SdlRenderer::endFrame()
         m_drew = false;
         return;
     }
-    for (const Call& c : m_calls) run(c);
+    std::size_t from = 0, captureAt = kNoSnapshot;
+    if (m_snapsToPixels) {
+        std::size_t change = m_shownValid ? firstChange() : 0;
+        if (!m_shownValid) m_snapshotAt = kNoSnapshot;
+        std::size_t point = snapshotPoint(change);
+        if (m_snapshotAt != kNoSnapshot && m_snapshotAt <= change && restoreSnapshot()) from = m_snapshotAt;
+        else m_snapshotAt = kNoSnapshot;
+        // Worth keeping only when it spares drawing something more than the clear.
+        if (point > 2 && point != m_snapshotAt && point >= from) captureAt = point;
+    }
+    if (from > 0) {
+        ++m_framesFromSnapshot;
+        // The clip in force at the snapshot point, set by the last clip call before it.
+        for (std::size_t i = from; i-- > 0;)
+            if (m_calls[i].kind == Call::Kind::Clip || m_calls[i].kind == Call::Kind::NoClip) {
+                run(m_calls[i]);
+                break;
+            }
+    }
+    for (std::size_t i = from; i < m_calls.size(); ++i) {
+        if (i == captureAt && takeSnapshot(i)) captureAt = kNoSnapshot;
+        run(m_calls[i]);
+    }
+    if (captureAt == m_calls.size()) takeSnapshot(captureAt);
     m_shown.swap(m_calls);
     m_shownValid = true;
     m_drew = true;
     ++m_framesDrawn;
+}
+
+std::size_t SdlRenderer::firstChange() const
+{
+    std::size_t n = std::min(m_calls.size(), m_shown.size()), i = 0;
+    while (i < n && m_calls[i] == m_shown[i]) ++i;
+    return i;
+}
+
+std::size_t SdlRenderer::snapshotPoint(std::size_t change)
+{
+    constexpr std::size_t kKept = sizeof m_recentChanges / sizeof m_recentChanges[0];
+    m_recentChanges[m_changeCount++ % kKept] = change;
+    std::size_t n = std::min(m_changeCount, kKept), point = change;
+    for (std::size_t i = 0; i < n; ++i) point = std::min(point, m_recentChanges[i]);
+    return point;
+}
+
+bool SdlRenderer::takeSnapshot(std::size_t at)
+{
+    int w = 0, h = 0;
+    if (SDL_Texture* target = SDL_GetRenderTarget(m_renderer)) SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
+    else SDL_GetRendererOutputSize(m_renderer, &w, &h);
+    if (w <= 0 || h <= 0) return false;
+    if (!m_snapshot || w != m_snapshotW || h != m_snapshotH) {
+        if (m_snapshot) SDL_DestroyTexture(m_snapshot);
+        m_snapshot = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+        if (!m_snapshot) {
+            m_snapshotAt = kNoSnapshot;
+            return false;
+        }
+        SDL_SetTextureBlendMode(m_snapshot, SDL_BLENDMODE_NONE);
+        m_snapshotW = w;
+        m_snapshotH = h;
+    }
+    m_snapshotPixels.resize(static_cast<std::size_t>(w) * h * 4);
+    if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, m_snapshotPixels.data(), w * 4) != 0 ||
+        SDL_UpdateTexture(m_snapshot, nullptr, m_snapshotPixels.data(), w * 4) != 0) {
+        m_snapshotAt = kNoSnapshot;
+        return false;
+    }
+    m_snapshotAt = at;
+    return true;
+}
+
+bool SdlRenderer::restoreSnapshot()
+{
+    if (!m_snapshot) return false;
+    SDL_RenderSetClipRect(m_renderer, nullptr);
+    SDL_SetTextureColorMod(m_snapshot, 255, 255, 255);
+    SDL_SetTextureAlphaMod(m_snapshot, 255);
+    SDL_Rect all{0, 0, m_snapshotW, m_snapshotH};
+    return SDL_RenderCopy(m_renderer, m_snapshot, &all, &all) == 0;
 }
 
 SDL_Texture* SdlRenderer::textureFor(const Picture& p)

@@ -22,6 +22,11 @@ class Log;
 // drawn. With SDL's software renderer, which snaps every rectangle to whole pixels, calls
 // are compared after the same snapping, so a bar that shrinks by a fraction of a pixel
 // costs no drawing until a pixel really changes.
+//
+// With the software renderer a frame that does change is drawn from a snapshot: the
+// picture as it stood after the calls every recent frame shared (the background, the
+// board), kept in a texture. Only the calls after that point are drawn again. The
+// renderer is deterministic, so the result is the picture a full draw makes.
 class SdlRenderer : public Renderer {
 public:
     SdlRenderer(SDL_Renderer* renderer, std::filesystem::path regularFont, std::filesystem::path boldFont, Log* log);
@@ -42,10 +47,16 @@ public:
     // True when the last endFrame() drew (the target's picture changed).
     bool drewLastFrame() const { return m_drew; }
     // The target lost its picture (a new device, a reset render target): draw the next frame.
-    void invalidate() { m_shownValid = false; }
+    void invalidate()
+    {
+        m_shownValid = false;
+        m_snapshotAt = kNoSnapshot;
+    }
     // Frames begun, and frames that really drew, since the renderer was made.
     std::uint64_t framesBegun() const { return m_frame; }
     std::uint64_t framesDrawn() const { return m_framesDrawn; }
+    // Drawn frames that started from the snapshot rather than from the clear.
+    std::uint64_t framesFromSnapshot() const { return m_framesFromSnapshot; }
 
 private:
     struct TextKey {
@@ -77,6 +88,12 @@ private:
     };
     void record(const Call& c);
     void run(const Call& c);
+    // Index of the first call in which m_calls and m_shown differ.
+    std::size_t firstChange() const;
+    // Where recent frames started to differ; the snapshot is taken there.
+    std::size_t snapshotPoint(std::size_t change);
+    bool takeSnapshot(std::size_t at);
+    bool restoreSnapshot();
     SDL_FRect snap(const SDL_FRect& r) const;
     SDL_Texture* textureFor(const Picture& p);
     TTF_Font* font(int size, bool bold);
@@ -93,6 +110,7 @@ private:
     std::vector<SDL_Rect> m_clips;
     std::uint64_t m_frame = 0;
     std::uint64_t m_framesDrawn = 0;
+    std::uint64_t m_framesFromSnapshot = 0;
     std::uint64_t m_nextTextKey = 1;
     bool m_fontFailed = false;
     bool m_snapsToPixels = false;  // SDL's software renderer
@@ -101,4 +119,11 @@ private:
     bool m_shownValid = false;      // m_shown is what the target holds
     std::vector<Call> m_calls;
     std::vector<Call> m_shown;
+    static constexpr std::size_t kNoSnapshot = static_cast<std::size_t>(-1);
+    SDL_Texture* m_snapshot = nullptr;
+    int m_snapshotW = 0, m_snapshotH = 0;
+    std::size_t m_snapshotAt = kNoSnapshot;  // calls [0, m_snapshotAt) are in the snapshot
+    std::vector<std::uint8_t> m_snapshotPixels;
+    std::size_t m_recentChanges[8] = {};
+    std::size_t m_changeCount = 0;
 };

@@ -160,6 +160,7 @@ TEST(SdlRenderer, SkippingFramesShowsTheSamePictureAsDrawingEveryFrame)
     };
     const Case cases[] = {
         {"Splash", 320, 0, nullptr}, {"MainMenu", 200, 120, "Help"}, {"SampleScene", 200, 30, "LineH_0_0"}};
+    std::uint64_t snapshots = 0;
     for (const auto& c : cases) {
         HeadlessHost host(5);
         ASSERT_TRUE(host.engine.loadSceneNow(c.screen));
@@ -178,6 +179,9 @@ TEST(SdlRenderer, SkippingFramesShowsTheSamePictureAsDrawingEveryFrame)
             ASSERT_EQ(onChange.rowsDifferentFrom(everyFrame), 0) << c.screen << " frame " << i;
         }
         EXPECT_LT(drawn, c.frames) << c.screen << ": some frames had nothing new to draw";
-        std::cout << c.screen << ": " << drawn << " of " << c.frames << " frames drawn\n";
+        snapshots += onChange.renderer->framesFromSnapshot();
+        std::cout << c.screen << ": " << drawn << " of " << c.frames << " frames drawn, "
+                  << onChange.renderer->framesFromSnapshot() << " of them from the snapshot\n";
     }
+    EXPECT_GT(snapshots, 20u) << "frames drawn from the snapshot were compared too";
 }

@@ -71,9 +71,10 @@ def animation_rate(tavo, seconds):
         return frame_line(data)
 
 
-def launch(args):
+def launch(args, env=None):
     t0 = time.monotonic_ns()
-    proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                            env=dict(os.environ, **(env or {})))
     first = None
     for line in proc.stdout:
         if line.startswith("first-frame-monotonic-ns="):
@@ -112,19 +113,31 @@ def main():
             run, drawn, secs = frames
             print(f"animation  splash loading bar: {drawn / secs:.1f} frames drawn a second ({run} run, {drawn} drawn in {secs:.2f} s)")
     if "launch" in only:
-        game, bare = [], []
+        # The game draws with the software renderer straight into an X11 shared-memory
+        # window surface; SDL's default for a bare program sends that surface through
+        # software OpenGL. The bare program runs both ways.
+        kinds = {
+            "game": ([a.tavo, "--quit-after-frames", "1", "--seed", "5"], None),
+            "bare SDL2, SDL's default window surface": ([a.bare, a.font], None),
+            "bare SDL2, the game's window surface": ([a.bare, a.font], {"SDL_FRAMEBUFFER_ACCELERATION": "0"}),
+        }
+        results = {k: [] for k in kinds}
         with tempfile.TemporaryDirectory() as data:
             for i in range(a.runs + 1):
-                g = launch([a.tavo, "--data-dir", data, "--seed", "5", "--quit-after-frames", "1"])
-                b = launch([a.bare, a.font])
-                if i > 0:  # the first pair warms the file cache
-                    game.append(g)
-                    bare.append(b)
-        gm, bm = statistics.median(x[0] for x in game), statistics.median(x[0] for x in bare)
-        gr, br = statistics.median(x[1] for x in game), statistics.median(x[1] for x in bare)
-        print(f"launch to first frame (median of {a.runs}): game {gm:.1f} ms, bare SDL2 {bm:.1f} ms, ratio {gm / bm:.2f}")
-        print(f"peak resident memory (median of {a.runs}): game {gr:.1f} MiB, bare SDL2 {br:.1f} MiB, ratio {gr / br:.2f}")
-
+                for name, (args, env) in kinds.items():
+                    if name == "game":
+                        args = args + ["--data-dir", data]
+                    r = launch(args, env)
+                    if i > 0:  # the first round warms the file cache
+                        results[name].append(r)
+        game_ms = statistics.median(x[0] for x in results["game"])
+        game_mib = statistics.median(x[1] for x in results["game"])
+        print(f"launch to first frame and peak resident memory, median of {a.runs} alternating runs:")
+        for name, runs in results.items():
+            ms = statistics.median(x[0] for x in runs)
+            mib = statistics.median(x[1] for x in runs)
+            ratio = "" if name == "game" else f"   game / this: {game_ms / ms:.2f}x time, {game_mib / mib:.2f}x memory"
+            print(f"  {name:42s} {ms:7.1f} ms {mib:7.1f} MiB{ratio}")
 
 if __name__ == "__main__":
     main()

@@ -152,6 +152,11 @@ bool DesktopApp::open()
             return false;
         }
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+        // Without a GPU the frame is drawn by SDL's software renderer; on X11 it then goes
+        // straight to the window (shared memory) instead of through a second renderer,
+        // software OpenGL, that would only copy it again. GPU renderers never use this path.
+        if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string(driver) == "x11")
+            SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
         m_window = SDL_CreateWindow("Tavo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_options.windowWidth,
                                     m_options.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!m_window) {
@@ -180,6 +185,7 @@ bool DesktopApp::open()
         }
     }
     m_renderer = std::make_unique<SdlRenderer>(m_sdlRenderer, assets.fontPath(false), assets.fontPath(true), &m_log);
+    m_renderer->setFreePixelsAfterUpload(true);
     return true;
 }
 

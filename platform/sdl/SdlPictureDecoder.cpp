@@ -103,31 +103,43 @@ std::shared_ptr<Picture> SdlPictureDecoder::decode(const std::vector<std::uint8_
         error = std::string("cannot decode picture: ") + IMG_GetError();
         return nullptr;
     }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) {
-        error = std::string("cannot convert picture to RGBA: ") + SDL_GetError();
-        return nullptr;
-    }
-    if (rgba->w != claimed->width || rgba->h != claimed->height) {
+    if (loaded->w != claimed->width || loaded->h != claimed->height) {
         error = "picture decoded to a different size than its header says";
-        SDL_FreeSurface(rgba);
+        SDL_FreeSurface(loaded);
         return nullptr;
     }
-
-    auto pixels = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
-    if (SDL_MUSTLOCK(rgba)) SDL_LockSurface(rgba);
-    const auto* src = static_cast<const std::uint8_t*>(rgba->pixels);
-    const std::size_t rowBytes = static_cast<std::size_t>(rgba->w) * 4;
-    for (int y = 0; y < rgba->h; ++y)
-        std::memcpy(pixels->data() + y * rowBytes, src + static_cast<std::size_t>(y) * rgba->pitch, rowBytes);
-    if (SDL_MUSTLOCK(rgba)) SDL_UnlockSurface(rgba);
+    const int width = loaded->w, height = loaded->h;
+    auto pixels = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(width) * height * 4);
+    // Most pictures convert straight into their final buffer. Palettes and colour keys
+    // (a transparent colour becomes alpha 0) need SDL's whole surface conversion.
+    bool converted = false;
+    if (!SDL_ISPIXELFORMAT_INDEXED(loaded->format->format) && !SDL_HasColorKey(loaded)) {
+        if (SDL_MUSTLOCK(loaded)) SDL_LockSurface(loaded);
+        converted = SDL_ConvertPixels(width, height, loaded->format->format, loaded->pixels, loaded->pitch,
+                                      SDL_PIXELFORMAT_RGBA32, pixels->data(), width * 4) == 0;
+        if (SDL_MUSTLOCK(loaded)) SDL_UnlockSurface(loaded);
+    }
+    if (!converted) {
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        if (!rgba) {
+            error = std::string("cannot convert picture to RGBA: ") + SDL_GetError();
+            SDL_FreeSurface(loaded);
+            return nullptr;
+        }
+        if (SDL_MUSTLOCK(rgba)) SDL_LockSurface(rgba);
+        const auto* src = static_cast<const std::uint8_t*>(rgba->pixels);
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(pixels->data() + y * rowBytes, src + static_cast<std::size_t>(y) * rgba->pitch, rowBytes);
+        if (SDL_MUSTLOCK(rgba)) SDL_UnlockSurface(rgba);
+        SDL_FreeSurface(rgba);
+    }
+    SDL_FreeSurface(loaded);
 
     auto picture = std::make_shared<Picture>();
-    picture->width = rgba->w;
-    picture->height = rgba->h;
+    picture->width = width;
+    picture->height = height;
     picture->rgba = std::move(pixels);
     picture->id = nextPictureId();
-    SDL_FreeSurface(rgba);
     return picture;
 }

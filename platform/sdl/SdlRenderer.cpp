@@ -217,6 +217,9 @@ SDL_Texture* SdlRenderer::textureFor(const Picture& p)
         if (tex) {
             SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+            // The buffer was made non-const by the decoder; the Picture only lends it out
+            // read-only. Emptying it frees it for every copy (the frames of a sheet too).
+            if (m_freePixels) std::vector<std::uint8_t>().swap(const_cast<std::vector<std::uint8_t>&>(*p.rgba));
         }
     }
     if (!tex && m_log) m_log->error("Renderer: cannot make a texture of '" + p.name + "': " + SDL_GetError());

@@ -52,6 +52,9 @@ public:
         m_shownValid = false;
         m_snapshotAt = kNoSnapshot;
     }
+    // Frees a picture's pixels once its texture exists, so they are not held twice. Only for
+    // the one renderer of a game; others (tests drawing a screen twice) leave this off.
+    void setFreePixelsAfterUpload(bool on) { m_freePixels = on; }
     // Frames begun, and frames that really drew, since the renderer was made.
     std::uint64_t framesBegun() const { return m_frame; }
     std::uint64_t framesDrawn() const { return m_framesDrawn; }
@@ -115,6 +118,7 @@ private:
     bool m_fontFailed = false;
     bool m_snapsToPixels = false;  // SDL's software renderer
     bool m_recording = false;
+    bool m_freePixels = false;
     bool m_drew = false;
     bool m_shownValid = false;      // m_shown is what the target holds
     std::vector<Call> m_calls;

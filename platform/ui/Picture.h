@@ -11,7 +11,10 @@ struct Picture {
     std::string name;  // asset name or source address, for log lines
     int width = 0;
     int height = 0;
-    std::shared_ptr<const std::vector<std::uint8_t>> rgba;  // width × height × 4 bytes
+    // width × height × 4 bytes. The game's own renderer frees them (for every copy of the
+    // picture) once it has made the picture's texture; nothing else reads them after that.
+    // Sizes, fill amounts and hit tests use the width and height, never the pixels.
+    std::shared_ptr<const std::vector<std::uint8_t>> rgba;
     std::uint64_t id = 0;  // one per pixel buffer; renderers key their texture caches on it
     // A part of the picture (for sprite sheets); empty means the whole picture.
     Rect source;

@@ -1,6 +1,5 @@
 #include "platform/web/CurlWebClient.h"
 
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,14 +9,9 @@
 #include "platform/device/Log.h"
 #include "platform/device/NullLog.h"
 #include "platform/device/UrlPolicy.h"
+#include "platform/web/CurlLibrary.h"
 
 namespace {
-
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::string withDetail(const std::string& what, const char* detail)
 {
@@ -42,7 +36,22 @@ struct CurlWebClient::Impl {
 
     Log* log = nullptr;
     Config config;
+    const CurlLibrary* api = nullptr;
     CURLM* multi = nullptr;
+    bool startTried = false;
+
+    // Loads libcurl and makes the transfer list, at the first request; false if either failed.
+    bool start()
+    {
+        if (startTried) return multi != nullptr;
+        startTried = true;
+        std::string why;
+        api = CurlLibrary::get(why);
+        if (api) multi = api->multi_init();
+        else log->error("Web: " + why + "; every request will fail");
+        if (api && !multi) log->error("Web: cannot start the web client; every request will fail");
+        return multi != nullptr;
+    }
     std::vector<std::unique_ptr<Transfer>> active;
     // Requests that failed before reaching the network; answered on the next poll.
     std::vector<std::unique_ptr<Transfer>> refused;
@@ -62,8 +71,8 @@ struct CurlWebClient::Impl {
     void release(Transfer& t)
     {
         if (!t.easy) return;
-        curl_multi_remove_handle(multi, t.easy);
-        curl_easy_cleanup(t.easy);
+        api->multi_remove_handle(multi, t.easy);
+        api->easy_cleanup(t.easy);
         t.easy = nullptr;
     }
 
@@ -71,28 +80,28 @@ struct CurlWebClient::Impl {
     {
         CURL* e = t.easy;
         const WebRequestOptions& o = t.options;
-        bool ok = curl_easy_setopt(e, CURLOPT_URL, t.response.url.c_str()) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+        bool ok = api->easy_setopt(e, CURLOPT_URL, t.response.url.c_str()) == CURLE_OK;
+        ok = ok && api->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+        ok = ok && api->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
         if (!ok) return false;
-        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::writeBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, std::max(0L, o.maxRedirects));
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, o.connectTimeoutMs));
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, o.totalTimeoutMs));
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.maxBodyBytes));
-        curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-        if (!config.userAgent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, config.userAgent.c_str());
-        if (!config.caBundle.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, config.caBundle.c_str());
-        if (config.proxy) curl_easy_setopt(e, CURLOPT_PROXY, config.proxy->c_str());
+        api->easy_setopt(e, CURLOPT_PRIVATE, &t);
+        api->easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+        api->easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::writeBody);
+        api->easy_setopt(e, CURLOPT_WRITEDATA, &t);
+        api->easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        api->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        api->easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        api->easy_setopt(e, CURLOPT_MAXREDIRS, std::max(0L, o.maxRedirects));
+        api->easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, o.connectTimeoutMs));
+        api->easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, o.totalTimeoutMs));
+        api->easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.maxBodyBytes));
+        api->easy_setopt(e, CURLOPT_FAILONERROR, 1L);
+        api->easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        api->easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        api->easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+        if (!config.userAgent.empty()) api->easy_setopt(e, CURLOPT_USERAGENT, config.userAgent.c_str());
+        if (!config.caBundle.empty()) api->easy_setopt(e, CURLOPT_CAINFO, config.caBundle.c_str());
+        if (config.proxy) api->easy_setopt(e, CURLOPT_PROXY, config.proxy->c_str());
         return true;
     }
 
@@ -137,7 +146,7 @@ struct CurlWebClient::Impl {
             return withDetail("connection lost fetching " + where, t.errorBuffer);
         default: break;
         }
-        return withDetail("request failed for " + where, t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code));
+        return withDetail("request failed for " + where, t.errorBuffer[0] ? t.errorBuffer : api->easy_strerror(code));
     }
 
     static bool unwanted(const Transfer& t) { return t.state->cancelled || t.state->owner.expired(); }
@@ -156,18 +165,15 @@ CurlWebClient::CurlWebClient(Log* log) : CurlWebClient(log, Config{}) {}
 
 CurlWebClient::CurlWebClient(Log* log, Config config) : m(std::make_unique<Impl>())
 {
-    initCurlOnce();
     m->log = log ? log : &NullLog::instance();
     m->config = std::move(config);
-    m->multi = curl_multi_init();
-    if (!m->multi) m->log->error("Web: cannot start the web client; every request will fail");
 }
 
 CurlWebClient::~CurlWebClient()
 {
     for (auto& t : m->active) m->release(*t);
     m->active.clear();
-    if (m->multi) curl_multi_cleanup(m->multi);
+    if (m->multi) m->api->multi_cleanup(m->multi);
 }
 
 WebRequest CurlWebClient::get(const std::string& url, const Lifetime& owner, Callback done,
@@ -187,17 +193,17 @@ WebRequest CurlWebClient::get(const std::string& url, const Lifetime& owner, Cal
         return handle;
     };
     if (!isOpenableUrl(url)) return refuse("not an http or https address: " + urlForLog(url));
-    if (!m->multi) return refuse("the web client could not start (" + urlForLog(url) + ")");
+    if (!m->start()) return refuse("the web client could not start (" + urlForLog(url) + ")");
     if (pendingCount() >= m->config.maxRequests)
         return refuse("too many web requests at once (" + urlForLog(url) + ")");
-    t->easy = curl_easy_init();
+    t->easy = m->api->easy_init();
     if (!t->easy) return refuse("cannot start a web request for " + urlForLog(url));
     if (!m->setUp(*t)) {
         m->release(*t);
         return refuse("this build of libcurl cannot limit requests to http and https (" + urlForLog(url) + ")");
     }
-    if (curl_multi_add_handle(m->multi, t->easy) != CURLM_OK) {
-        curl_easy_cleanup(t->easy);
+    if (m->api->multi_add_handle(m->multi, t->easy) != CURLM_OK) {
+        m->api->easy_cleanup(t->easy);
         t->easy = nullptr;
         return refuse("cannot queue a web request for " + urlForLog(url));
     }
@@ -219,16 +225,16 @@ void CurlWebClient::poll()
 
     if (m->multi && !m->active.empty()) {
         int running = 0;
-        curl_multi_perform(m->multi, &running);
+        m->api->multi_perform(m->multi, &running);
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(m->multi, &left)) {
+        while (CURLMsg* msg = m->api->multi_info_read(m->multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             CURL* easy = msg->easy_handle;
             const CURLcode code = msg->data.result;
             auto it = std::find_if(m->active.begin(), m->active.end(), [easy](auto& t) { return t->easy == easy; });
             if (it == m->active.end()) continue;
             Impl::Transfer& t = **it;
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t.response.status);
+            m->api->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t.response.status);
             t.response.error = m->errorFor(t, code);
             if (!t.response.ok()) t.response.body.clear();
             m->release(t);
@@ -251,5 +257,5 @@ std::size_t CurlWebClient::pendingCount() const
 void CurlWebClient::waitForActivity(int ms)
 {
     if (!m->multi || m->active.empty() || ms <= 0) return;
-    curl_multi_poll(m->multi, nullptr, 0, ms, nullptr);
+    m->api->multi_poll(m->multi, nullptr, 0, ms, nullptr);
 }

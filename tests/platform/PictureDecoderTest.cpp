@@ -3,9 +3,17 @@
 #include <ostream>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <SDL.h>
+#include <SDL_image.h>
 
 #include "TestMedia.h"
 #include "platform/sdl/SdlPictureDecoder.h"
+#include "platform/ui/Assets.h"
 
 namespace {
 
@@ -137,3 +145,36 @@ INSTANTIATE_TEST_SUITE_P(
         BadPicture{"png_huge_claim", testmedia::makePng(3, 2, threeByTwo(), 2000000000, 2), "outside"},
         BadPicture{"jpeg_cut_in_the_header", truncated(kSmallJpeg, 40), "header"}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// Every picture the game ships decodes to exactly the pixels of SDL_image's surface
+// converted to RGBA, whatever its PNG colour type.
+TEST(SdlPictureDecoderAssets, EveryShippedPictureMatchesSdlsOwnConversion)
+{
+    SdlPictureDecoder decoder;
+    int checked = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Assets::defaultRoot() / "images")) {
+        if (entry.path().extension() != ".png") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string error;
+        auto pic = decoder.decode(bytes, error);
+        ASSERT_TRUE(pic) << entry.path() << ": " << error;
+
+        SDL_Surface* loaded = IMG_Load(entry.path().string().c_str());
+        ASSERT_TRUE(loaded) << entry.path();
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        ASSERT_TRUE(rgba);
+        ASSERT_EQ(pic->width, rgba->w);
+        ASSERT_EQ(pic->height, rgba->h);
+        for (int y = 0; y < rgba->h; ++y)
+            ASSERT_EQ(std::memcmp(pic->rgba->data() + static_cast<std::size_t>(y) * rgba->w * 4,
+                                  static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch,
+                                  static_cast<std::size_t>(rgba->w) * 4),
+                      0)
+                << entry.path() << " row " << y;
+        SDL_FreeSurface(rgba);
+        ++checked;
+    }
+    EXPECT_GT(checked, 50);
+}

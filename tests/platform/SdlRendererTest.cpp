@@ -185,3 +185,23 @@ TEST(SdlRenderer, SkippingFramesShowsTheSamePictureAsDrawingEveryFrame)
     }
     EXPECT_GT(snapshots, 20u) << "frames drawn from the snapshot were compared too";
 }
+
+TEST(SdlRenderer, FreesAPicturesPixelsOnceItsTextureExistsWhenAsked)
+{
+    Assets assets(Assets::defaultRoot(), nullptr, nullptr);
+    for (bool freeing : {false, true}) {
+        Target t(assets);
+        t.renderer->setFreePixelsAfterUpload(freeing);
+        Ui ui;
+        auto picture = Assets::solid(4, 4, 0x00ff00ff);
+        auto& square = ui.root().add<Image>("Square", picture);
+        square.size = {100, 100};
+        t.draw(ui);
+        EXPECT_EQ(picture->rgba->empty(), freeing);
+        square.position.x += 50;  // drawn again from the texture alone
+        EXPECT_TRUE(t.draw(ui));
+        const auto* px = static_cast<const std::uint8_t*>(t.surface->pixels) + 640 * t.surface->pitch + (360 + 50) * 4;
+        EXPECT_EQ(px[1], 255) << "green where the square now is, freeing " << freeing;
+        EXPECT_EQ(square.naturalSize().x, 4) << "sizes do not need the pixels";
+    }
+}

@@ -133,6 +133,10 @@ DesktopApp::~DesktopApp()
 bool DesktopApp::open()
 {
     Assets& assets = m_engine.assets();
+    // The first screen's pictures decode on a helper thread while the window opens.
+    if (!m_options.dataDir.empty())
+        assets.beginStartupPreload(m_options.dataDir / "startup-pictures.txt",
+                                   m_options.scene.empty() ? "first" : m_options.scene);
     if (TTF_Init() != 0) {
         m_log.error(std::string("Desktop: cannot start the font renderer: ") + TTF_GetError());
         return false;
@@ -374,6 +378,8 @@ bool DesktopApp::quitRequested()
 
 int DesktopApp::run()
 {
+    // The first screen is built by now.
+    m_engine.assets().endStartupPreload();
     if (m_options.headless) {
         if (!m_options.script.empty()) {
             ScriptRunner runner(*this, std::cout, std::cerr);

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,16 @@ class Log;
 class Assets {
 public:
     Assets(std::filesystem::path root, PictureDecoder* decoder, Log* log);
+    ~Assets();
+    Assets(const Assets&) = delete;
+    Assets& operator=(const Assets&) = delete;
+
+    // Start-up: begins decoding, on a helper thread, the pictures that the first screen
+    // (named key) used the last time, as listed in file, while the window opens; and writes
+    // down the ones it asks for this time. A missing or stale list only costs the head start.
+    void beginStartupPreload(const std::filesystem::path& file, const std::string& key);
+    // The first screen is built: the list is brought up to date and unused pictures dropped.
+    void endStartupPreload();
 
     // The picture of that name; a missing or broken file is logged once and drawn as a
     // visible placeholder so that the screen still works.
@@ -33,8 +44,11 @@ public:
     static std::filesystem::path defaultRoot();
 
 private:
+    struct Preload;
+    std::shared_ptr<Picture> load(const std::string& name, std::string& error) const;
     std::filesystem::path m_root;
     PictureDecoder* m_decoder;
     Log* m_log;
     std::map<std::string, PicturePtr> m_cache;
+    std::unique_ptr<Preload> m_preload;
 };

@@ -124,6 +124,16 @@ void SdlRenderer::endFrame()
         std::size_t change = m_shownValid ? firstChange() : 0;
         if (!m_shownValid) m_snapshotAt = kNoSnapshot;
         std::size_t point = snapshotPoint(change);
+        SDL_Rect area{};
+        if (m_snapshotAt != kNoSnapshot && m_snapshotAt <= change && changedArea(area) && areaDrawable(area)) {
+            drawArea(area);
+            ++m_framesFromSnapshot;
+            ++m_framesInPart;
+            m_shown.swap(m_calls);
+            m_drew = true;
+            ++m_framesDrawn;
+            return;
+        }
         if (m_snapshotAt != kNoSnapshot && m_snapshotAt <= change && restoreSnapshot()) from = m_snapshotAt;
         else m_snapshotAt = kNoSnapshot;
         // Worth keeping only when it spares drawing something more than the clear.
@@ -147,6 +157,88 @@ void SdlRenderer::endFrame()
     m_shownValid = true;
     m_drew = true;
     ++m_framesDrawn;
+}
+
+SDL_Rect SdlRenderer::bounds(const Call& c)
+{
+    // The pixels a copy or fill can touch: its rectangle as the software renderer cuts it.
+    int w = static_cast<int>(c.dst.w), h = static_cast<int>(c.dst.h);
+    if (c.kind == Call::Kind::Fill) {
+        w = std::max(w, 1);
+        h = std::max(h, 1);
+    }
+    return {static_cast<int>(c.dst.x), static_cast<int>(c.dst.y), std::max(w, 0), std::max(h, 0)};
+}
+
+bool SdlRenderer::changedArea(SDL_Rect& area) const
+{
+    if (m_calls.size() != m_shown.size()) return false;
+    bool any = false;
+    SDL_Rect u{};
+    for (std::size_t i = 0; i < m_calls.size(); ++i) {
+        const Call &now = m_calls[i], &before = m_shown[i];
+        if (now == before) continue;
+        if (now.kind != before.kind || (now.kind != Call::Kind::Copy && now.kind != Call::Kind::Fill)) return false;
+        for (const Call* c : {&now, &before}) {
+            SDL_Rect b = bounds(*c);
+            if (b.w <= 0 || b.h <= 0) continue;
+            if (!any) u = b;
+            else SDL_UnionRect(&u, &b, &u);
+            any = true;
+        }
+    }
+    SDL_Rect screen{0, 0, m_snapshotW, m_snapshotH};
+    return any && SDL_IntersectRect(&u, &screen, &area);
+}
+
+bool SdlRenderer::areaDrawable(const SDL_Rect& area) const
+{
+    // Drawing only inside the area gives the full frame's pixels there, provided no call
+    // that crosses the area's edge is stretched: a stretched copy cut by a clip samples its
+    // picture differently. Plain copies and fills cut exactly.
+    for (std::size_t i = m_snapshotAt; i < m_calls.size(); ++i) {
+        const Call& c = m_calls[i];
+        if (c.kind == Call::Kind::Clear) return false;
+        if (c.kind != Call::Kind::Copy) continue;
+        SDL_Rect b = bounds(c), inside;
+        if (!SDL_IntersectRect(&b, &area, &inside)) continue;
+        if (inside.x == b.x && inside.y == b.y && inside.w == b.w && inside.h == b.h) continue;
+        int tw = 0, th = 0;
+        SDL_QueryTexture(c.texture, nullptr, nullptr, &tw, &th);
+        bool plain = c.src.w == b.w && c.src.h == b.h && c.src.x >= 0 && c.src.y >= 0 && c.src.x + c.src.w <= tw &&
+                     c.src.y + c.src.h <= th;
+        if (!plain) return false;
+    }
+    return true;
+}
+
+void SdlRenderer::drawArea(const SDL_Rect& area)
+{
+    auto clipTo = [&](const Call& c) {
+        SDL_Rect r = area;
+        if (c.kind == Call::Kind::Clip && !SDL_IntersectRect(&c.src, &area, &r)) r = {area.x, area.y, 0, 0};
+        SDL_RenderSetClipRect(m_renderer, &r);
+    };
+    // The area as it stood at the snapshot point, then every later call that reaches it.
+    SDL_RenderSetClipRect(m_renderer, &area);
+    SDL_SetTextureColorMod(m_snapshot, 255, 255, 255);
+    SDL_SetTextureAlphaMod(m_snapshot, 255);
+    SDL_RenderCopy(m_renderer, m_snapshot, &area, &area);
+    for (std::size_t i = m_snapshotAt; i-- > 0;)
+        if (m_calls[i].kind == Call::Kind::Clip || m_calls[i].kind == Call::Kind::NoClip) {
+            clipTo(m_calls[i]);
+            break;
+        }
+    for (std::size_t i = m_snapshotAt; i < m_calls.size(); ++i) {
+        const Call& c = m_calls[i];
+        if (c.kind == Call::Kind::Clip || c.kind == Call::Kind::NoClip) {
+            clipTo(c);
+            continue;
+        }
+        SDL_Rect b = bounds(c), inside;
+        if (SDL_IntersectRect(&b, &area, &inside)) run(c);
+    }
+    SDL_RenderSetClipRect(m_renderer, nullptr);
 }
 
 std::size_t SdlRenderer::firstChange() const

@@ -26,7 +26,8 @@ class Log;
 // With the software renderer a frame that does change is drawn from a snapshot: the
 // picture as it stood after the calls every recent frame shared (the background, the
 // board), kept in a texture. Only the calls after that point are drawn again. The
-// renderer is deterministic, so the result is the picture a full draw makes.
+// renderer is deterministic, so the result is the picture a full draw makes. When the
+// calls that changed cover a small area, only that area is restored and drawn again.
 class SdlRenderer : public Renderer {
 public:
     SdlRenderer(SDL_Renderer* renderer, std::filesystem::path regularFont, std::filesystem::path boldFont, Log* log);
@@ -60,6 +61,8 @@ public:
     std::uint64_t framesDrawn() const { return m_framesDrawn; }
     // Drawn frames that started from the snapshot rather than from the clear.
     std::uint64_t framesFromSnapshot() const { return m_framesFromSnapshot; }
+    // Of those, frames that drew only the part of the screen that changed.
+    std::uint64_t framesInPart() const { return m_framesInPart; }
 
 private:
     struct TextKey {
@@ -97,6 +100,11 @@ private:
     std::size_t snapshotPoint(std::size_t change);
     bool takeSnapshot(std::size_t at);
     bool restoreSnapshot();
+    // Drawing just the part of the screen that changed (software renderer).
+    static SDL_Rect bounds(const Call& c);
+    bool changedArea(SDL_Rect& area) const;
+    bool areaDrawable(const SDL_Rect& area) const;
+    void drawArea(const SDL_Rect& area);
     SDL_FRect snap(const SDL_FRect& r) const;
     SDL_Texture* textureFor(const Picture& p);
     TTF_Font* font(int size, bool bold);
@@ -114,6 +122,7 @@ private:
     std::uint64_t m_frame = 0;
     std::uint64_t m_framesDrawn = 0;
     std::uint64_t m_framesFromSnapshot = 0;
+    std::uint64_t m_framesInPart = 0;
     std::uint64_t m_nextTextKey = 1;
     bool m_fontFailed = false;
     bool m_snapsToPixels = false;  // SDL's software renderer

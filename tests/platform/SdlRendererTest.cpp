@@ -160,7 +160,7 @@ TEST(SdlRenderer, SkippingFramesShowsTheSamePictureAsDrawingEveryFrame)
     };
     const Case cases[] = {
         {"Splash", 320, 0, nullptr}, {"MainMenu", 200, 120, "Help"}, {"SampleScene", 200, 30, "LineH_0_0"}};
-    std::uint64_t snapshots = 0;
+    std::uint64_t snapshots = 0, inPart = 0;
     for (const auto& c : cases) {
         HeadlessHost host(5);
         ASSERT_TRUE(host.engine.loadSceneNow(c.screen));
@@ -181,8 +181,11 @@ TEST(SdlRenderer, SkippingFramesShowsTheSamePictureAsDrawingEveryFrame)
         EXPECT_LT(drawn, c.frames) << c.screen << ": some frames had nothing new to draw";
         snapshots += onChange.renderer->framesFromSnapshot();
         std::cout << c.screen << ": " << drawn << " of " << c.frames << " frames drawn, "
-                  << onChange.renderer->framesFromSnapshot() << " of them from the snapshot\n";
+                  << onChange.renderer->framesFromSnapshot() << " of them from the snapshot, "
+                  << onChange.renderer->framesInPart() << " in part\n";
+        inPart += onChange.renderer->framesInPart();
     }
+    EXPECT_GT(inPart, 10u) << "frames drawn in part were compared too";
     EXPECT_GT(snapshots, 20u) << "frames drawn from the snapshot were compared too";
 }
 

@@ -24,7 +24,7 @@ class Lobby : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (TestClient* c : {&watcher, &a, &b, &c}) ASSERT_TRUE(c->connect(server));
+        for (TestClient* client : {&watcher, &a, &b, &c}) ASSERT_TRUE(client->connect(server));
         ASSERT_TRUE(watcher.rooms.joinLobby());
         ASSERT_TRUE(pollUntil({&watcher.rooms}, [&] { return watcher.events.find("roomList:") != ""; }));
         EXPECT_TRUE(watcher.rooms.isInLobby());

@@ -282,6 +282,10 @@ TEST(BadInput, LogLinesNeverCarryWhatPlayersSend)
     ASSERT_TRUE(a.rooms.createObject("Player", Vec3{}, Rotation{}, 0, {std::string("data-SECRET-2")}));
     ASSERT_TRUE(pollUntil({&a.rooms, &b.rooms}, [&] { return b.rooms.networkObjects().size() == 1; }));
     const std::int32_t object = b.rooms.networkObjects()[0].id;
+    // The owner's own copy arrives on its own connection, maybe after b's: a call is only
+    // accepted on an object the caller has seen created.
+    ASSERT_TRUE(pollUntil({&a.rooms, &b.rooms},
+                          [&] { return a.events.find("objectCreated:" + std::to_string(object) + ":") != ""; }));
     ASSERT_TRUE(a.rooms.callOthers(object, "RPC_SyncTimer", {std::string("arg-SECRET-3")}));
     RawSocket intruder(server.port());
     ASSERT_TRUE(intruder.hello());

@@ -10,4 +10,9 @@ if(TAVO_SANITIZE)
   # Undefined behaviour stops the program at the first report, as a memory error does.
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # gcc's instrumented inlining makes -Wmaybe-uninitialized fire on Boost.Beast's optionals,
+  # which the same code without the sanitizers does not; the sanitizer itself is the better check.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
 endif()

@@ -83,10 +83,12 @@ TEST_F(EngineFixture, WaitUntilIsTestedOncePerFrame)
     auto tests = std::make_shared<int>(0);
     auto flag = std::make_shared<bool>(false);
     stepper->body = [tests, flag](Stepper& s) -> Sequence {
-        co_await waitUntil([tests, flag] {
+        // Named, not a temporary inside the co_await: gcc 12 destroys such a temporary twice.
+        auto condition = [tests, flag] {
             ++*tests;
             return *flag;
-        });
+        };
+        co_await waitUntil(condition);
         s.marks.push_back(s.time().frameCount);
     };
     frames(1);

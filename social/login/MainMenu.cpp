@@ -52,14 +52,14 @@ void MainMenu::LoginWithFacebook()
 
 Sequence MainMenu::GetUserNameRoutine()
 {
-    co_await waitUntil([this] { return !FacebookAndPlayFabManager::Instance().FacebookUserName.empty(); });
+    co_await waitUntil([] { return !FacebookAndPlayFabManager::Instance().FacebookUserName.empty(); });
     services().settings->setInt(SettingKeys::Login, 2);
 }
 
 Sequence MainMenu::GetUserPictureRoutine()
 {
     co_await waitUntil(
-        [this] { return FacebookAndPlayFabManager::Instance().FacebookUserPictureSprite != nullptr; });
+        [] { return FacebookAndPlayFabManager::Instance().FacebookUserPictureSprite != nullptr; });
     engine().loadScene("MainMenu");
     if (services().settings->getInt(SettingKeys::Login) == 2 && mIntersitital) mIntersitital->showInterstitial();
     services().settings->setInt(SettingKeys::Login, 2);

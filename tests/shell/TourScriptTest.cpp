@@ -5,7 +5,10 @@
 #include <fstream>
 
 #include <iterator>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/sdl/SdlPictureDecoder.h"
 #include "support/GameProcess.h"
@@ -43,7 +46,8 @@ long differingPixels(const Picture& a, const Picture& b)
 // from launch to an offline match and back, each with a screenshot, then quit.
 TEST(TourScript, TheGameBinaryWalksEveryScreenAndQuits)
 {
-    fs::path dir = fs::path(::testing::TempDir()) / "tavo-tour";
+    // One folder per run: other builds on the machine may be walking the tour at the same time.
+    fs::path dir = fs::path(::testing::TempDir()) / ("tavo-tour-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::path script = fs::path(TAVO_SOURCE_DIR) / "tests" / "scripts" / "tour.tavo";
@@ -69,4 +73,6 @@ TEST(TourScript, TheGameBinaryWalksEveryScreenAndQuits)
         EXPECT_EQ(differingPixels(*actual, *expected), 0) << name << " differs from its reference; see " << dir / name;
     }
     EXPECT_NE(run.output.find("Engine: screen 'GameOver'"), std::string::npos);
+    // Kept for a look when something differed.
+    if (!HasFailure()) fs::remove_all(dir);
 }

@@ -11,7 +11,7 @@ Room::Room(std::string name, bool visible, bool open, int maxPlayers)
 {
 }
 
-void Room::add(Player& player)
+void Room::add(ServerPlayer& player)
 {
     player.room = this;
     player.actor = m_nextActor++;
@@ -19,14 +19,14 @@ void Room::add(Player& player)
     m_members.push_back(&player);
 }
 
-void Room::remove(const Player& player)
+void Room::remove(const ServerPlayer& player)
 {
     m_members.erase(std::remove(m_members.begin(), m_members.end(), &player), m_members.end());
 }
 
-void Room::broadcast(const SharedFrame& frame, const Player* except) const
+void Room::broadcast(const SharedFrame& frame, const ServerPlayer* except) const
 {
-    for (Player* p : m_members)
+    for (ServerPlayer* p : m_members)
         if (p != except) p->peer->send(frame);
 }
 

@@ -4,7 +4,7 @@
 #include <vector>
 #include "platform/rooms/RoomListEntry.h"
 #include "server/rooms/Peer.h"
-#include "server/rooms/Player.h"
+#include "server/rooms/ServerPlayer.h"
 
 // One game room in memory: its members in join order (the first is the master), its flags,
 // the scene its master loaded and its networked objects.
@@ -24,19 +24,19 @@ public:
     int maxPlayers() const { return m_maxPlayers; }
     bool isFull() const { return static_cast<int>(m_members.size()) >= m_maxPlayers; }
     bool empty() const { return m_members.empty(); }
-    const std::vector<Player*>& members() const { return m_members; }
+    const std::vector<ServerPlayer*>& members() const { return m_members; }
     // The earliest-joined player still in the room.
-    Player* master() const { return m_members.empty() ? nullptr : m_members.front(); }
+    ServerPlayer* master() const { return m_members.empty() ? nullptr : m_members.front(); }
     const std::string& scene() const { return m_scene; }
     const std::vector<Object>& objects() const { return m_objects; }
 
     void close() { m_open = false; }
     void setScene(std::string scene) { m_scene = std::move(scene); }
     // Adds the player at the end of the join order and gives it the next actor number.
-    void add(Player& player);
-    void remove(const Player& player);
+    void add(ServerPlayer& player);
+    void remove(const ServerPlayer& player);
     // Sends the frame to every member but except.
-    void broadcast(const SharedFrame& frame, const Player* except) const;
+    void broadcast(const SharedFrame& frame, const ServerPlayer* except) const;
 
     // The id the next object gets; 0 when the room has used up its ids.
     std::int32_t takeObjectId();
@@ -54,7 +54,7 @@ private:
     bool m_visible;
     bool m_open;
     int m_maxPlayers;
-    std::vector<Player*> m_members;
+    std::vector<ServerPlayer*> m_members;
     std::int32_t m_nextActor = 1;
     std::int32_t m_nextObjectId;
     std::string m_scene;

@@ -19,21 +19,21 @@ SharedFrame RoomHost::frame(ServerMessage::Body body)
     return std::make_shared<const std::string>(MessageCodec::encode(ServerMessage{std::move(body)}));
 }
 
-std::string RoomHost::who(const Player& p) const
+std::string RoomHost::who(const ServerPlayer& p) const
 {
     return "conn " + std::to_string(p.peer->connectionId());
 }
 
-Player& RoomHost::join(Peer& peer)
+ServerPlayer& RoomHost::join(Peer& peer)
 {
-    auto player = std::make_unique<Player>();
+    auto player = std::make_unique<ServerPlayer>();
     player->peer = &peer;
-    Player& ref = *player;
+    ServerPlayer& ref = *player;
     m_players.emplace(&ref, std::move(player));
     return ref;
 }
 
-void RoomHost::leave(Player& player)
+void RoomHost::leave(ServerPlayer& player)
 {
     if (player.room) exitRoom(player);
     if (player.space) {
@@ -46,7 +46,7 @@ void RoomHost::leave(Player& player)
     m_players.erase(&player);
 }
 
-void RoomHost::receive(Player& player, std::string_view bytes)
+void RoomHost::receive(ServerPlayer& player, std::string_view bytes)
 {
     ClientMessage message;
     MessageCodec::Failure failure;
@@ -67,20 +67,20 @@ void RoomHost::receive(Player& player, std::string_view bytes)
     m_frame = {};
 }
 
-void RoomHost::refuse(Player& p, const char* op, ReturnCode code, const std::string& message)
+void RoomHost::refuse(ServerPlayer& p, const char* op, ReturnCode code, const std::string& message)
 {
     if (m_log.enabled(ServerLog::Level::Debug)) m_log.debug(who(p) + ": refused " + op + ": " + message);
     p.peer->send(frame(SM::Error{code, message, false}));
 }
 
-void RoomHost::failRequest(Player& p, SM::Request request, ReturnCode code, const std::string& message)
+void RoomHost::failRequest(ServerPlayer& p, SM::Request request, ReturnCode code, const std::string& message)
 {
     if (m_log.enabled(ServerLog::Level::Debug))
         m_log.debug(who(p) + ": request " + std::to_string(static_cast<int>(request)) + " failed: " + message);
     p.peer->send(frame(SM::RequestFailed{request, code, message}));
 }
 
-void RoomHost::handle(Player& p, const M::Hello& m)
+void RoomHost::handle(ServerPlayer& p, const M::Hello& m)
 {
     if (m.protocolVersion != ProtocolLimits::kProtocolVersion) {
         p.peer->closeWithError(ReturnCode::UnsupportedProtocol,
@@ -108,7 +108,7 @@ void RoomHost::handle(Player& p, const M::Hello& m)
     p.peer->send(frame(SM::Welcome{ProtocolLimits::kProtocolVersion, m_config.region}));
 }
 
-void RoomHost::handle(Player& p, const M::SetNickName& m)
+void RoomHost::handle(ServerPlayer& p, const M::SetNickName& m)
 {
     if (!TextRules::isValidNickName(m.nickName)) {
         refuse(p, "set-nickname", ReturnCode::InvalidName, "the nickname holds control characters");
@@ -118,7 +118,7 @@ void RoomHost::handle(Player& p, const M::SetNickName& m)
     if (p.room) p.room->broadcast(frame(SM::PlayerRenamed{{p.actor, p.nickName}}), &p);
 }
 
-void RoomHost::handle(Player& p, const M::JoinLobby&)
+void RoomHost::handle(ServerPlayer& p, const M::JoinLobby&)
 {
     if (p.room) {
         refuse(p, "join-lobby", ReturnCode::AlreadyInRoom, "leave the room before joining the lobby");
@@ -129,13 +129,13 @@ void RoomHost::handle(Player& p, const M::JoinLobby&)
     sendRoomList(p, p.space->listableRooms());
 }
 
-void RoomHost::handle(Player& p, const M::LeaveLobby&)
+void RoomHost::handle(ServerPlayer& p, const M::LeaveLobby&)
 {
     p.space->removeFromLobby(p);
     p.peer->send(frame(SM::LobbyLeft{}));
 }
 
-void RoomHost::sendRoomList(Player& p, const std::vector<RoomListEntry>& rooms)
+void RoomHost::sendRoomList(ServerPlayer& p, const std::vector<RoomListEntry>& rooms)
 {
     std::size_t i = 0;
     do {
@@ -147,7 +147,7 @@ void RoomHost::sendRoomList(Player& p, const std::vector<RoomListEntry>& rooms)
     } while (i < rooms.size());
 }
 
-void RoomHost::handle(Player& p, const M::CreateRoom& m)
+void RoomHost::handle(ServerPlayer& p, const M::CreateRoom& m)
 {
     constexpr auto kRequest = SM::Request::CreateRoom;
     if (p.room) return failRequest(p, kRequest, ReturnCode::AlreadyInRoom, "already in a room");
@@ -162,7 +162,7 @@ void RoomHost::handle(Player& p, const M::CreateRoom& m)
     enterRoom(p, room);
 }
 
-void RoomHost::handle(Player& p, const M::JoinRoom& m)
+void RoomHost::handle(ServerPlayer& p, const M::JoinRoom& m)
 {
     constexpr auto kRequest = SM::Request::JoinRoom;
     if (p.room) return failRequest(p, kRequest, ReturnCode::AlreadyInRoom, "already in a room");
@@ -174,7 +174,7 @@ void RoomHost::handle(Player& p, const M::JoinRoom& m)
     enterRoom(p, *room);
 }
 
-void RoomHost::handle(Player& p, const M::JoinRandomRoom&)
+void RoomHost::handle(ServerPlayer& p, const M::JoinRandomRoom&)
 {
     constexpr auto kRequest = SM::Request::JoinRandomRoom;
     if (p.room) return failRequest(p, kRequest, ReturnCode::AlreadyInRoom, "already in a room");
@@ -183,7 +183,7 @@ void RoomHost::handle(Player& p, const M::JoinRandomRoom&)
     enterRoom(p, *room);
 }
 
-void RoomHost::enterRoom(Player& p, Room& room)
+void RoomHost::enterRoom(ServerPlayer& p, Room& room)
 {
     p.space->removeFromLobby(p);
     room.add(p);
@@ -196,14 +196,14 @@ void RoomHost::enterRoom(Player& p, Room& room)
     joined.masterActor = room.master()->actor;
     joined.scene = room.scene();
     joined.players.reserve(room.members().size());
-    for (const Player* member : room.members()) joined.players.push_back({member->actor, member->nickName});
+    for (const ServerPlayer* member : room.members()) joined.players.push_back({member->actor, member->nickName});
     p.peer->send(frame(std::move(joined)));
     for (const Room::Object& o : room.objects()) p.peer->send(o.createdFrame);
     room.broadcast(frame(SM::PlayerEntered{{p.actor, p.nickName}}), &p);
     roomChanged(*p.space, room);
 }
 
-void RoomHost::exitRoom(Player& p)
+void RoomHost::exitRoom(ServerPlayer& p)
 {
     Room& room = *p.room;
     const std::int32_t actor = p.actor;
@@ -224,13 +224,13 @@ void RoomHost::exitRoom(Player& p)
     roomChanged(*p.space, room);
 }
 
-void RoomHost::handle(Player& p, const M::LeaveRoom&)
+void RoomHost::handle(ServerPlayer& p, const M::LeaveRoom&)
 {
     if (p.room) exitRoom(p);
     p.peer->send(frame(SM::LeftRoom{}));
 }
 
-void RoomHost::handle(Player& p, const M::CloseRoom&)
+void RoomHost::handle(ServerPlayer& p, const M::CloseRoom&)
 {
     if (!p.room) return refuse(p, "close-room", ReturnCode::NotInRoom, "not in a room");
     if (p.room->master() != &p) return refuse(p, "close-room", ReturnCode::NotMaster, "only the master closes the room");
@@ -240,7 +240,7 @@ void RoomHost::handle(Player& p, const M::CloseRoom&)
     roomChanged(*p.space, *p.room);
 }
 
-void RoomHost::handle(Player& p, const M::LoadScene& m)
+void RoomHost::handle(ServerPlayer& p, const M::LoadScene& m)
 {
     if (!p.room) return refuse(p, "load-scene", ReturnCode::NotInRoom, "not in a room");
     if (p.room->master() != &p) return refuse(p, "load-scene", ReturnCode::NotMaster, "only the master changes the scene");
@@ -249,7 +249,7 @@ void RoomHost::handle(Player& p, const M::LoadScene& m)
     p.room->broadcast(frame(SM::SceneChanged{m.sceneName}), &p);
 }
 
-void RoomHost::handle(Player& p, const M::CreateObject& m)
+void RoomHost::handle(ServerPlayer& p, const M::CreateObject& m)
 {
     if (!p.room) return refuse(p, "create-object", ReturnCode::NotInRoom, "not in a room");
     if (!TextRules::isValidName(m.templateName))
@@ -266,7 +266,7 @@ void RoomHost::handle(Player& p, const M::CreateObject& m)
     room.broadcast(f, nullptr);
 }
 
-void RoomHost::handle(Player& p, const M::WriteStream& m)
+void RoomHost::handle(ServerPlayer& p, const M::WriteStream& m)
 {
     if (!p.room) return refuse(p, "write-stream", ReturnCode::NotInRoom, "not in a room");
     const Room::Object* object = p.room->findObject(m.objectId);
@@ -285,7 +285,7 @@ void RoomHost::handle(Player& p, const M::WriteStream& m)
     p.room->broadcast(frame(SM::StreamUpdate{m.objectId, m.values}), &p);
 }
 
-void RoomHost::handle(Player& p, const M::CallOthers& m)
+void RoomHost::handle(ServerPlayer& p, const M::CallOthers& m)
 {
     if (!p.room) return refuse(p, "call-others", ReturnCode::NotInRoom, "not in a room");
     if (!TextRules::isValidName(m.method)) return refuse(p, "call-others", ReturnCode::InvalidName, "invalid method name");
@@ -324,7 +324,7 @@ void RoomHost::flushLobbies()
             const std::size_t end = std::min(reports.size(), i + ProtocolLimits::kMaxRoomListEntries);
             list.rooms.assign(reports.begin() + static_cast<std::ptrdiff_t>(i), reports.begin() + static_cast<std::ptrdiff_t>(end));
             SharedFrame f = frame(std::move(list));
-            for (Player* member : space->lobby()) member->peer->send(f);
+            for (ServerPlayer* member : space->lobby()) member->peer->send(f);
         }
     }
     m_spacesWithReports.clear();

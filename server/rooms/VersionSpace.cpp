@@ -33,14 +33,14 @@ Room* VersionSpace::pickRandomJoinable(std::mt19937& random)
     return chosen;
 }
 
-void VersionSpace::addToLobby(Player& player)
+void VersionSpace::addToLobby(ServerPlayer& player)
 {
     if (player.inLobby) return;
     player.inLobby = true;
     m_lobby.push_back(&player);
 }
 
-void VersionSpace::removeFromLobby(Player& player)
+void VersionSpace::removeFromLobby(ServerPlayer& player)
 {
     if (!player.inLobby) return;
     player.inLobby = false;

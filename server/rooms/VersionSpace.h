@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 #include "platform/rooms/RoomListEntry.h"
-#include "server/rooms/Player.h"
+#include "server/rooms/ServerPlayer.h"
 #include "server/rooms/Room.h"
 
 // Everything players of one game version share: their rooms and their lobby. Builds of
@@ -26,9 +26,9 @@ public:
     // A uniformly chosen open, visible room with space, or nullptr.
     Room* pickRandomJoinable(std::mt19937& random);
 
-    void addToLobby(Player& player);
-    void removeFromLobby(Player& player);
-    const std::vector<Player*>& lobby() const { return m_lobby; }
+    void addToLobby(ServerPlayer& player);
+    void removeFromLobby(ServerPlayer& player);
+    const std::vector<ServerPlayer*>& lobby() const { return m_lobby; }
 
     // Notes the room's state for the next room-list update when the lobby should hear of it:
     // it is listable now, or it was listed before.
@@ -44,7 +44,7 @@ public:
 private:
     std::string m_gameVersion;
     std::unordered_map<std::string, std::unique_ptr<Room>> m_rooms;
-    std::vector<Player*> m_lobby;
+    std::vector<ServerPlayer*> m_lobby;
     std::map<std::string, std::size_t> m_reportIndex;
     std::vector<RoomListEntry> m_reports;
 };

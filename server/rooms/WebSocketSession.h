@@ -285,7 +285,7 @@ private:
     boost::beast::flat_buffer m_in;
     std::deque<SharedFrame> m_queue;  // a null entry is a ping
     std::size_t m_queuedBytes = 0;
-    Player* m_player = nullptr;
+    ServerPlayer* m_player = nullptr;
     boost::beast::websocket::close_reason m_closeCode{boost::beast::websocket::close_code::policy_error};
     bool m_writing = false;
     bool m_pingQueued = false;

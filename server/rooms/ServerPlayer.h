@@ -8,7 +8,7 @@ class Room;
 class VersionSpace;
 
 // What the server knows of one connected client: who it says it is and where it is.
-struct Player {
+struct ServerPlayer {
     Peer* peer = nullptr;
     bool helloDone = false;
     std::string nickName;

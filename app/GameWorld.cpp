@@ -4,6 +4,7 @@
 #include "core/match/GameHandler.h"
 #include "core/match/SampleSceneScreen.h"
 #include "core/result/GameOverScreen.h"
+#include "online/chat/ChatLayout.h"
 #include "online/multiplayer/MultiplayerScreen.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
@@ -33,6 +34,8 @@ void registerGameScreens(Engine& engine, GameWorld& world)
     engine.registerScene("SampleScene", [&world](Scene& s) {
         buildSampleScene(s, world.records);
         seatOpponent(s, *s.findComponent<GameHandler>());
+        // The computer match after a failed random search keeps the chat of an online game.
+        buildChat(s, world.records.online);
     });
     engine.registerScene("Multiplayer", [&world](Scene& s) { buildMultiplayer(s, world.records); });
     engine.registerScene("GameOver", [&world](Scene& s) { buildGameOver(s, world.records); });

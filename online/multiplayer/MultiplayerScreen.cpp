@@ -9,6 +9,7 @@
 #include "core/match/Leaf_Animation.h"
 #include "core/match/MatchLayout.h"
 #include "core/match/TimeManager.h"
+#include "online/chat/ChatLayout.h"
 #include "online/multiplayer/GameHandler_Multiplayer.h"
 #include "online/multiplayer/GameSetupController.h"
 #include "online/multiplayer/TouchHandler_Multiplayer.h"
@@ -102,5 +103,6 @@ void buildMultiplayer(Scene& scene, MatchRecords& records)
     game.mPauseScreen = &pauseScreen;
     game.mImg_wait = &waiting;
 
+    buildChat(scene, records.online);
     scene.add<GameSetupController>(records.online);
 }

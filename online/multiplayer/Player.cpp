@@ -103,6 +103,7 @@ void Player::ReciveMessage(StateStream& stream)
     int value = 0;
     if (message != "null" && !parseLineMessage(message, line, value)) return reject("a bad line message");
     if (!std::isfinite(turnTime) || turnTime < 0 || turnTime > 1) return reject("a turn time outside 0 to 1");
+    if (chat < 0) return reject("a chat picture number below 0");
 
     const bool takeLayout = !gameHandler->isRoomMaster() && services().settings->getInt(SettingKeys::getValue) == 0;
     std::vector<std::int32_t> boxes;

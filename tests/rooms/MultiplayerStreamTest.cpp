@@ -166,6 +166,7 @@ TEST_F(MultiplayerStream, TheMasterNeverReadsBoxesAndIgnoresMalformedUpdatesWhol
         update("1,0,0,1,", 0, 50),  // a trailing comma
         {std::int32_t{50}, std::string("null"), std::int32_t{0}},  // short
         {std::string("50"), std::string("null"), std::int32_t{0}, std::string("null"), std::int32_t{0}, 0.5f},
+        {std::int32_t{50}, std::string("null"), std::int32_t{-1}, std::string("null"), std::int32_t{0}, 0.5f},
     };
     for (const auto& u : bad) {
         sendFor(u, 8);

@@ -1,0 +1,51 @@
+#pragma once
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/ui/Picture.h"
+
+struct Tavo_Array_Multiplayer;
+class Button;
+class Image;
+
+// Quick picture chat of a match: this player picks one of a fixed list of friendly pictures,
+// which shows in this player's bubble for 20 s and travels to the other phone in the state
+// stream; the other phone's pick shows in the opponent's bubble for as long as it arrives.
+// The chat button is there only in a game chosen as online ("Multi" 1).
+class ChatHandler : public Component {
+public:
+    // How long a picked picture stays up.
+    static constexpr double kBubbleSeconds = 20;
+
+    explicit ChatHandler(Tavo_Array_Multiplayer& record) : m_online(record) {}
+
+    void start() override;
+    // Every frame: shows, changes or hides the opponent's bubble.
+    void update() override;
+
+    // The chat button: opens the window of pictures.
+    void onChatClick();
+    // The window's close control.
+    void onClickClose();
+    // The chat button is pressed and released: press feedback.
+    void onChatClickDown();
+    void onChatClickUp();
+    // A picture of the window; no is its number, counted from 1.
+    void clickOnMessage(int no);
+    // Ends this player's picture after 20 s.
+    Sequence changeMessageNo();
+
+    Node* mChatWindow = nullptr;
+    Button* mChatBt = nullptr;
+    Image* popBox = nullptr;
+    Image* popUpBox = nullptr;
+    std::vector<PicturePtr> mListMassage;
+    std::vector<PicturePtr> mMyListMesaage;
+    bool isPopup = false;
+    int old = 0;
+
+private:
+    void showWindow(bool show);
+    Tavo_Array_Multiplayer& m_online;
+    SequenceHandle m_ownPicture;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+class Scene;
+struct Tavo_Array_Multiplayer;
+
+// Adds the quick chat to a match screen: the chat button "Chat" beside the pause control,
+// its window "ChatWindow" with one control per picture ("ChatMessage1" up to
+// "ChatMessage10") and "ChatClose", this player's bubble "ChatBubbleMine" under this
+// player's card and the opponent's "ChatBubbleOpp" under the other card. The pause screen
+// stays on top of all of it.
+void buildChat(Scene& scene, Tavo_Array_Multiplayer& record);

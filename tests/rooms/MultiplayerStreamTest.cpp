@@ -7,108 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "core/board/Tavo_Array_Multiplayer.h"
-#include "online/multiplayer/GameHandler_Multiplayer.h"
-#include "online/multiplayer/GameSetupController.h"
-#include "support/HeadlessHost.h"
-#include "support/Polling.h"
-#include "support/TestClient.h"
-#include "support/TestServer.h"
+#include "support/OnlinePhones.h"
 
 namespace {
 
-// The other phone, played by hand: its networked player writes whatever update the test
-// puts in next, and records what the game's player writes.
-class HandPlayer : public NetworkViewHandler {
-public:
-    void onSerializeView(StateStream& stream, std::int32_t) override
-    {
-        if (stream.isWriting()) {
-            for (const StreamValue& v : next) std::visit([&](const auto& x) { stream.write(x); }, v);
-            ++writes;
-        } else {
-            received.push_back(stream.values());
-        }
-    }
-    std::vector<StreamValue> next;
-    int writes = 0;
-    std::vector<std::vector<StreamValue>> received;
-};
-
-std::vector<StreamValue> update(const std::string& line, std::int32_t code = 0, std::int32_t score = 0)
-{
-    return {score, std::string("null"), std::int32_t{0}, line, code, 0.5f};
-}
-
-// The game under test is the room master on the "Multiplayer" screen; a hand-played guest
-// sits in the same room of a real tavo-rooms.
-class MultiplayerStream : public ::testing::Test {
+// The game under test is the room master.
+class MultiplayerStream : public OnlinePhones {
 protected:
-    void SetUp() override
+    void SetUp() override { enter(true); }
+    std::vector<StreamValue> update(const std::string& line, std::int32_t code = 0, std::int32_t score = 0)
     {
-        game.rooms.setNickName("Master");
-        host.services.rooms = &game.rooms;
-        host.engine.addPoller([this] { game.rooms.poll(); });
-        ASSERT_TRUE(game.connect(server));
-        ASSERT_TRUE(guest.connect(server));
-        ASSERT_TRUE(game.create("Duel"));
-        ASSERT_TRUE(guest.join("Duel"));
-        game.rooms.setSerializationRate(60);
-        guest.rooms.setSerializationRate(60);
-        ASSERT_TRUE(host.engine.loadSceneNow("Multiplayer"));
-        ASSERT_TRUE(guest.rooms.createObject(GameSetupController::kPlayerTemplate, Vec3{}, Rotation{}, 0, {}));
-        guest.hand.next = update("null");
-        ASSERT_TRUE(runUntil([&] { return guestObject() != 0 && game.rooms.networkObjects().size() == 2; }));
-        view = guest.rooms.attachView(guestObject(), guest.hand);
-        for (const NetworkObject& o : guest.rooms.networkObjects())
-            if (!o.isMine) masterView = guest.rooms.attachView(o.id, guest.hand);
-        handler = host.engine.scene().findComponent<GameHandler_Multiplayer>();
-        ASSERT_NE(handler, nullptr);
+        return handUpdate(line, code, score);
     }
-
-    std::int32_t guestObject()
-    {
-        for (const NetworkObject& o : guest.rooms.networkObjects())
-            if (o.isMine) return o.id;
-        return 0;
-    }
-
-    // Frames of the game and polls of the guest until done() or a deadline.
-    bool runUntil(const std::function<bool()>& done, int frames = 600)
-    {
-        for (int i = 0; i < frames; ++i) {
-            host.frames(1);
-            guest.rooms.poll();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
-    void run(int frames) { runUntil([] { return false; }, frames); }
-
-    // Sends one update from the guest and waits until the game has taken it.
-    void sendFor(std::vector<StreamValue> u, int frames)
-    {
-        guest.hand.next = std::move(u);
-        // The update must leave the guest and be read by the game: wait for a few writes.
-        const int target = guest.hand.writes + 3;
-        runUntil([&] { return guest.hand.writes >= target; });
-        run(frames);
-    }
-
-    struct Guest : TestClient {
-        Guest() : TestClient("Guest") {}
-        HandPlayer hand;
-    };
-
-    TestServer server;
-    HeadlessHost host;
-    TestClient game{"Master"};
-    Guest guest;
-    Subscription view;
-    Subscription masterView;
-    GameHandler_Multiplayer* handler = nullptr;
-    Tavo_Array_Multiplayer& online() { return host.world.records.online; }
+    Hand& guest = *other;
 };
 
 TEST_F(MultiplayerStream, TheSameLineMessageIsHandledOnce)

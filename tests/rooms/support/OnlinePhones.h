@@ -1,0 +1,64 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/board/Tavo_Array_Multiplayer.h"
+#include "online/multiplayer/GameHandler_Multiplayer.h"
+#include "platform/rooms/NetworkViewHandler.h"
+#include "support/HeadlessHost.h"
+#include "support/TestClient.h"
+#include "support/TestServer.h"
+
+// The other phone, played by hand: its networked player writes whatever update the test
+// puts in next, and records what the game's player writes.
+class HandPlayer : public NetworkViewHandler {
+public:
+    void onSerializeView(StateStream& stream, std::int32_t) override;
+    std::vector<StreamValue> next;
+    int writes = 0;
+    std::vector<std::vector<StreamValue>> received;
+};
+
+// One update as the hand-played phone writes it: score, user id "null", no chat, the line
+// message, the event code and half the turn time left; the room master's 25 boxes come after.
+std::vector<StreamValue> handUpdate(const std::string& line, std::int32_t code = 0, std::int32_t score = 0);
+// The same with the room master's 25 box values.
+std::vector<StreamValue> handUpdateWithBoxes(const std::string& line, const std::vector<std::int32_t>& boxes,
+                                             std::int32_t code = 0, std::int32_t score = 0);
+
+// The game on the headless host on the "Multiplayer" screen, in room "Duel" of a real
+// tavo-rooms on loopback with a hand-played other phone.
+class OnlinePhones : public ::testing::Test {
+protected:
+    // The game is the room master when gameIsMaster, else the hand-played phone is.
+    void enter(bool gameIsMaster);
+
+    std::int32_t handObject();
+    // Frames of the game and polls of the hand-played phone until done() or the frames run out.
+    bool runUntil(const std::function<bool()>& done, int frames = 600);
+    void run(int frames) { runUntil([] { return false; }, frames); }
+    // Sends one update from the hand-played phone, waits until it has gone, then runs frames.
+    void sendFor(std::vector<StreamValue> u, int frames);
+    // Whether the game has written an update with this event code.
+    bool gameSent(std::int32_t code) const;
+    // The hand-played phone's connection ends without a word, as when the phone dies.
+    void killHand();
+
+    struct Hand : TestClient {
+        Hand() : TestClient("Guest") {}
+        HandPlayer hand;
+    };
+
+    TestServer server;
+    HeadlessHost host;
+    TestClient game{"Master"};
+    std::unique_ptr<Hand> other = std::make_unique<Hand>();
+    Subscription view;
+    Subscription gameView;
+    GameHandler_Multiplayer* handler = nullptr;
+    Tavo_Array_Multiplayer& online() { return host.world.records.online; }
+};

@@ -157,6 +157,20 @@ bool ScriptRunner::step(const std::string& line, bool& quit)
         m_host.setBackKey(false);
         return true;
     }
+    if (cmd == "wait-scene") {
+        auto [name, limit] = splitFirst(arg);
+        char* end = nullptr;
+        double s = std::strtod(limit.c_str(), &end);
+        if (name.empty() || limit.empty() || (end && *end) || !std::isfinite(s) || s < 0 || s > 3600)
+            return fail("wait-scene needs a screen name and a number of seconds from 0 to 3600, found '" + arg + "'");
+        const long frames = std::lround(s / kFrameTime);
+        for (long i = 0; engine.sceneName() != name; ++i) {
+            if (i >= frames || m_host.quitRequested())
+                return fail("waited " + limit + " s for screen '" + name + "', still on '" + engine.sceneName() + "'");
+            m_host.runFrame();
+        }
+        return true;
+    }
     if (cmd == "expect-scene") {
         if (engine.sceneName() != arg)
             return fail("expected screen '" + arg + "', found '" + engine.sceneName() + "'");

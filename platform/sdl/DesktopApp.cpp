@@ -42,6 +42,8 @@ std::string appUsage()
            "  --seconds S         length of a headless run without a script (default 10)\n"
            "  --window WxH        window size on the desktop (default 450x800)\n"
            "  --quit-after-frames N  in a window, quit once N frames have been shown (start-up timing)\n"
+           "  --speed N           (development) a paced headless run plays N times faster than the\n"
+           "                      wall clock (1 to 20, default 1); two processes in one room use the same N\n"
            "  --version           print the version\n"
            "  --help              print this help\n";
 }
@@ -95,6 +97,14 @@ bool parseAppOptions(int argc, char** argv, AppOptions& o, std::string& error)
                 return false;
             }
             o.quitAfterFrames = static_cast<int>(n);
+        } else if (a == "--speed") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            o.paceSpeed = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end || !(o.paceSpeed >= 1) || o.paceSpeed > 20) {
+                error = "--speed needs a number from 1 to 20, found '" + v + "'";
+                return false;
+            }
         } else if (a == "--window") {
             if (!value(v)) return false;
             auto x = v.find('x');
@@ -328,7 +338,7 @@ void DesktopApp::runFrame()
     if (m_options.paceToWallClock) {
         // The frame step stays 1/60 s; only the wait until the next one is real.
         const Uint64 freq = SDL_GetPerformanceFrequency();
-        const Uint64 step = freq / 60;
+        const Uint64 step = static_cast<Uint64>(static_cast<double>(freq) / (60 * m_options.paceSpeed));
         if (m_nextFrame == 0) m_nextFrame = SDL_GetPerformanceCounter();
         m_nextFrame += step;
         const Uint64 now = SDL_GetPerformanceCounter();

@@ -32,6 +32,9 @@ struct AppOptions {
     // In a window: quit once this many frames have been presented (0: never); for
     // measuring start-up.
     int quitAfterFrames = 0;
+    // Paced runs step their 1/60 s frames this many times faster than the wall clock, so a
+    // test of two processes plays a long online match in a short time (--speed).
+    double paceSpeed = 1;
     bool help = false;
     bool version = false;
 };

@@ -142,7 +142,7 @@ TEST(HeadlessRun, ScriptCommandsDriveTheGame)
     ASSERT_TRUE(p.app->open());
     std::string out, err;
     int code = p.script("# a comment\n\ntap Bump\ntap Bump\nexpect-text Counter 2\nprint Counter\n"
-                        "tap-if NoSuchButton\nexpect-scene Probe\nquit\nexpect-scene Never\n",
+                        "tap-if NoSuchButton\nwait-scene Probe 0\nexpect-scene Probe\nquit\nexpect-scene Never\n",
                         out, err);
     EXPECT_EQ(code, 0) << err;
     EXPECT_EQ(out, "Counter=2\n");
@@ -199,6 +199,8 @@ TEST(HeadlessRun, FailingLinesStopWithAClearMessage)
         {"wait soon\n", "wait needs a number"},
         {"jump high\n", "unknown command 'jump'"},
         {"print Nothing\n", "no text object named 'Nothing'"},
+        {"wait-scene Other 0.5\n", "probe.tavo:1: waited 0.5 s for screen 'Other', still on 'Probe'"},
+        {"wait-scene Other\n", "wait-scene needs a screen name and a number of seconds"},
     };
     for (auto& c : cases) {
         ProbeApp p;
@@ -230,17 +232,19 @@ TEST(HeadlessRun, TheBinaryExitsNonZeroOnAFailedExpectation)
 TEST(AppOptions, ReadsEveryOptionAndRefusesBadValues)
 {
     const char* argv[] = {"tavo", "--seed", "42", "--scene", "SampleScene", "--data-dir", "d", "--script", "s.tavo",
-                          "--window", "360x640"};
+                          "--window", "360x640", "--speed", "8"};
     AppOptions o;
     std::string error;
-    ASSERT_TRUE(parseAppOptions(11, const_cast<char**>(argv), o, error)) << error;
+    ASSERT_TRUE(parseAppOptions(13, const_cast<char**>(argv), o, error)) << error;
+    EXPECT_EQ(o.paceSpeed, 8);
     EXPECT_EQ(o.seed, 42u);
     EXPECT_TRUE(o.headless) << "a script implies a headless run";
     EXPECT_EQ(o.scene, "SampleScene");
     EXPECT_EQ(o.windowWidth, 360);
 
     const std::vector<std::vector<const char*>> bad = {
-        {"tavo", "--seed", "-1"}, {"tavo", "--seed"}, {"tavo", "--window", "big"}, {"tavo", "--seconds", "x"}};
+        {"tavo", "--seed", "-1"}, {"tavo", "--seed"}, {"tavo", "--window", "big"}, {"tavo", "--seconds", "x"},
+        {"tavo", "--speed", "0.5"}, {"tavo", "--speed", "50"}, {"tavo", "--speed", "fast"}};
     for (auto args : bad) {
         AppOptions b;
         EXPECT_FALSE(parseAppOptions(static_cast<int>(args.size()), const_cast<char**>(args.data()), b, error))

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "platform/TempDir.h"
+#include "support/GameProcess.h"
+#include "support/TestServer.h"
+
+namespace {
+
+// Two phones are two game processes: each headless `tavo` joins the same room of a real
+// tavo-rooms on loopback with its own data directory, plays its script, and prints the
+// result screen's scores. Both play ten times faster than the wall clock, so a whole match
+// of game time passes in seconds.
+constexpr const char* kSpeed = "10";
+
+// A script that taps every line once per pass in reading order, as a player who knows nothing
+// of the board would: taps out of turn or on drawn lines are refused, so in each pass the
+// phone whose turn it is draws the first free line. Each tap takes one frame, a pass one
+// second; on the result screen the taps find no controls and cost nothing.
+std::string tappingScript(int passes)
+{
+    std::ostringstream s;
+    s << "wait-scene Multiplayer 20\n";
+    for (int p = 0; p < passes; ++p) {
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 5; ++c) s << "tap-if LineH_" << r << "_" << c << "\n";
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 6; ++c) s << "tap-if LineV_" << r << "_" << c << "\n";
+    }
+    return s.str();
+}
+
+std::string resultScript(double gameOverWithin)
+{
+    std::ostringstream s;
+    s << "wait-scene GameOver " << gameOverWithin << "\nwait 0.5\nprint YourScore\nprint OppScore\nquit\n";
+    return s.str();
+}
+
+// NAME=value lines that a script printed.
+std::map<std::string, std::string> printed(const std::string& output)
+{
+    std::map<std::string, std::string> out;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (auto eq = line.find('='); eq != std::string::npos && line.find(' ') == std::string::npos)
+            out[line.substr(0, eq)] = line.substr(eq + 1);
+    return out;
+}
+
+class TwoProcesses : public ::testing::Test {
+protected:
+    TestServer server;
+    TempDir dir;
+
+    // Starts both phones with their scripts at once and waits for both to finish.
+    std::pair<GameRun, GameRun> play(const std::string& room, const std::string& script)
+    {
+        TempDir::writeFile(dir / "phone.tavo", script);
+        auto start = [&](const std::string& name, int seed) {
+            const auto data = dir / name;
+            std::filesystem::create_directories(data);
+            TempDir::writeFile(data / "deployment.json", "{\"rooms\": {\"address\": \"ws://127.0.0.1:" +
+                                                             std::to_string(server.port()) +
+                                                             "\", \"region\": \"test\"}}\n");
+            const std::string args = "--headless --seed " + std::to_string(seed) + " --data-dir '" + data.string() +
+                                     "' --join-room " + room + " --speed " + kSpeed + " --script '" +
+                                     (dir / "phone.tavo").string() + "'";
+            return std::async(std::launch::async, [args] { return runGameBinary(args); });
+        };
+        auto one = start("one", 11);
+        auto two = start("two", 12);
+        return {one.get(), two.get()};
+    }
+};
+
+TEST_F(TwoProcesses, PlayAWholeMatchByTapsAndAgreeOnTheScores)
+{
+    auto [one, two] = play("duel", tappingScript(300) + resultScript(60));
+    ASSERT_EQ(one.exitCode, 0) << one.output;
+    ASSERT_EQ(two.exitCode, 0) << two.output;
+    auto a = printed(one.output), b = printed(two.output);
+    ASSERT_TRUE(a.count("YourScore") && a.count("OppScore")) << one.output;
+    ASSERT_TRUE(b.count("YourScore") && b.count("OppScore")) << two.output;
+    RecordProperty("scores", a["YourScore"] + ":" + a["OppScore"] + " " + b["YourScore"] + ":" + b["OppScore"]);
+    EXPECT_EQ(a["YourScore"], b["OppScore"]);
+    EXPECT_EQ(a["OppScore"], b["YourScore"]);
+    // 21 plain boxes, three power boxes at 2 and the bomb at -1.
+    EXPECT_EQ(std::stoi(a["YourScore"]) + std::stoi(a["OppScore"]), 26) << one.output << two.output;
+}
+
+TEST_F(TwoProcesses, ATimeOutOnOnePhoneEndsTheMatchOnBoth)
+{
+    // Nobody taps: the room master's 60 s run out. Its phone ends the match on its own; the
+    // other ends it on reading code 3, long before its 20 s wait for a missing opponent
+    // could have ended it.
+    auto [one, two] = play("idle", "wait-scene Multiplayer 20\n" + resultScript(70));
+    ASSERT_EQ(one.exitCode, 0) << one.output;
+    ASSERT_EQ(two.exitCode, 0) << two.output;
+    EXPECT_EQ(printed(one.output)["YourScore"], "0");
+    EXPECT_EQ(printed(two.output)["YourScore"], "0");
+}
+
+}  // namespace

@@ -23,11 +23,12 @@ void TouchHandler_Multiplayer::start()
 {
     m_online.drawLineV = false;
     m_online.drawLineH = false;
+    m_started = true;
 }
 
 void TouchHandler_Multiplayer::request(LineKind kind, const std::string& rc)
 {
-    if (m_online.drawLineV || m_online.drawLineH) return;
+    if (!m_started || m_online.drawLineV || m_online.drawLineH) return;
     const bool master = services().rooms->isMasterClient();
     const PlayerTurn own = master ? PlayerTurn::player1 : PlayerTurn::player2;
     if (m_online.mTurn != own) return;

@@ -19,5 +19,9 @@ public:
 
 private:
     void request(LineKind kind, const std::string& rc);
+    // A tap can arrive in the screen's first frame, before start() has cleared the drawing
+    // flags; taken then, its line would be drawn together with the next one and the other
+    // phone would learn only one of the two.
+    bool m_started = false;
     Tavo_Array_Multiplayer& m_online;
 };

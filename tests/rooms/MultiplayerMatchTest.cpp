@@ -156,4 +156,30 @@ TEST_F(MasterPhone, PausedItStillTakesTheOpponentsLinesScoresAndTurnFromTheStrea
     EXPECT_EQ(line->picture(), handler->lineHorD);
 }
 
+TEST(OnlineTouch, ATapInTheScreensFirstFrameIsRefusedSoNoTurnDrawsTwoLines)
+{
+    TestServer server;
+    HeadlessHost host;
+    TestClient game{"Master"};
+    host.services.rooms = &game.rooms;
+    host.engine.addPoller([&] { game.rooms.poll(); });
+    ASSERT_TRUE(game.connect(server));
+    ASSERT_TRUE(game.create("Alone"));
+    ASSERT_TRUE(host.engine.loadSceneNow("Multiplayer"));
+    // Input comes first in a frame, before the new screen's components have started.
+    Vec2 where;
+    ASSERT_EQ(host.engine.scene().ui().tapTarget("LineH_0_0", where), "");
+    host.engine.pointerDown(where);
+    host.engine.pointerUp(where);
+    host.frames(1);
+    auto& online = host.world.records.online;
+    EXPECT_EQ(online.LineH[0][0], 0);
+    ASSERT_TRUE(host.tap("LineH_0_1"));
+    ASSERT_TRUE(host.tap("LineH_0_2"));
+    // Alone in the room the match stands frozen, so the accepted line waits as a request.
+    EXPECT_EQ(online.LineH[0][0], 0);
+    EXPECT_EQ(online.LineH[0][1], 1);
+    EXPECT_EQ(online.LineH[0][2], 0);
+}
+
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 // The screen's settings: how many pictures the chat offers, and where things sit.
 constexpr int kPictures = 10;
 constexpr int kPerRow = 5;
-constexpr Vec2 kChatButton{550, 60};
+constexpr Vec2 kChatButton{420, 60};
 constexpr Vec2 kMyBubble{62, 362};
 constexpr Vec2 kOppBubble{658, 362};
 constexpr float kBubbleSize = 96;

@@ -3,7 +3,7 @@
 class Scene;
 struct Tavo_Array_Multiplayer;
 
-// Adds the quick chat to a match screen: the chat button "Chat" beside the pause control,
+// Adds the quick chat to a match screen: the chat button "Chat" in the top bar,
 // its window "ChatWindow" with one control per picture ("ChatMessage1" up to
 // "ChatMessage10") and "ChatClose", this player's bubble "ChatBubbleMine" under this
 // player's card and the opponent's "ChatBubbleOpp" under the other card. The pause screen

@@ -13,9 +13,8 @@ namespace {
 
 // Two phones are two game processes: each headless `tavo` joins the same room of a real
 // tavo-rooms on loopback with its own data directory, plays its script, and prints the
-// result screen's scores. Both play ten times faster than the wall clock, so a whole match
-// of game time passes in seconds.
-constexpr const char* kSpeed = "10";
+// result screen's scores. Both play several times faster than the wall clock, so a whole
+// match of game time passes in seconds.
 
 // A script that taps every line once per pass in reading order, as a player who knows nothing
 // of the board would: taps out of turn or on drawn lines are refused, so in each pass the
@@ -58,7 +57,7 @@ protected:
     TempDir dir;
 
     // Starts both phones with their scripts at once and waits for both to finish.
-    std::pair<GameRun, GameRun> play(const std::string& room, const std::string& script)
+    std::pair<GameRun, GameRun> play(const std::string& room, const std::string& script, int speed)
     {
         TempDir::writeFile(dir / "phone.tavo", script);
         auto start = [&](const std::string& name, int seed) {
@@ -68,7 +67,7 @@ protected:
                                                              std::to_string(server.port()) +
                                                              "\", \"region\": \"test\"}}\n");
             const std::string args = "--headless --seed " + std::to_string(seed) + " --data-dir '" + data.string() +
-                                     "' --join-room " + room + " --speed " + kSpeed + " --script '" +
+                                     "' --join-room " + room + " --speed " + std::to_string(speed) + " --script '" +
                                      (dir / "phone.tavo").string() + "'";
             return std::async(std::launch::async, [args] { return runGameBinary(args); });
         };
@@ -80,7 +79,7 @@ protected:
 
 TEST_F(TwoProcesses, PlayAWholeMatchByTapsAndAgreeOnTheScores)
 {
-    auto [one, two] = play("duel", tappingScript(300) + resultScript(60));
+    auto [one, two] = play("duel", tappingScript(300) + resultScript(60), 10);
     ASSERT_EQ(one.exitCode, 0) << one.output;
     ASSERT_EQ(two.exitCode, 0) << two.output;
     auto a = printed(one.output), b = printed(two.output);
@@ -95,10 +94,11 @@ TEST_F(TwoProcesses, PlayAWholeMatchByTapsAndAgreeOnTheScores)
 
 TEST_F(TwoProcesses, ATimeOutOnOnePhoneEndsTheMatchOnBoth)
 {
-    // Nobody taps: the room master's 60 s run out. Its phone ends the match on its own; the
-    // other ends it on reading code 3, long before its 20 s wait for a missing opponent
-    // could have ended it.
-    auto [one, two] = play("idle", "wait-scene Multiplayer 20\n" + resultScript(70));
+    // Nobody taps: the room master's 60 s run out. Its phone ends the match on its own and
+    // leaves 3 s later; the other ends it on reading code 3, before its 20 s wait for the
+    // missing opponent could have ended it (at 83 s at the earliest). Half the speed of the
+    // whole match, so that neither process falls far behind the other on a busy machine.
+    auto [one, two] = play("idle", "wait-scene Multiplayer 20\n" + resultScript(78), 5);
     ASSERT_EQ(one.exitCode, 0) << one.output;
     ASSERT_EQ(two.exitCode, 0) << two.output;
     EXPECT_EQ(printed(one.output)["YourScore"], "0");

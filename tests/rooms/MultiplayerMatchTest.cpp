@@ -61,7 +61,9 @@ TEST_F(SecondPhone, TakesTheSpecialBoxLayoutOnceAndPutsTheMarkersOnItInReadingOr
     EXPECT_EQ(online().Box[0][3], 2);
     for (int i = 0; i < 4; ++i) {
         auto [r, c] = first[i];
-        if (i > 0) EXPECT_EQ(online().Box[r][c], 3);
+        if (i > 0) {
+            EXPECT_EQ(online().Box[r][c], 3);
+        }
         ASSERT_NE(handler->mPower[static_cast<std::size_t>(i)], nullptr);
         EXPECT_TRUE(standsOn(*handler->mPower[static_cast<std::size_t>(i)], *imageAt(handler->mTavo, r, c))) << i;
     }

@@ -23,8 +23,9 @@ std::vector<StreamValue> handUpdate(const std::string& line, std::int32_t code, 
 std::vector<StreamValue> handUpdateWithBoxes(const std::string& line, const std::vector<std::int32_t>& boxes,
                                              std::int32_t code, std::int32_t score)
 {
-    auto u = handUpdate(line, code, score);
-    for (std::int32_t b : boxes) u.push_back(b);
+    std::vector<StreamValue> u = handUpdate(line, code, score);
+    u.reserve(u.size() + boxes.size());
+    for (std::int32_t b : boxes) u.emplace_back(std::in_place_type<std::int32_t>, b);
     return u;
 }
 

@@ -317,6 +317,9 @@ bool WebSocketRoomClient::on(const SM::Error& m)
         return true;
     }
     m_log.error("rooms: the room service refused an operation: " + m.message);
+    // Only a page request is refused this way for its rate: it may be asked again.
+    if (m.code == ReturnCode::TooManyRequests && m_pageRequested && m_inLobby) m_lobbyHasMore = true;
+    m_pageRequested = false;
     emit([&m](RoomListener& l) { l.onOperationRefused(m.code, m.message); });
     return true;
 }
@@ -347,6 +350,7 @@ void WebSocketRoomClient::clearLobby()
 {
     m_inLobby = false;
     m_lobbyHasMore = false;
+    m_pageRequested = false;
     m_lobbyFullLogged = false;
     m_lobbyRooms.clear();
     m_lobbyIndex.clear();
@@ -401,6 +405,7 @@ bool WebSocketRoomClient::on(const SM::RoomPage& m)
     }
     for (const RoomListEntry& r : m.rooms) mergeLobbyEntry(r);
     m_lobbyHasMore = m.more;
+    m_pageRequested = false;
     emit([&m](RoomListener& l) { l.onRoomListUpdate(m.rooms); });
     return true;
 }
@@ -615,6 +620,7 @@ bool WebSocketRoomClient::requestMoreRooms()
     if (!m_inLobby || !m_lobbyHasMore) return false;
     // One page at a time: the next request waits for this page.
     m_lobbyHasMore = false;
+    m_pageRequested = true;
     return send(CM{CM::MoreRooms{}});
 }
 

@@ -163,6 +163,7 @@ private:
 
     bool m_inLobby = false;
     bool m_lobbyHasMore = false;
+    bool m_pageRequested = false;  // a more-rooms request waits for its page
     bool m_lobbyFullLogged = false;
     std::vector<RoomListEntry> m_lobbyRooms;
     std::unordered_map<std::string, std::size_t> m_lobbyIndex;  // room name: its place in m_lobbyRooms

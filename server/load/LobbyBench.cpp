@@ -28,7 +28,7 @@ struct Lobby {
     }
     VersionSpace space;
     AddressBook book;
-    std::vector<Player> players;
+    std::vector<ServerPlayer> players;
     std::vector<std::string> names;
 };
 
@@ -56,7 +56,7 @@ BENCHMARK(BM_NextPage)->Arg(50000);
 void BM_RoomChange(benchmark::State& state)
 {
     Lobby lobby(static_cast<int>(state.range(0)));
-    Player visitor;
+    ServerPlayer visitor;
     std::size_t i = 0;
     for (auto _ : state) {
         Room& room = *lobby.space.findRoom(lobby.names[i++ % lobby.names.size()]);
@@ -74,7 +74,7 @@ BENCHMARK(BM_RoomChange)->Arg(50000);
 void BM_ReadChanges(benchmark::State& state)
 {
     Lobby lobby(static_cast<int>(state.range(0)));
-    Player visitor;
+    ServerPlayer visitor;
     const auto changes = static_cast<std::size_t>(state.range(1));
     for (std::size_t i = 0; i < changes; ++i) {
         Room& room = *lobby.space.findRoom(lobby.names[i % lobby.names.size()]);

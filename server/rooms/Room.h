@@ -37,7 +37,7 @@ public:
     // Whether a second player ever entered; a private room nobody joined expires.
     bool everJoined() const { return m_everJoined; }
     std::chrono::steady_clock::time_point createdAt() const { return m_createdAt; }
-    const std::vector<Player*>& members() const { return m_members; }
+    const std::vector<ServerPlayer*>& members() const { return m_members; }
     // The earliest-joined player still in the room.
     ServerPlayer* master() const { return m_members.empty() ? nullptr : m_members.front(); }
     const std::string& scene() const { return m_scene; }

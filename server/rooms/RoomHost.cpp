@@ -58,10 +58,10 @@ std::string RoomHost::who(const ServerPlayer& p) const
     return "conn " + std::to_string(p.peer->connectionId());
 }
 
-Player& RoomHost::join(Peer& peer, AddressEntry& address)
+ServerPlayer& RoomHost::join(Peer& peer, AddressEntry& address)
 {
     const Clock::time_point now = Clock::now();
-    auto player = std::make_unique<Player>();
+    auto player = std::make_unique<ServerPlayer>();
     player->peer = &peer;
     player->address = &address;
     player->roomRequests = TokenBucket(m_config.roomRequestBurst,
@@ -69,7 +69,7 @@ Player& RoomHost::join(Peer& peer, AddressEntry& address)
     player->pageRequests = TokenBucket(m_config.pageRequestBurst,
                                        std::chrono::duration<double>(m_config.pageRequestBurst / m_config.pageRequestsPerSecond), now);
     player->guesses = TokenBucket(m_config.guessesPerConnection, std::chrono::minutes(1), now);
-    Player& ref = *player;
+    ServerPlayer& ref = *player;
     m_players.emplace(&ref, std::move(player));
     return ref;
 }
@@ -173,7 +173,7 @@ void RoomHost::handle(ServerPlayer& p, const M::LeaveLobby&)
     p.peer->send(frame(SM::LobbyLeft{}));
 }
 
-void RoomHost::handle(Player& p, const M::MoreRooms&)
+void RoomHost::handle(ServerPlayer& p, const M::MoreRooms&)
 {
     if (!p.inLobby) return refuse(p, "more-rooms", ReturnCode::NotInLobby, "join the lobby first");
     if (!p.pageRequests.take(Clock::now())) {
@@ -183,7 +183,7 @@ void RoomHost::handle(Player& p, const M::MoreRooms&)
     p.peer->send(frame(p.space->feed().nextPage(p.lobby)));
 }
 
-bool RoomHost::takeRoomRequest(Player& p, SM::Request request)
+bool RoomHost::takeRoomRequest(ServerPlayer& p, SM::Request request)
 {
     if (p.roomRequests.take(Clock::now())) return true;
     m_metrics.refuse(ServerMetrics::Refusal::RoomRequests);
@@ -223,7 +223,7 @@ void RoomHost::handle(ServerPlayer& p, const M::CreateRoom& m)
 // that is closed or full. Guesses are limited per connection and per address; once the whole
 // server has seen more than normal play makes, only addresses without a recent failed guess
 // may guess at all.
-bool RoomHost::mayGuess(Player& p, Clock::time_point now, int& retrySeconds)
+bool RoomHost::mayGuess(ServerPlayer& p, Clock::time_point now, int& retrySeconds)
 {
     AddressEntry& address = *p.address;
     const bool recentFailure = address.everFailed && now - address.lastGuessFailure < m_config.guessWindow;
@@ -235,7 +235,7 @@ bool RoomHost::mayGuess(Player& p, Clock::time_point now, int& retrySeconds)
     return retrySeconds == 0;
 }
 
-void RoomHost::guessFailed(Player& p, Clock::time_point now)
+void RoomHost::guessFailed(ServerPlayer& p, Clock::time_point now)
 {
     p.guesses.take(now);
     p.address->guesses.take(now);
@@ -244,7 +244,7 @@ void RoomHost::guessFailed(Player& p, Clock::time_point now)
     p.address->lastGuessFailure = now;
 }
 
-void RoomHost::handle(Player& p, const M::JoinRoom& m)
+void RoomHost::handle(ServerPlayer& p, const M::JoinRoom& m)
 {
     constexpr auto kRequest = SM::Request::JoinRoom;
     if (p.room) return failRequest(p, kRequest, ReturnCode::AlreadyInRoom, "already in a room");
@@ -334,8 +334,8 @@ void RoomHost::expireHiddenRooms(Clock::time_point now)
         if (!room || room->createdAt() != hidden.createdAt || room->everJoined()) continue;
         ++m_metrics.roomsExpired;
         m_log.debug("private room " + room->name() + " expired: nobody joined");
-        const std::vector<Player*> members = room->members();
-        for (Player* member : members) {
+        const std::vector<ServerPlayer*> members = room->members();
+        for (ServerPlayer* member : members) {
             member->peer->send(frame(SM::Error{ReturnCode::RoomExpired, "nobody joined the private room in time", false}));
             exitRoom(*member);
             member->peer->send(frame(SM::LeftRoom{}));
@@ -427,7 +427,7 @@ void RoomHost::flushLobby(VersionSpace& space)
     std::unordered_map<std::uint64_t, std::pair<SharedFrame, std::uint64_t>> shared;
     std::uint64_t oldest = feed.endSeq();
     std::vector<RoomListEntry> changes;
-    for (Player* member : space.lobby()) {
+    for (ServerPlayer* member : space.lobby()) {
         LobbyFeed::Position& position = member->lobby;
         if (position.next != feed.endSeq()) {
             const auto cached = position.atEnd ? shared.find(position.next) : shared.end();

@@ -37,7 +37,7 @@ public:
     void start();
     void stop();
     // Called by a session once its WebSocket is open; the player lives until leave(player).
-    Player& join(Peer& peer, AddressEntry& address);
+    ServerPlayer& join(Peer& peer, AddressEntry& address);
     // Called by a session for every binary frame the client sent.
     void receive(ServerPlayer& player, std::string_view frame);
     // Called by a session when its connection has ended, for whatever reason.
@@ -48,33 +48,33 @@ public:
 
 private:
     using M = ClientMessage;
-    void handle(Player& p, const M::Hello& m);
-    void handle(Player& p, const M::SetNickName& m);
-    void handle(Player& p, const M::JoinLobby& m);
-    void handle(Player& p, const M::LeaveLobby& m);
-    void handle(Player& p, const M::CreateRoom& m);
-    void handle(Player& p, const M::JoinRoom& m);
-    void handle(Player& p, const M::JoinRandomRoom& m);
-    void handle(Player& p, const M::LeaveRoom& m);
-    void handle(Player& p, const M::CloseRoom& m);
-    void handle(Player& p, const M::LoadScene& m);
-    void handle(Player& p, const M::CreateObject& m);
-    void handle(Player& p, const M::WriteStream& m);
-    void handle(Player& p, const M::CallOthers& m);
-    void handle(Player& p, const M::MoreRooms& m);
+    void handle(ServerPlayer& p, const M::Hello& m);
+    void handle(ServerPlayer& p, const M::SetNickName& m);
+    void handle(ServerPlayer& p, const M::JoinLobby& m);
+    void handle(ServerPlayer& p, const M::LeaveLobby& m);
+    void handle(ServerPlayer& p, const M::CreateRoom& m);
+    void handle(ServerPlayer& p, const M::JoinRoom& m);
+    void handle(ServerPlayer& p, const M::JoinRandomRoom& m);
+    void handle(ServerPlayer& p, const M::LeaveRoom& m);
+    void handle(ServerPlayer& p, const M::CloseRoom& m);
+    void handle(ServerPlayer& p, const M::LoadScene& m);
+    void handle(ServerPlayer& p, const M::CreateObject& m);
+    void handle(ServerPlayer& p, const M::WriteStream& m);
+    void handle(ServerPlayer& p, const M::CallOthers& m);
+    void handle(ServerPlayer& p, const M::MoreRooms& m);
 
-    void enterRoom(Player& p, Room& room);
-    void exitRoom(Player& p);
-    void refuse(Player& p, const char* op, ReturnCode code, const std::string& message);
-    void failRequest(Player& p, ServerMessage::Request request, ReturnCode code, const std::string& message);
-    bool takeRoomRequest(Player& p, ServerMessage::Request request);
-    bool mayGuess(Player& p, Clock::time_point now, int& retrySeconds);
-    void guessFailed(Player& p, Clock::time_point now);
+    void enterRoom(ServerPlayer& p, Room& room);
+    void exitRoom(ServerPlayer& p);
+    void refuse(ServerPlayer& p, const char* op, ReturnCode code, const std::string& message);
+    void failRequest(ServerPlayer& p, ServerMessage::Request request, ReturnCode code, const std::string& message);
+    bool takeRoomRequest(ServerPlayer& p, ServerMessage::Request request);
+    bool mayGuess(ServerPlayer& p, Clock::time_point now, int& retrySeconds);
+    void guessFailed(ServerPlayer& p, Clock::time_point now);
     void removeRoom(VersionSpace& space, Room& room);
     void tick();
     void flushLobby(VersionSpace& space);
     void expireHiddenRooms(Clock::time_point now);
-    std::string who(const Player& p) const;
+    std::string who(const ServerPlayer& p) const;
 
     static SharedFrame frame(ServerMessage::Body body);
 

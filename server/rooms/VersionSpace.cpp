@@ -39,7 +39,7 @@ void VersionSpace::removeFromLobby(ServerPlayer& player)
 {
     if (!player.inLobby) return;
     player.inLobby = false;
-    Player* last = m_lobby.back();
+    ServerPlayer* last = m_lobby.back();
     m_lobby[player.lobbySlot] = last;
     last->lobbySlot = player.lobbySlot;
     m_lobby.pop_back();

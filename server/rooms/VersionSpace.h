@@ -7,7 +7,7 @@
 #include <vector>
 #include "server/rooms/JoinableIndex.h"
 #include "server/rooms/LobbyFeed.h"
-#include "server/rooms/Player.h"
+#include "server/rooms/ServerPlayer.h"
 #include "server/rooms/Room.h"
 
 // Everything players of one game version share: their rooms, their lobby and the index of
@@ -29,15 +29,15 @@ public:
     // An open, visible room with space, fairly chosen among the addresses that made them.
     Room* pickRandomJoinable(std::mt19937& random) { return m_joinable.pick(random); }
 
-    void addToLobby(Player& player);
-    void removeFromLobby(Player& player);
-    const std::vector<Player*>& lobby() const { return m_lobby; }
+    void addToLobby(ServerPlayer& player);
+    void removeFromLobby(ServerPlayer& player);
+    const std::vector<ServerPlayer*>& lobby() const { return m_lobby; }
     LobbyFeed& feed() { return m_feed; }
 
 private:
     std::string m_gameVersion;
     std::unordered_map<std::string, std::unique_ptr<Room>> m_rooms;
-    std::vector<Player*> m_lobby;
+    std::vector<ServerPlayer*> m_lobby;
     LobbyFeed m_feed;
     JoinableIndex m_joinable;
 };

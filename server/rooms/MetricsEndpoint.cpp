@@ -69,7 +69,7 @@ struct Scrape : std::enable_shared_from_this<Scrape> {
 }  // namespace
 
 MetricsEndpoint::MetricsEndpoint(asio::io_context& io, std::function<std::string()> report)
-    : m_io(io), m_report(std::move(report)), m_acceptor(io), m_retry(io)
+    : m_report(std::move(report)), m_acceptor(io), m_retry(io)
 {
 }
 

@@ -20,7 +20,6 @@ public:
 private:
     void accept();
 
-    boost::asio::io_context& m_io;
     std::function<std::string()> m_report;
     boost::asio::ip::tcp::acceptor m_acceptor;
     boost::asio::steady_timer m_retry;

@@ -18,7 +18,7 @@ std::string seconds(int n)
 
 RoomHost::RoomHost(const ServerConfig& config, const ServerLog& log, boost::asio::io_context& io, AddressBook& addresses,
                    ServerMetrics& metrics)
-    : m_config(config), m_log(log), m_io(io), m_addresses(addresses), m_metrics(metrics), m_tickTimer(io),
+    : m_config(config), m_log(log), m_addresses(addresses), m_metrics(metrics), m_tickTimer(io),
       m_serverGuesses(config.guessesPerServer, std::chrono::minutes(1), Clock::now()), m_random(std::random_device{}())
 {
 }

@@ -80,7 +80,6 @@ private:
 
     const ServerConfig& m_config;
     const ServerLog& m_log;
-    boost::asio::io_context& m_io;
     std::unordered_map<ServerPlayer*, std::unique_ptr<ServerPlayer>> m_players;
     std::unordered_map<std::string, std::unique_ptr<VersionSpace>> m_spaces;
     AddressBook& m_addresses;

@@ -18,7 +18,18 @@ constexpr auto kIdleTimeout = std::chrono::seconds(20);
 // Frames the game queued but the server has not taken; beyond this the link is hopeless.
 constexpr std::size_t kMaxOutgoingBytes = 1024 * 1024;
 // Socket handlers run in one pump; bounds the work of one frame when a lot has arrived.
-constexpr int kMaxHandlersPerPump = 4096;
+constexpr int kMaxHandlersPerPump = 1024;
+// Received frames held for the game before reading pauses.
+constexpr std::size_t kMaxWaitingFrames = 1024;
+
+// The reason a refusing server gave in its HTTP answer, cut short and without control characters.
+std::string refusalReason(const std::string& body)
+{
+    std::string out;
+    for (char c : body.substr(0, 200))
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out.push_back(c);
+    return out.empty() ? "no reason given" : out;
+}
 }  // namespace
 
 ClientConnection::ClientConnection(ServiceUrl url, std::string caFile) : m_url(std::move(url)), m_caFile(std::move(caFile))
@@ -101,9 +112,13 @@ void ClientConnection::handshakeWebSocket(Ws& ws)
     ws.set_option(timeout);
     ws.read_message_max(ProtocolLimits::kMaxServerMessageBytes);
     ws.binary(true);
-    ws.async_handshake(m_url.hostHeader(), m_url.path, [this](beast::error_code ec) {
+    ws.async_handshake(m_upgradeResponse, m_url.hostHeader(), m_url.path, [this](beast::error_code ec) {
         if (m_state == State::Closed) return;
+        if (ec && m_upgradeResponse.result() == beast::http::status::service_unavailable)
+            return end(ReturnCode::ConnectionRefused,
+                       "the room service refused the connection: " + refusalReason(m_upgradeResponse.body()));
         if (ec) return end(ReturnCode::ConnectionFailed, "WebSocket handshake failed: " + ec.message());
+        m_upgradeResponse = {};
         opened();
     });
 }
@@ -136,6 +151,10 @@ void ClientConnection::read()
             const auto data = m_buffer.cdata();
             if (m_state == State::Open) m_incoming.emplace_back(static_cast<const char*>(data.data()), data.size());
             m_buffer.consume(m_buffer.size());
+            if (m_incoming.size() >= kMaxWaitingFrames) {
+                m_readPaused = true;
+                return;
+            }
             read();
         });
     });
@@ -209,6 +228,10 @@ void ClientConnection::end(ReturnCode code, std::string message)
 
 void ClientConnection::pump()
 {
+    if (m_readPaused && m_incoming.size() < kMaxWaitingFrames / 2 && (m_state == State::Open || m_state == State::Closing)) {
+        m_readPaused = false;
+        read();
+    }
     m_io.restart();
     for (int i = 0; i < kMaxHandlersPerPump; ++i)
         if (m_io.poll_one() == 0) break;

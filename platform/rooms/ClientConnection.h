@@ -30,7 +30,8 @@ public:
 
     // Resolves the host (numeric addresses need no look-up) and starts connecting.
     void start();
-    // Runs every socket operation that is ready, without blocking.
+    // Runs every socket operation that is ready, without blocking. Reading pauses while many
+    // received frames wait, so a flood from the server stays in the socket, not in memory.
     void pump();
     // Queues a frame; frames queued while connecting go out once the connection is open.
     // False once the connection is closing or closed.
@@ -67,7 +68,9 @@ private:
     std::optional<boost::asio::ssl::context> m_tls;
     std::variant<std::monostate, std::unique_ptr<PlainWs>, std::unique_ptr<TlsWs>> m_ws;
     boost::beast::flat_buffer m_buffer;
+    boost::beast::websocket::response_type m_upgradeResponse;
     std::deque<std::string> m_incoming;
+    bool m_readPaused = false;  // enough frames wait for the game; read on once it took some
     std::deque<std::string> m_outgoing;
     std::size_t m_outgoingBytes = 0;
     State m_state = State::Connecting;

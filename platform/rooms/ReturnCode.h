@@ -27,4 +27,10 @@ enum class ReturnCode : std::int32_t {
     ConnectionFailed = 20,    // client side: the server could not be reached
     ConnectionClosed = 21,    // client side: the connection ended
     ServerShuttingDown = 22,
+    TooManyRequests = 23,     // room requests or page requests faster than the server allows
+    TooManyGuesses = 24,      // too many joins by name that found no room: refused until the window passes
+    RoomExpired = 25,         // a private room nobody joined in time was closed
+    ConnectionRefused = 26,   // client side: the server refused the connection (busy, or too many from this address)
+    NoWelcome = 27,           // client side: the server did not welcome the client in time
+    NotInLobby = 28,          // more-rooms outside the lobby
 };

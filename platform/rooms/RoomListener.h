@@ -13,7 +13,9 @@ public:
     virtual ~RoomListener() = default;
     // The connection is up and the server accepted this client; regionCode is the server's region.
     virtual void onConnectedToMaster(const std::string& /*regionCode*/) {}
-    // The connection could not be made or ended without this client's disconnect().
+    // The connection could not be made or ended without this client's disconnect(): among the
+    // codes, ConnectionRefused (the server is busy or this address has too many connections;
+    // the message says which) and NoWelcome (the server never answered the hello).
     virtual void onConnectionLost(ReturnCode /*code*/, const std::string& /*message*/) {}
     // This client's own disconnect() has finished.
     virtual void onDisconnected() {}
@@ -21,7 +23,8 @@ public:
     virtual void onJoinedLobby() {}
     // The lobby was left.
     virtual void onLeftLobby() {}
-    // Rooms of the lobby changed; each entry is one room's latest state (see RoomListEntry).
+    // Rooms of the lobby changed, or a page of the list arrived; each entry is one room's latest
+    // state (see RoomListEntry). RoomService::lobbyRooms() holds the whole list so far.
     virtual void onRoomListUpdate(const std::vector<RoomListEntry>& /*rooms*/) {}
     // This client is now in a room (created or joined); currentRoom() is filled.
     virtual void onJoinedRoom() {}
@@ -37,7 +40,8 @@ public:
     virtual void onPlayerLeft(const RoomPlayer& /*player*/) {}
     // The room master changed, because the master left; newMaster may be this client.
     virtual void onMasterClientSwitched(const RoomPlayer& /*newMaster*/) {}
-    // This client has left the room it asked to leave.
+    // This client has left the room it asked to leave, or the server ended its stay: a
+    // private room nobody joined expired (onOperationRefused with RoomExpired comes first).
     virtual void onLeftRoom() {}
     // The current room was closed: nobody else can join; it stays visible.
     virtual void onRoomClosed() {}

@@ -72,8 +72,15 @@ public:
     virtual bool leaveLobby() = 0;
     // True between onJoinedLobby and leaving the lobby, joining a room or losing the connection.
     virtual bool isInLobby() const = 0;
-    // The rooms the lobby lists now, merged from every update: one entry per room, listable only.
+    // The rooms the lobby lists now, merged from every page and update: one entry per room,
+    // listable only, in no particular order. The server sends the list a page at a time, in
+    // name order (the first page on joining); the client keeps a bounded number of entries.
     virtual const std::vector<RoomListEntry>& lobbyRooms() const = 0;
+    // Called by the lobby screens when the player scrolls to the end of the list: asks for the
+    // next page; onRoomListUpdate follows. False when there is none or it does not apply.
+    virtual bool requestMoreRooms() { return false; }
+    // Whether the server has rooms after the last page this client got.
+    virtual bool lobbyHasMoreRooms() const { return false; }
 
     // Rooms. Joining a room leaves the lobby; after leaving the room, join the lobby again if needed.
     // Called by random matchmaking: join any open, visible room with space, or onJoinRandomFailed.

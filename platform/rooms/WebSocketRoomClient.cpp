@@ -98,6 +98,7 @@ bool WebSocketRoomClient::connect(const RoomServiceConfig& config)
         queueEvent([problem](RoomListener& l) { l.onConnectionLost(ReturnCode::ConnectionFailed, problem); });
         return false;
     }
+    m_welcomeTimeout = config.welcomeTimeoutSeconds > 0 ? config.welcomeTimeoutSeconds : 10;
     m_log.info("rooms: connecting to " + url.hostHeader() + (url.tls ? " over TLS" : ""));
     m_connection = std::make_unique<ClientConnection>(url, config.caFile);
     m_link = Link::Connecting;
@@ -112,8 +113,7 @@ void WebSocketRoomClient::disconnect()
     m_log.info("rooms: disconnecting");
     m_link = Link::Closing;
     ++m_session;
-    m_inLobby = false;
-    m_lobbyRooms.clear();
+    clearLobby();
     clearRoom();
     m_roomState = RoomState::None;
     if (m_connection) m_connection->close();
@@ -132,8 +132,8 @@ void WebSocketRoomClient::resetSession()
     m_fatalCode = ReturnCode::Ok;
     m_fatalMessage.clear();
     m_sessionOver = false;
-    m_inLobby = false;
-    m_lobbyRooms.clear();
+    m_upgradedAt.reset();
+    clearLobby();
     clearRoom();
     m_roomState = RoomState::None;
     m_joinKind = JoinKind::None;
@@ -174,6 +174,7 @@ void WebSocketRoomClient::poll()
     }
     drainAllPending();
     processIncoming();
+    checkWelcomeTime();
     finishIfClosed();
     writeStreams();
     if (m_connection) m_connection->pump();
@@ -182,7 +183,9 @@ void WebSocketRoomClient::poll()
 void WebSocketRoomClient::processIncoming()
 {
     const std::uint64_t session = m_session;
+    const double deadline = steadySeconds() + kPollBudgetSeconds;
     while (m_connection && session == m_session && !m_sessionOver && !m_connection->incoming().empty()) {
+        if (steadySeconds() > deadline) return;  // the rest waits for the next frame
         std::string frame = std::move(m_connection->incoming().front());
         m_connection->incoming().pop_front();
         if (m_link == Link::Closing) continue;
@@ -197,6 +200,26 @@ void WebSocketRoomClient::processIncoming()
             return;
         }
     }
+}
+
+// A server (or a proxy) that took the upgrade but never says welcome must not keep the game
+// waiting for ever.
+void WebSocketRoomClient::checkWelcomeTime()
+{
+    if (m_link != Link::Connecting || !m_connection || m_sessionOver ||
+        m_connection->state() != ClientConnection::State::Open)
+        return;
+    const double now = steadySeconds();
+    if (!m_upgradedAt) m_upgradedAt = now;
+    if (now - *m_upgradedAt < m_welcomeTimeout) return;
+    const std::string reason = "the room service did not welcome us within " +
+                               std::to_string(static_cast<int>(m_welcomeTimeout)) + " s";
+    m_log.error("rooms: " + reason + "; closing the connection");
+    m_sessionOver = true;
+    m_fatalCode = ReturnCode::NoWelcome;
+    m_fatalMessage = reason;
+    m_connection->incoming().clear();
+    m_connection->close();
 }
 
 void WebSocketRoomClient::protocolError(const std::string& reason)
@@ -214,8 +237,11 @@ void WebSocketRoomClient::protocolError(const std::string& reason)
 void WebSocketRoomClient::finishIfClosed()
 {
     if (!m_connection) return;
-    // A session that is over ends at once for the game, whatever the socket still does.
-    if (m_connection->state() != ClientConnection::State::Closed && !m_sessionOver) return;
+    // A session that is over ends at once for the game, whatever the socket still does; a
+    // closed socket ends it once what it delivered has been handled.
+    if (!m_sessionOver &&
+        (m_connection->state() != ClientConnection::State::Closed || !m_connection->incoming().empty()))
+        return;
     const Link link = m_link;
     ReturnCode code = m_connection->endCode();
     std::string message = m_connection->endMessage();
@@ -291,35 +317,95 @@ bool WebSocketRoomClient::on(const SM::Error& m)
         return true;
     }
     m_log.error("rooms: the room service refused an operation: " + m.message);
+    // Only a page request is refused this way for its rate: it may be asked again.
+    if (m.code == ReturnCode::TooManyRequests && m_pageRequested && m_inLobby) m_lobbyHasMore = true;
+    m_pageRequested = false;
     emit([&m](RoomListener& l) { l.onOperationRefused(m.code, m.message); });
     return true;
 }
 
 bool WebSocketRoomClient::on(const SM::LobbyJoined&)
 {
+    clearLobby();
     m_inLobby = true;
-    m_lobbyRooms.clear();
     emit([](RoomListener& l) { l.onJoinedLobby(); });
     return true;
 }
 
 bool WebSocketRoomClient::on(const SM::LobbyLeft&)
 {
-    m_inLobby = false;
-    m_lobbyRooms.clear();
+    clearLobby();
     emit([](RoomListener& l) { l.onLeftLobby(); });
     return true;
 }
 
+bool WebSocketRoomClient::validRoomEntries(const std::vector<RoomListEntry>& rooms) const
+{
+    for (const RoomListEntry& r : rooms)
+        if (!TextRules::isValidName(r.name) || r.maxPlayers < 1 || r.playerCount > r.maxPlayers) return false;
+    return true;
+}
+
+void WebSocketRoomClient::clearLobby()
+{
+    m_inLobby = false;
+    m_lobbyHasMore = false;
+    m_pageRequested = false;
+    m_lobbyFullLogged = false;
+    m_lobbyRooms.clear();
+    m_lobbyIndex.clear();
+}
+
+// One room's latest state: replaces the entry of that name, drops it when it is no longer
+// listable; constant time, so a huge list costs no more per entry than a short one.
+void WebSocketRoomClient::mergeLobbyEntry(const RoomListEntry& entry)
+{
+    const auto it = m_lobbyIndex.find(entry.name);
+    if (it != m_lobbyIndex.end()) {
+        const std::size_t slot = it->second;
+        if (entry.listable()) {
+            m_lobbyRooms[slot] = entry;
+            return;
+        }
+        m_lobbyIndex.erase(it);
+        if (slot != m_lobbyRooms.size() - 1) {
+            m_lobbyRooms[slot] = std::move(m_lobbyRooms.back());
+            m_lobbyIndex[m_lobbyRooms[slot].name] = slot;
+        }
+        m_lobbyRooms.pop_back();
+        return;
+    }
+    if (!entry.listable()) return;
+    if (m_lobbyRooms.size() >= kMaxLobbyRooms) {
+        if (!m_lobbyFullLogged) m_log.info("rooms: the lobby list holds its most rooms; further rooms are left out");
+        m_lobbyFullLogged = true;
+        return;
+    }
+    m_lobbyIndex.emplace(entry.name, m_lobbyRooms.size());
+    m_lobbyRooms.push_back(entry);
+}
+
 bool WebSocketRoomClient::on(const SM::RoomList& m)
 {
-    for (const RoomListEntry& r : m.rooms)
-        if (!TextRules::isValidName(r.name) || r.maxPlayers < 1 || r.playerCount > r.maxPlayers) return false;
+    if (!validRoomEntries(m.rooms)) return false;
     if (!m_inLobby) return true;
-    for (const RoomListEntry& r : m.rooms) {
-        std::erase_if(m_lobbyRooms, [&r](const RoomListEntry& e) { return e.name == r.name; });
-        if (r.listable()) m_lobbyRooms.push_back(r);
+    for (const RoomListEntry& r : m.rooms) mergeLobbyEntry(r);
+    emit([&m](RoomListener& l) { l.onRoomListUpdate(m.rooms); });
+    return true;
+}
+
+bool WebSocketRoomClient::on(const SM::RoomPage& m)
+{
+    if (!validRoomEntries(m.rooms)) return false;
+    if (!m_inLobby) return true;
+    if (m.first) {
+        m_lobbyRooms.clear();
+        m_lobbyIndex.clear();
+        m_lobbyFullLogged = false;
     }
+    for (const RoomListEntry& r : m.rooms) mergeLobbyEntry(r);
+    m_lobbyHasMore = m.more;
+    m_pageRequested = false;
     emit([&m](RoomListener& l) { l.onRoomListUpdate(m.rooms); });
     return true;
 }
@@ -343,8 +429,7 @@ bool WebSocketRoomClient::on(const SM::JoinedRoom& m)
     if (!localSeen || !masterSeen) return false;
     m_roomState = RoomState::In;
     m_joinKind = JoinKind::None;
-    m_inLobby = false;
-    m_lobbyRooms.clear();
+    clearLobby();
     m_room = CurrentRoom{};
     m_room.name = m.name;
     m_room.open = m.open;
@@ -384,6 +469,14 @@ bool WebSocketRoomClient::on(const SM::RequestFailed& m)
 
 bool WebSocketRoomClient::on(const SM::LeftRoom&)
 {
+    if (m_roomState == RoomState::In) {
+        // The server ended this client's stay (a private room nobody joined expired).
+        m_log.info("rooms: the room service took us out of room " + m_room.name);
+        clearRoom();
+        m_roomState = RoomState::None;
+        emit([](RoomListener& l) { l.onLeftRoom(); });
+        return true;
+    }
     if (m_roomState == RoomState::Leaving) {
         const JoinKind next = m_joinAfterLeave;
         m_joinAfterLeave = JoinKind::None;
@@ -520,6 +613,15 @@ bool WebSocketRoomClient::leaveLobby()
 {
     if (m_link != Link::Up) return false;
     return send(CM{CM::LeaveLobby{}});
+}
+
+bool WebSocketRoomClient::requestMoreRooms()
+{
+    if (!m_inLobby || !m_lobbyHasMore) return false;
+    // One page at a time: the next request waits for this page.
+    m_lobbyHasMore = false;
+    m_pageRequested = true;
+    return send(CM{CM::MoreRooms{}});
 }
 
 // ---- rooms ----

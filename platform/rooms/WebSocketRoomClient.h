@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -47,6 +48,13 @@ public:
     bool leaveLobby() override;
     bool isInLobby() const override { return m_inLobby; }
     const std::vector<RoomListEntry>& lobbyRooms() const override { return m_lobbyRooms; }
+    bool requestMoreRooms() override;
+    bool lobbyHasMoreRooms() const override { return m_inLobby && m_lobbyHasMore; }
+
+    // Lobby entries kept at most; further rooms are not held until others go.
+    static constexpr std::size_t kMaxLobbyRooms = 2000;
+    // How long one poll() may spend on messages that arrived; the rest waits for the next frame.
+    static constexpr double kPollBudgetSeconds = 0.004;
 
     bool joinRandomRoom() override;
     bool createRoom(const std::string& name, const RoomOptions& options) override;
@@ -115,6 +123,11 @@ private:
     bool on(const ServerMessage::ObjectRemoved& m);
     bool on(const ServerMessage::StreamUpdate& m);
     bool on(const ServerMessage::RemoteCall& m);
+    bool on(const ServerMessage::RoomPage& m);
+    bool validRoomEntries(const std::vector<RoomListEntry>& rooms) const;
+    void mergeLobbyEntry(const RoomListEntry& entry);
+    void clearLobby();
+    void checkWelcomeTime();
     void protocolError(const std::string& reason);
     void finishIfClosed();
     void resetSession();
@@ -145,8 +158,15 @@ private:
     bool m_sessionOver = false;  // broken by the server, or told goodbye: no need to wait for the socket
     std::uint64_t m_session = 0;  // grows with every connect and disconnect
 
+    double m_welcomeTimeout = 10;
+    std::optional<double> m_upgradedAt;  // steady seconds when the WebSocket opened, until the welcome
+
     bool m_inLobby = false;
+    bool m_lobbyHasMore = false;
+    bool m_pageRequested = false;  // a more-rooms request waits for its page
+    bool m_lobbyFullLogged = false;
     std::vector<RoomListEntry> m_lobbyRooms;
+    std::unordered_map<std::string, std::size_t> m_lobbyIndex;  // room name: its place in m_lobbyRooms
 
     RoomState m_roomState = RoomState::None;
     JoinKind m_joinKind = JoinKind::None;

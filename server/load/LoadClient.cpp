@@ -22,8 +22,8 @@ const std::string kPadding(36, 'p');
 }  // namespace
 
 LoadClient::LoadClient(asio::io_context& io, const ServiceUrl& url, LoadShared& shared, std::string roomName, bool creates,
-                       double rate)
-    : m_io(io), m_url(url), m_shared(shared), m_roomName(std::move(roomName)), m_creates(creates),
+                       double rate, std::string source)
+    : m_io(io), m_url(url), m_shared(shared), m_roomName(std::move(roomName)), m_creates(creates), m_source(std::move(source)),
       m_period(static_cast<std::int64_t>(1e9 / rate)), m_ws(io), m_timer(io)
 {
 }
@@ -44,8 +44,12 @@ void LoadClient::start()
         tcp::resolver resolver(m_io);
         beast::error_code ec;
         auto endpoints = resolver.resolve(m_url.host, m_url.port, ec);
-        if (ec) return fail("cannot resolve " + m_url.host);
-        beast::get_lowest_layer(m_ws).async_connect(endpoints, [this](beast::error_code e, const tcp::endpoint&) {
+        if (ec || endpoints.empty()) return fail("cannot resolve " + m_url.host);
+        tcp::socket& socket = beast::get_lowest_layer(m_ws).socket();
+        socket.open(tcp::v4(), ec);
+        if (!ec && !m_source.empty()) socket.bind(tcp::endpoint(asio::ip::make_address(m_source), 0), ec);
+        if (ec) return fail("cannot bind " + m_source + ": " + ec.message());
+        beast::get_lowest_layer(m_ws).async_connect(*endpoints.begin(), [this](beast::error_code e) {
             if (e) return fail("connect: " + e.message());
             beast::get_lowest_layer(m_ws).socket().set_option(tcp::no_delay(true), e);
             m_ws.binary(true);
@@ -95,20 +99,20 @@ void LoadClient::read()
 void LoadClient::onMessage(const SM& message)
 {
     if (std::holds_alternative<SM::Welcome>(message.body)) {
+        m_welcomed = true;
         if (m_creates)
             send(MessageCodec::encode(CM{CM::CreateRoom{m_roomName, false, true, 2}}));
         else
-            send(MessageCodec::encode(CM{CM::JoinRoom{m_roomName}}));
+            joinWhenBoth();
     } else if (const auto* joined = std::get_if<SM::JoinedRoom>(&message.body)) {
         m_actor = joined->localActor;
+        if (m_creates && m_partner) {
+            LoadClient* partner = m_partner;
+            asio::post(partner->m_io, [partner] { partner->roomMade(); });
+        }
         send(MessageCodec::encode(CM{CM::CreateObject{"Player", Vector3{}, Rotation{}, 0, {}}}));
     } else if (const auto* failed = std::get_if<SM::RequestFailed>(&message.body)) {
-        if (failed->code != ReturnCode::RoomNotFound) return fail("room request failed: " + failed->message);
-        // The partner has not made the room yet: ask again shortly.
-        m_timer.expires_after(std::chrono::milliseconds(20));
-        m_timer.async_wait([this](beast::error_code ec) {
-            if (!ec) send(MessageCodec::encode(CM{CM::JoinRoom{m_roomName}}));
-        });
+        return fail("room request failed: " + failed->message);
     } else if (const auto* created = std::get_if<SM::ObjectCreated>(&message.body)) {
         (created->ownerActor == m_actor ? m_myObject : m_partnerObject) = created->objectId;
         if (m_myObject && m_partnerObject) becomeReady();
@@ -131,6 +135,19 @@ void LoadClient::onMessage(const SM& message)
     } else if (const auto* error = std::get_if<SM::Error>(&message.body)) {
         if (error->fatal) fail("the server closed this connection: " + error->message);
     }
+}
+
+void LoadClient::roomMade()
+{
+    m_roomMade = true;
+    joinWhenBoth();
+}
+
+void LoadClient::joinWhenBoth()
+{
+    if (!m_welcomed || !m_roomMade || m_joinSent) return;
+    m_joinSent = true;
+    send(MessageCodec::encode(CM{CM::JoinRoom{m_roomName}}));
 }
 
 void LoadClient::becomeReady()

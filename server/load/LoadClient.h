@@ -19,11 +19,16 @@
 // update from its partner for loss, order and latency.
 class LoadClient {
 public:
+    // source is the loopback address it connects from: the two phones of a room share one, as
+    // phones behind one carrier address do, and rooms spread over many.
     LoadClient(boost::asio::io_context& io, const ServiceUrl& url, LoadShared& shared, std::string roomName,
-               bool creates, double rate);
+               bool creates, double rate, std::string source);
 
     // Starts connecting; everything else happens on the io_context's thread.
     void start();
+    // The joining side of a room waits for its partner to have made it: a join by name that finds
+    // no room counts against the address as a guess at a private code.
+    void setPartner(LoadClient& partner) { m_partner = &partner; }
 
     // Counted on the io_context's thread; the driver reads them to know when all has arrived.
     std::atomic<std::int32_t> sent{0};      // updates this client wrote while sending
@@ -42,12 +47,15 @@ private:
     void read();
     void tick();
     void becomeReady();
+    void roomMade();
+    void joinWhenBoth();
 
     boost::asio::io_context& m_io;
     ServiceUrl m_url;
     LoadShared& m_shared;
     std::string m_roomName;
     bool m_creates;
+    std::string m_source;
     std::chrono::nanoseconds m_period;
     boost::beast::websocket::stream<boost::beast::tcp_stream> m_ws;
     boost::asio::steady_timer m_timer;
@@ -55,6 +63,10 @@ private:
     std::deque<std::string> m_out;
     bool m_writing = false;
     bool m_ready = false;
+    LoadClient* m_partner = nullptr;
+    bool m_welcomed = false;
+    bool m_roomMade = false;
+    bool m_joinSent = false;
     std::int32_t m_actor = 0;
     std::int32_t m_myObject = 0;
     std::int32_t m_partnerObject = 0;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/load/AttackClient.h"
 #include "server/load/LoadClient.h"
 #include "server/load/ServerMemory.h"
 
@@ -27,6 +28,10 @@ struct Options {
     int serverPid = 0;
     int ramp = 256;  // connections being set up at once
     bool spin = false;
+    std::string attack;  // empty: none
+    int attackers = 100;
+    int attackAddresses = 1;
+    int watchers = 10;
 };
 
 const char* kHelp =
@@ -41,7 +46,14 @@ const char* kHelp =
     "  --threads T             client threads (default 4)\n"
     "  --server-pid PID        the server process, for its memory; found from the port otherwise\n"
     "  --spin                  client threads poll without sleeping: on loopback the kernel then\n"
-    "                          does not bill the server for waking them on every update\n";
+    "                          does not bill the server for waking them on every update\n"
+    "  --attack KIND           while the rooms stream, attack with valid messages: guess (joins by\n"
+    "                          random private codes), random (join-random and leave), churn\n"
+    "                          (create and leave rooms, with lobby members watching) or connect\n"
+    "                          (open connections and hold them); prints a second line\n"
+    "  --attackers N           attacking connections (default 100)\n"
+    "  --attack-addresses N    loopback addresses they come from (default 1)\n"
+    "  --watchers N            well-behaved lobby members during an attack (default 10)\n";
 
 bool number(const std::string& text, double& out)
 {
@@ -63,6 +75,14 @@ bool parse(int argc, char** argv, Options& o)
         double n = 0;
         if (a == "--url")
             o.url = v;
+        else if (a == "--attack" && (v == "guess" || v == "random" || v == "churn" || v == "connect"))
+            o.attack = v;
+        else if (a == "--attackers" && number(v, n) && n >= 1)
+            o.attackers = static_cast<int>(n);
+        else if (a == "--attack-addresses" && number(v, n) && n >= 1 && n <= 60000)
+            o.attackAddresses = static_cast<int>(n);
+        else if (a == "--watchers" && number(v, n) && n >= 0)
+            o.watchers = static_cast<int>(n);
         else if (a == "--rooms" && number(v, n) && n >= 1)
             o.rooms = static_cast<int>(n);
         else if (a == "--seconds" && number(v, n) && n > 0)
@@ -84,6 +104,20 @@ float percentile(const std::vector<float>& sorted, double p)
     if (sorted.empty()) return 0;
     const auto i = static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1));
     return sorted[i];
+}
+
+// A loopback address of its own for the n-th of a block: 127.B.x.y.
+std::string loopback(int block, int n)
+{
+    return "127." + std::to_string(block) + "." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
+}
+
+AttackClient::Mode attackMode(const std::string& kind)
+{
+    if (kind == "guess") return AttackClient::Mode::Guess;
+    if (kind == "random") return AttackClient::Mode::Random;
+    if (kind == "churn") return AttackClient::Mode::Churn;
+    return AttackClient::Mode::Connect;
 }
 
 template <class Condition>
@@ -144,8 +178,9 @@ int main(int argc, char** argv)
         const std::string room = "load" + std::to_string(r);
         for (int side = 0; side < 2; ++side) {
             auto& io = *contexts[clients.size() % contexts.size()];
-            clients.push_back(std::make_unique<LoadClient>(io, url, shared, room, side == 0, options.rate));
+            clients.push_back(std::make_unique<LoadClient>(io, url, shared, room, side == 0, options.rate, loopback(1, r)));
         }
+        clients[clients.size() - 2]->setPartner(*clients.back());
     }
     // Connect in waves so that the server's accept queue never overflows.
     for (int started = 0; started < total; ++started) {
@@ -158,9 +193,26 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tavo-rooms-load: %d of %d clients ready, %d failed\n", shared.ready.load(), total,
                      shared.failed.load());
 
+    // The attackers start with the streams and stop with them.
+    AttackClient::Stats attackStats;
+    std::vector<std::unique_ptr<AttackClient>> attackers;
+    if (!options.attack.empty()) {
+        const int watchers = options.attack == "churn" ? options.watchers : 0;
+        for (int i = 0; i < watchers; ++i)
+            attackers.push_back(std::make_unique<AttackClient>(*contexts[attackers.size() % contexts.size()], url,
+                                                               AttackClient::Mode::Lobby, loopback(3, i), i, attackStats));
+        for (int i = 0; i < options.attackers; ++i)
+            attackers.push_back(std::make_unique<AttackClient>(*contexts[attackers.size() % contexts.size()], url,
+                                                               attackMode(options.attack),
+                                                               loopback(2, i % options.attackAddresses), i, attackStats));
+    }
     const double cpuBefore = ServerMemory::cpuSeconds(serverPid);
+    const auto attackStart = std::chrono::steady_clock::now();
     shared.sending = true;
+    for (auto& a : attackers) a->start();
     std::this_thread::sleep_for(std::chrono::duration<double>(options.seconds));
+    for (auto& a : attackers) a->stop();
+    const double attackSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - attackStart).count();
     shared.sending = false;
     const double cpuAfter = ServerMemory::cpuSeconds(serverPid);
     if (cpuBefore >= 0 && cpuAfter >= 0)
@@ -203,5 +255,21 @@ int main(int argc, char** argv)
                 "server_rss_mb=%s\n",
                 options.rooms, shared.connected.load(), updates, lost, reordered, percentile(latencies, 0.5),
                 percentile(latencies, 0.99), percentile(latencies, 0.999), rssText);
+    if (!options.attack.empty()) {
+        const auto perSecond = [attackSeconds](const std::atomic<long long>& n) {
+            return static_cast<double>(n.load()) / attackSeconds;
+        };
+        std::printf("attack=%s attackers=%d addresses=%d connected=%lld requests_per_s=%.1f lookups_per_s=%.2f hits=%lld "
+                    "refused_guesses_per_s=%.1f refused_requests_per_s=%.1f refused_connections=%lld "
+                    "dropped_connections=%lld slowest_refusal_ms=%lld lobby_messages_per_s_per_watcher=%.1f "
+                    "lobby_kib_per_s_per_watcher=%.1f\n",
+                    options.attack.c_str(), options.attackers, options.attackAddresses, attackStats.connected.load(),
+                    perSecond(attackStats.requests), perSecond(attackStats.lookups), attackStats.hits.load(),
+                    perSecond(attackStats.refusedGuesses), perSecond(attackStats.refusedRequests),
+                    attackStats.refusedConnections.load(), attackStats.droppedConnections.load(),
+                    attackStats.slowestRefusalMs.load(),
+                    options.watchers > 0 ? perSecond(attackStats.lobbyMessages) / options.watchers : 0.0,
+                    options.watchers > 0 ? perSecond(attackStats.lobbyBytes) / 1024.0 / options.watchers : 0.0);
+    }
     return shared.failed.load() == 0 && lost == 0 && reordered == 0 ? 0 : 1;
 }

@@ -5,6 +5,41 @@
 #include "platform/rooms/protocol/TextRules.h"
 
 namespace {
+// The numeric options: each with its range and where it goes.
+struct Count {
+    const char* option;
+    unsigned long long min;
+    unsigned long long max;
+    void (*set)(ServerConfig&, unsigned long long);
+};
+
+constexpr Count kCounts[] = {
+    {"--max-connections", 1, 1000000, [](ServerConfig& c, unsigned long long n) { c.maxConnections = n; }},
+    {"--max-connections-per-address", 1, 1000000, [](ServerConfig& c, unsigned long long n) { c.maxConnectionsPerAddress = n; }},
+    {"--max-handshakes-per-address", 1, 1000000, [](ServerConfig& c, unsigned long long n) { c.maxHandshakesPerAddress = n; }},
+    {"--max-rooms", 1, 1000000, [](ServerConfig& c, unsigned long long n) { c.maxRooms = n; }},
+    {"--room-requests-per-second", 1, 1000,
+     [](ServerConfig& c, unsigned long long n) { c.roomRequestsPerSecond = static_cast<double>(n); }},
+    {"--guesses-per-connection", 1, 100000,
+     [](ServerConfig& c, unsigned long long n) { c.guessesPerConnection = static_cast<double>(n); }},
+    {"--guesses-per-address", 1, 100000,
+     [](ServerConfig& c, unsigned long long n) { c.guessesPerAddress = static_cast<double>(n); }},
+    {"--guess-window", 1, 86400, [](ServerConfig& c, unsigned long long n) { c.guessWindow = std::chrono::seconds(n); }},
+    {"--guesses-per-server", 1, 1000000,
+     [](ServerConfig& c, unsigned long long n) { c.guessesPerServer = static_cast<double>(n); }},
+    {"--hidden-rooms-per-address", 1, 1000000, [](ServerConfig& c, unsigned long long n) { c.hiddenRoomsPerAddress = n; }},
+    {"--hidden-room-timeout", 1, 86400,
+     [](ServerConfig& c, unsigned long long n) { c.hiddenRoomTimeout = std::chrono::seconds(n); }},
+    {"--shutdown-grace", 1, 60, [](ServerConfig& c, unsigned long long n) { c.shutdownGrace = std::chrono::seconds(n); }},
+};
+
+const Count* findCount(const std::string& option)
+{
+    for (const Count& c : kCounts)
+        if (option == c.option) return &c;
+    return nullptr;
+}
+
 bool parseNumber(const std::string& text, unsigned long long maxValue, unsigned long long& out)
 {
     unsigned long long v = 0;
@@ -45,8 +80,25 @@ std::string CommandLine::helpText()
            "  --tls-cert FILE        PEM certificate chain; with --tls-key the server speaks wss:// only\n"
            "  --tls-key FILE         PEM private key of that certificate\n"
            "  --region CODE          region code reported to clients (default local)\n"
-           "  --max-connections N    refuse connections beyond N (default 20000)\n"
+           "  --max-connections N    refuse connections beyond N (default: the descriptor limit less a\n"
+           "                         reserve for refusals, at most 20000; the soft limit is raised to\n"
+           "                         the hard limit at start)\n"
+           "  --max-connections-per-address N   connections from one address (default 500)\n"
+           "  --max-handshakes-per-address N    of those, not yet welcomed (default 50)\n"
+           "  --max-rooms N          rooms on the server (default 20000)\n"
+           "  --room-requests-per-second R      create, join and join-random per connection (default 2,\n"
+           "                         bursts of 5)\n"
+           "  --guesses-per-connection N        joins by name that find no room, a minute (default 5)\n"
+           "  --guesses-per-address N           the same per address, refilled over the guess window\n"
+           "                         (default 30)\n"
+           "  --guess-window SECONDS            (default 600)\n"
+           "  --guesses-per-server N            a minute, after which only addresses without a failed\n"
+           "                         guess in the window may guess (default 30)\n"
+           "  --hidden-rooms-per-address N      private rooms one address may hold (default 10)\n"
+           "  --hidden-room-timeout SECONDS     a private room nobody joined closes after it (default 600)\n"
            "  --idle-timeout SECONDS ping a silent client after half of it, drop it after all (default 20)\n"
+           "  --shutdown-grace SECONDS          on SIGTERM, how long goodbyes may take (default 2)\n"
+           "  --metrics HOST:PORT    serve Prometheus metrics at http://HOST:PORT/metrics (default off)\n"
            "  --log-level LEVEL      quiet, error, info or debug (default info)\n"
            "  --help                 show this text\n";
 }
@@ -78,12 +130,17 @@ CommandLine::Outcome CommandLine::parse(const std::vector<std::string>& args, Se
                 return Outcome::Error;
             }
             config.region = v;
-        } else if (a == "--max-connections") {
-            if (!parseNumber(v, 1000000, n) || n == 0) {
-                error = "--max-connections wants a number from 1 to 1000000";
+        } else if (const Count* count = findCount(a)) {
+            if (!parseNumber(v, count->max, n) || n < count->min) {
+                error = a + " wants a number from " + std::to_string(count->min) + " to " + std::to_string(count->max);
                 return Outcome::Error;
             }
-            config.maxConnections = n;
+            count->set(config, n);
+        } else if (a == "--metrics") {
+            if (!splitHostPort(v, config.metricsHost, config.metricsPort)) {
+                error = "--metrics wants HOST:PORT, got " + v;
+                return Outcome::Error;
+            }
         } else if (a == "--idle-timeout") {
             if (!parseNumber(v, 3600, n) || n == 0) {
                 error = "--idle-timeout wants seconds from 1 to 3600";

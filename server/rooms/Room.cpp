@@ -5,9 +5,9 @@
 
 #include "platform/rooms/protocol/ProtocolLimits.h"
 
-Room::Room(std::string name, bool visible, bool open, int maxPlayers)
+Room::Room(std::string name, bool visible, bool open, int maxPlayers, AddressEntry* owner)
     : m_name(std::move(name)), m_visible(visible), m_open(open), m_maxPlayers(maxPlayers),
-      m_nextObjectId(ProtocolLimits::kFirstObjectId)
+      m_nextObjectId(ProtocolLimits::kFirstObjectId), m_owner(owner), m_createdAt(std::chrono::steady_clock::now())
 {
 }
 
@@ -16,6 +16,7 @@ void Room::add(ServerPlayer& player)
     player.room = this;
     player.actor = m_nextActor++;
     player.objectCount = 0;
+    if (player.actor > 1) m_everJoined = true;
     m_members.push_back(&player);
 }
 

@@ -1,10 +1,14 @@
 #pragma once
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 #include "platform/rooms/RoomListEntry.h"
 #include "server/rooms/Peer.h"
 #include "server/rooms/ServerPlayer.h"
+
+struct AddressEntry;
 
 // One game room in memory: its members in join order (the first is the master), its flags,
 // the scene its master loaded and its networked objects.
@@ -16,7 +20,10 @@ public:
         SharedFrame createdFrame;  // sent again to every late joiner
     };
 
-    Room(std::string name, bool visible, bool open, int maxPlayers);
+    static constexpr std::size_t kNotIndexed = static_cast<std::size_t>(-1);
+
+    // owner is the address that made the room; it outlives the room.
+    Room(std::string name, bool visible, bool open, int maxPlayers, AddressEntry* owner);
 
     const std::string& name() const { return m_name; }
     bool open() const { return m_open; }
@@ -24,6 +31,12 @@ public:
     int maxPlayers() const { return m_maxPlayers; }
     bool isFull() const { return static_cast<int>(m_members.size()) >= m_maxPlayers; }
     bool empty() const { return m_members.empty(); }
+    // Whether a random join may pick it: open, visible, with a player and with space.
+    bool joinable() const { return m_open && m_visible && !m_members.empty() && !isFull(); }
+    AddressEntry* owner() const { return m_owner; }
+    // Whether a second player ever entered; a private room nobody joined expires.
+    bool everJoined() const { return m_everJoined; }
+    std::chrono::steady_clock::time_point createdAt() const { return m_createdAt; }
     const std::vector<ServerPlayer*>& members() const { return m_members; }
     // The earliest-joined player still in the room.
     ServerPlayer* master() const { return m_members.empty() ? nullptr : m_members.front(); }
@@ -48,6 +61,8 @@ public:
     RoomListEntry listEntry() const;
     // Whether the lobby was last told that this room is listable.
     bool listed = false;
+    // Its place in the random-join index, or kNotIndexed.
+    std::size_t joinableSlot = kNotIndexed;
 
 private:
     std::string m_name;
@@ -59,4 +74,7 @@ private:
     std::int32_t m_nextObjectId;
     std::string m_scene;
     std::vector<Object> m_objects;
+    AddressEntry* m_owner;
+    bool m_everJoined = false;
+    std::chrono::steady_clock::time_point m_createdAt;
 };

@@ -9,9 +9,43 @@
 using CM = ClientMessage;
 using SM = ServerMessage;
 
-RoomHost::RoomHost(const ServerConfig& config, const ServerLog& log, boost::asio::io_context& io)
-    : m_config(config), m_log(log), m_io(io), m_random(std::random_device{}())
+namespace {
+std::string seconds(int n)
 {
+    return std::to_string(n) + (n == 1 ? " second" : " seconds");
+}
+}  // namespace
+
+RoomHost::RoomHost(const ServerConfig& config, const ServerLog& log, boost::asio::io_context& io, AddressBook& addresses,
+                   ServerMetrics& metrics)
+    : m_config(config), m_log(log), m_addresses(addresses), m_metrics(metrics), m_tickTimer(io),
+      m_serverGuesses(config.guessesPerServer, std::chrono::minutes(1), Clock::now()), m_random(std::random_device{}())
+{
+}
+
+void RoomHost::start()
+{
+    m_tickTimer.expires_after(m_config.lobbyFlushInterval);
+    m_tickTimer.async_wait([this](boost::system::error_code ec) {
+        if (ec) return;
+        tick();
+        start();
+    });
+}
+
+void RoomHost::stop()
+{
+    m_tickTimer.cancel();
+}
+
+void RoomHost::tick()
+{
+    for (auto& [version, space] : m_spaces) flushLobby(*space);
+    const Clock::time_point now = Clock::now();
+    if (now - m_lastHousekeeping < std::chrono::seconds(1)) return;
+    m_lastHousekeeping = now;
+    expireHiddenRooms(now);
+    m_addresses.sweep(now);
 }
 
 SharedFrame RoomHost::frame(ServerMessage::Body body)
@@ -24,10 +58,17 @@ std::string RoomHost::who(const ServerPlayer& p) const
     return "conn " + std::to_string(p.peer->connectionId());
 }
 
-ServerPlayer& RoomHost::join(Peer& peer)
+ServerPlayer& RoomHost::join(Peer& peer, AddressEntry& address)
 {
+    const Clock::time_point now = Clock::now();
     auto player = std::make_unique<ServerPlayer>();
     player->peer = &peer;
+    player->address = &address;
+    player->roomRequests = TokenBucket(m_config.roomRequestBurst,
+                                       std::chrono::duration<double>(m_config.roomRequestBurst / m_config.roomRequestsPerSecond), now);
+    player->pageRequests = TokenBucket(m_config.pageRequestBurst,
+                                       std::chrono::duration<double>(m_config.pageRequestBurst / m_config.pageRequestsPerSecond), now);
+    player->guesses = TokenBucket(m_config.guessesPerConnection, std::chrono::minutes(1), now);
     ServerPlayer& ref = *player;
     m_players.emplace(&ref, std::move(player));
     return ref;
@@ -38,10 +79,7 @@ void RoomHost::leave(ServerPlayer& player)
     if (player.room) exitRoom(player);
     if (player.space) {
         player.space->removeFromLobby(player);
-        if (--player.space->playerCount == 0 && player.space->roomCount() == 0) {
-            m_spacesWithReports.erase(player.space);
-            m_spaces.erase(player.space->gameVersion());
-        }
+        if (--player.space->playerCount == 0 && player.space->roomCount() == 0) m_spaces.erase(player.space->gameVersion());
     }
     m_players.erase(&player);
 }
@@ -126,7 +164,7 @@ void RoomHost::handle(ServerPlayer& p, const M::JoinLobby&)
     }
     p.space->addToLobby(p);
     p.peer->send(frame(SM::LobbyJoined{}));
-    sendRoomList(p, p.space->listableRooms());
+    p.peer->send(frame(p.space->feed().firstPage(p.lobby)));
 }
 
 void RoomHost::handle(ServerPlayer& p, const M::LeaveLobby&)
@@ -135,39 +173,92 @@ void RoomHost::handle(ServerPlayer& p, const M::LeaveLobby&)
     p.peer->send(frame(SM::LobbyLeft{}));
 }
 
-void RoomHost::sendRoomList(ServerPlayer& p, const std::vector<RoomListEntry>& rooms)
+void RoomHost::handle(ServerPlayer& p, const M::MoreRooms&)
 {
-    std::size_t i = 0;
-    do {
-        const std::size_t n = std::min(ProtocolLimits::kMaxRoomListEntries, rooms.size() - i);
-        SM::RoomList list;
-        list.rooms.assign(rooms.begin() + static_cast<std::ptrdiff_t>(i), rooms.begin() + static_cast<std::ptrdiff_t>(i + n));
-        p.peer->send(frame(std::move(list)));
-        i += n;
-    } while (i < rooms.size());
+    if (!p.inLobby) return refuse(p, "more-rooms", ReturnCode::NotInLobby, "join the lobby first");
+    if (!p.pageRequests.take(Clock::now())) {
+        m_metrics.refuse(ServerMetrics::Refusal::PageRequests);
+        return refuse(p, "more-rooms", ReturnCode::TooManyRequests, "too many page requests; slow down");
+    }
+    p.peer->send(frame(p.space->feed().nextPage(p.lobby)));
+}
+
+bool RoomHost::takeRoomRequest(ServerPlayer& p, SM::Request request)
+{
+    if (p.roomRequests.take(Clock::now())) return true;
+    m_metrics.refuse(ServerMetrics::Refusal::RoomRequests);
+    failRequest(p, request, ReturnCode::TooManyRequests, "too many room requests; try again in a second");
+    return false;
 }
 
 void RoomHost::handle(ServerPlayer& p, const M::CreateRoom& m)
 {
     constexpr auto kRequest = SM::Request::CreateRoom;
     if (p.room) return failRequest(p, kRequest, ReturnCode::AlreadyInRoom, "already in a room");
+    if (!takeRoomRequest(p, kRequest)) return;
     if (!TextRules::isValidName(m.name)) return failRequest(p, kRequest, ReturnCode::InvalidName, "invalid room name");
     if (m.maxPlayers < 1 || m.maxPlayers > ProtocolLimits::kMaxPlayersPerRoom)
         return failRequest(p, kRequest, ReturnCode::InvalidMaxPlayers, "max players must be 1 to 255");
     if (p.space->findRoom(m.name)) return failRequest(p, kRequest, ReturnCode::RoomNameTaken, "a room with that name exists");
-    if (m_roomCount >= m_config.maxRooms) return failRequest(p, kRequest, ReturnCode::LimitReached, "the server is full of rooms");
-    Room& room = p.space->createRoom(m.name, m.visible, m.open, static_cast<int>(m.maxPlayers));
+    if (m_roomCount >= m_config.maxRooms) {
+        m_metrics.refuse(ServerMetrics::Refusal::Rooms);
+        return failRequest(p, kRequest, ReturnCode::LimitReached, "the server is full of rooms");
+    }
+    if (!m.visible && p.address->hiddenRooms >= m_config.hiddenRoomsPerAddress) {
+        m_metrics.refuse(ServerMetrics::Refusal::HiddenRooms);
+        return failRequest(p, kRequest, ReturnCode::LimitReached, "too many private rooms from this network address");
+    }
+    Room& room = p.space->createRoom(m.name, m.visible, m.open, static_cast<int>(m.maxPlayers), p.address);
     ++m_roomCount;
+    ++p.address->rooms;
+    if (!m.visible) {
+        ++p.address->hiddenRooms;
+        m_hiddenRooms.push_back({p.space->gameVersion(), room.name(), room.createdAt()});
+    }
     m_log.debug(who(p) + ": created room " + room.name());
     enterRoom(p, room);
+}
+
+// A join by name is a guess at a private room's code when it finds no room, or a private room
+// that is closed or full. Guesses are limited per connection and per address; once the whole
+// server has seen more than normal play makes, only addresses without a recent failed guess
+// may guess at all.
+bool RoomHost::mayGuess(ServerPlayer& p, Clock::time_point now, int& retrySeconds)
+{
+    AddressEntry& address = *p.address;
+    const bool recentFailure = address.everFailed && now - address.lastGuessFailure < m_config.guessWindow;
+    retrySeconds = 0;
+    if (!p.guesses.hasToken(now)) retrySeconds = std::max(retrySeconds, p.guesses.secondsToToken(now));
+    if (!address.guesses.hasToken(now)) retrySeconds = std::max(retrySeconds, address.guesses.secondsToToken(now));
+    if (recentFailure && !m_serverGuesses.hasToken(now))
+        retrySeconds = std::max(retrySeconds, m_serverGuesses.secondsToToken(now));
+    return retrySeconds == 0;
+}
+
+void RoomHost::guessFailed(ServerPlayer& p, Clock::time_point now)
+{
+    p.guesses.take(now);
+    p.address->guesses.take(now);
+    m_serverGuesses.take(now);
+    p.address->everFailed = true;
+    p.address->lastGuessFailure = now;
 }
 
 void RoomHost::handle(ServerPlayer& p, const M::JoinRoom& m)
 {
     constexpr auto kRequest = SM::Request::JoinRoom;
     if (p.room) return failRequest(p, kRequest, ReturnCode::AlreadyInRoom, "already in a room");
+    if (!takeRoomRequest(p, kRequest)) return;
     if (!TextRules::isValidName(m.name)) return failRequest(p, kRequest, ReturnCode::InvalidName, "invalid room name");
+    const Clock::time_point now = Clock::now();
+    int retry = 0;
+    if (!mayGuess(p, now, retry)) {
+        m_metrics.refuse(ServerMetrics::Refusal::Guesses);
+        return failRequest(p, kRequest, ReturnCode::TooManyGuesses,
+                           "too many room codes that found no room; try again in " + seconds(retry));
+    }
     Room* room = p.space->findRoom(m.name);
+    if (!room || (!room->visible() && (!room->open() || room->isFull()))) guessFailed(p, now);
     if (!room) return failRequest(p, kRequest, ReturnCode::RoomNotFound, "no room with that name");
     if (!room->open()) return failRequest(p, kRequest, ReturnCode::RoomClosed, "the room is closed");
     if (room->isFull()) return failRequest(p, kRequest, ReturnCode::RoomFull, "the room is full");
@@ -178,6 +269,7 @@ void RoomHost::handle(ServerPlayer& p, const M::JoinRandomRoom&)
 {
     constexpr auto kRequest = SM::Request::JoinRandomRoom;
     if (p.room) return failRequest(p, kRequest, ReturnCode::AlreadyInRoom, "already in a room");
+    if (!takeRoomRequest(p, kRequest)) return;
     Room* room = p.space->pickRandomJoinable(m_random);
     if (!room) return failRequest(p, kRequest, ReturnCode::NoRoomAvailable, "no open room with space");
     enterRoom(p, *room);
@@ -200,7 +292,7 @@ void RoomHost::enterRoom(ServerPlayer& p, Room& room)
     p.peer->send(frame(std::move(joined)));
     for (const Room::Object& o : room.objects()) p.peer->send(o.createdFrame);
     room.broadcast(frame(SM::PlayerEntered{{p.actor, p.nickName}}), &p);
-    roomChanged(*p.space, room);
+    p.space->roomChanged(room);
 }
 
 void RoomHost::exitRoom(ServerPlayer& p)
@@ -213,15 +305,42 @@ void RoomHost::exitRoom(ServerPlayer& p)
     p.objectCount = 0;
     if (room.empty()) {
         m_log.debug("room " + room.name() + " is empty and removed");
-        p.space->reportRemoved(room);
-        scheduleFlush(*p.space);
-        p.space->removeRoom(room);
-        --m_roomCount;
+        removeRoom(*p.space, room);
         return;
     }
     for (std::int32_t id : room.removeObjectsOf(actor)) room.broadcast(frame(SM::ObjectRemoved{id}), nullptr);
     room.broadcast(frame(SM::PlayerLeft{actor, room.master()->actor}), nullptr);
-    roomChanged(*p.space, room);
+    p.space->roomChanged(room);
+}
+
+void RoomHost::removeRoom(VersionSpace& space, Room& room)
+{
+    AddressEntry& owner = *room.owner();
+    --owner.rooms;
+    if (!room.visible()) --owner.hiddenRooms;
+    --m_roomCount;
+    space.removeRoom(room);
+}
+
+void RoomHost::expireHiddenRooms(Clock::time_point now)
+{
+    while (!m_hiddenRooms.empty() && now - m_hiddenRooms.front().createdAt >= m_config.hiddenRoomTimeout) {
+        const HiddenRoom hidden = std::move(m_hiddenRooms.front());
+        m_hiddenRooms.pop_front();
+        const auto space = m_spaces.find(hidden.gameVersion);
+        if (space == m_spaces.end()) continue;
+        Room* room = space->second->findRoom(hidden.name);
+        // The same room (not a later one of that name) that only its maker ever entered.
+        if (!room || room->createdAt() != hidden.createdAt || room->everJoined()) continue;
+        ++m_metrics.roomsExpired;
+        m_log.debug("private room " + room->name() + " expired: nobody joined");
+        const std::vector<ServerPlayer*> members = room->members();
+        for (ServerPlayer* member : members) {
+            member->peer->send(frame(SM::Error{ReturnCode::RoomExpired, "nobody joined the private room in time", false}));
+            exitRoom(*member);
+            member->peer->send(frame(SM::LeftRoom{}));
+        }
+    }
 }
 
 void RoomHost::handle(ServerPlayer& p, const M::LeaveRoom&)
@@ -237,7 +356,7 @@ void RoomHost::handle(ServerPlayer& p, const M::CloseRoom&)
     if (!p.room->open()) return;
     p.room->close();
     p.room->broadcast(frame(SM::RoomClosed{}), nullptr);
-    roomChanged(*p.space, *p.room);
+    p.space->roomChanged(*p.room);
 }
 
 void RoomHost::handle(ServerPlayer& p, const M::LoadScene& m)
@@ -295,37 +414,42 @@ void RoomHost::handle(ServerPlayer& p, const M::CallOthers& m)
     p.room->broadcast(frame(SM::RemoteCall{m.viewId, p.actor, m.method, m.args}), &p);
 }
 
-void RoomHost::roomChanged(VersionSpace& space, Room& room)
+// Sends each lobby member of the space the room changes it has not read, in one room-list;
+// one that fell behind the log gets the list again from its first page.
+void RoomHost::flushLobby(VersionSpace& space)
 {
-    space.reportRoom(room);
-    scheduleFlush(space);
-}
-
-void RoomHost::scheduleFlush(VersionSpace& space)
-{
-    if (!space.hasReports()) return;
-    m_spacesWithReports.insert(&space);
-    // Everything that changes while the server works through what it has read goes out in
-    // one room-list, once that work is done.
-    if (!m_flushPosted) {
-        m_flushPosted = true;
-        boost::asio::post(m_io, [this] { flushLobbies(); });
+    LobbyFeed& feed = space.feed();
+    if (space.lobby().empty()) {
+        feed.trimBefore(feed.endSeq());
+        return;
     }
-}
-
-void RoomHost::flushLobbies()
-{
-    m_flushPosted = false;
-    for (VersionSpace* space : m_spacesWithReports) {
-        std::vector<RoomListEntry> reports = space->takeReports();
-        if (space->lobby().empty() || reports.empty()) continue;
-        for (std::size_t i = 0; i < reports.size(); i += ProtocolLimits::kMaxRoomListEntries) {
-            SM::RoomList list;
-            const std::size_t end = std::min(reports.size(), i + ProtocolLimits::kMaxRoomListEntries);
-            list.rooms.assign(reports.begin() + static_cast<std::ptrdiff_t>(i), reports.begin() + static_cast<std::ptrdiff_t>(end));
-            SharedFrame f = frame(std::move(list));
-            for (ServerPlayer* member : space->lobby()) member->peer->send(f);
+    // Members that have every page and have read as far share one frame.
+    std::unordered_map<std::uint64_t, std::pair<SharedFrame, std::uint64_t>> shared;
+    std::uint64_t oldest = feed.endSeq();
+    std::vector<RoomListEntry> changes;
+    for (ServerPlayer* member : space.lobby()) {
+        LobbyFeed::Position& position = member->lobby;
+        if (position.next != feed.endSeq()) {
+            const auto cached = position.atEnd ? shared.find(position.next) : shared.end();
+            if (cached != shared.end()) {
+                if (cached->second.first) member->peer->send(cached->second.first);
+                position.next = cached->second.second;
+            } else {
+                const std::uint64_t from = position.next;
+                changes.clear();
+                if (!feed.readChanges(position, changes)) {
+                    member->peer->send(frame(feed.firstPage(position)));
+                } else {
+                    SharedFrame f;
+                    if (!changes.empty()) {
+                        f = frame(SM::RoomList{changes});
+                        member->peer->send(f);
+                    }
+                    if (position.atEnd) shared.emplace(from, std::make_pair(f, position.next));
+                }
+            }
         }
+        oldest = std::min(oldest, position.next);
     }
-    m_spacesWithReports.clear();
+    feed.trimBefore(oldest);
 }

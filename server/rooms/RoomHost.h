@@ -1,31 +1,43 @@
 #pragma once
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <chrono>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <random>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include "platform/rooms/protocol/ClientMessage.h"
 #include "platform/rooms/protocol/ServerMessage.h"
+#include "server/rooms/AddressBook.h"
 #include "server/rooms/Peer.h"
 #include "server/rooms/ServerPlayer.h"
 #include "server/rooms/ServerConfig.h"
 #include "server/rooms/ServerLog.h"
+#include "server/rooms/ServerMetrics.h"
+#include "server/rooms/TokenBucket.h"
 #include "server/rooms/VersionSpace.h"
 
 // The rooms and lobbies of the server: it reads every client message, checks it against the
-// sender's place (version, lobby, room, master, owner) and tells the right players. It knows
-// nothing of sockets; connections reach it through Peer.
+// sender's place (version, lobby, room, master, owner) and its limits (requests, guesses at
+// private rooms, private rooms of its address) and tells the right players. It knows nothing
+// of sockets; connections reach it through Peer.
 class RoomHost {
 public:
-    RoomHost(const ServerConfig& config, const ServerLog& log, boost::asio::io_context& io);
+    using Clock = std::chrono::steady_clock;
+
+    RoomHost(const ServerConfig& config, const ServerLog& log, boost::asio::io_context& io, AddressBook& addresses,
+             ServerMetrics& metrics);
     RoomHost(const RoomHost&) = delete;
     RoomHost& operator=(const RoomHost&) = delete;
 
+    // Starts the lobby updates and the expiry of private rooms; stop() ends them.
+    void start();
+    void stop();
     // Called by a session once its WebSocket is open; the player lives until leave(player).
-    ServerPlayer& join(Peer& peer);
+    ServerPlayer& join(Peer& peer, AddressEntry& address);
     // Called by a session for every binary frame the client sent.
     void receive(ServerPlayer& player, std::string_view frame);
     // Called by a session when its connection has ended, for whatever reason.
@@ -49,26 +61,39 @@ private:
     void handle(ServerPlayer& p, const M::CreateObject& m);
     void handle(ServerPlayer& p, const M::WriteStream& m);
     void handle(ServerPlayer& p, const M::CallOthers& m);
+    void handle(ServerPlayer& p, const M::MoreRooms& m);
 
     void enterRoom(ServerPlayer& p, Room& room);
     void exitRoom(ServerPlayer& p);
     void refuse(ServerPlayer& p, const char* op, ReturnCode code, const std::string& message);
     void failRequest(ServerPlayer& p, ServerMessage::Request request, ReturnCode code, const std::string& message);
-    void sendRoomList(ServerPlayer& p, const std::vector<RoomListEntry>& rooms);
-    void roomChanged(VersionSpace& space, Room& room);
-    void scheduleFlush(VersionSpace& space);
-    void flushLobbies();
+    bool takeRoomRequest(ServerPlayer& p, ServerMessage::Request request);
+    bool mayGuess(ServerPlayer& p, Clock::time_point now, int& retrySeconds);
+    void guessFailed(ServerPlayer& p, Clock::time_point now);
+    void removeRoom(VersionSpace& space, Room& room);
+    void tick();
+    void flushLobby(VersionSpace& space);
+    void expireHiddenRooms(Clock::time_point now);
     std::string who(const ServerPlayer& p) const;
 
     static SharedFrame frame(ServerMessage::Body body);
 
     const ServerConfig& m_config;
     const ServerLog& m_log;
-    boost::asio::io_context& m_io;
     std::unordered_map<ServerPlayer*, std::unique_ptr<ServerPlayer>> m_players;
     std::unordered_map<std::string, std::unique_ptr<VersionSpace>> m_spaces;
-    std::unordered_set<VersionSpace*> m_spacesWithReports;
-    bool m_flushPosted = false;
+    AddressBook& m_addresses;
+    ServerMetrics& m_metrics;
+    boost::asio::steady_timer m_tickTimer;
+    Clock::time_point m_lastHousekeeping{};
+    TokenBucket m_serverGuesses;
+    // Private rooms in creation order, to expire the ones nobody joined.
+    struct HiddenRoom {
+        std::string gameVersion;
+        std::string name;
+        Clock::time_point createdAt;
+    };
+    std::deque<HiddenRoom> m_hiddenRooms;
     std::size_t m_roomCount = 0;
     std::mt19937 m_random;
     std::string_view m_frame;  // the frame being handled

@@ -9,14 +9,18 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include "server/rooms/AddressBook.h"
+#include "server/rooms/MetricsEndpoint.h"
 #include "server/rooms/RoomHost.h"
 #include "server/rooms/ServerConfig.h"
 #include "server/rooms/ServerLog.h"
+#include "server/rooms/ServerMetrics.h"
 #include "server/rooms/SessionBase.h"
 
 // The tavo-rooms server: one thread, one io_context, accepting WebSocket clients (with TLS
-// when configured) and handing their messages to the room logic.
-class RoomServer {
+// when configured) and handing their messages to the room logic. It counts connections per
+// address and refuses, with a reason, what goes over the caps.
+class RoomServer : private SessionOwner {
 public:
     // Sockets bound to the io_context's own executor type: no type-erased executor per operation.
     using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::io_context::executor_type>;
@@ -31,6 +35,10 @@ public:
     bool open(std::string& error);
     // The port being listened on (the chosen one when the configuration said 0).
     unsigned short port() const { return m_port; }
+    // The metrics endpoint's port, 0 when it is off.
+    unsigned short metricsPort() const { return m_metricsEndpoint ? m_metricsEndpoint->port() : 0; }
+    // The connection cap in force (from the descriptor limit when the configuration said 0).
+    std::size_t maxConnections() const { return m_config.maxConnections; }
     // Makes SIGINT and SIGTERM stop the server; called by the program, not by tests.
     void stopOnSignals();
     // Serves clients on the calling thread until stop().
@@ -39,11 +47,22 @@ public:
     void stop();
 
 private:
+    struct SessionSlot {
+        std::weak_ptr<SessionBase> session;
+        AddressEntry* address = nullptr;
+        bool handshaking = true;
+        bool refusing = false;
+    };
+
+    bool settleConnectionCap(std::string& error);
     void accept();
     void onAccept(boost::system::error_code ec, Socket socket);
+    std::string refusalFor(const AddressEntry& address);
     void beginStop();
-    void sessionFinished(std::uint64_t id);
+    void sessionGreeted(std::uint64_t id) override;
+    void sessionFinished(std::uint64_t id) override;
     void sweepIdle();
+    std::string metricsText() const;
 
     ServerConfig m_config;
     ServerLog m_log;
@@ -54,8 +73,19 @@ private:
     boost::asio::steady_timer m_stopTimer;
     boost::asio::steady_timer m_idleTimer;
     std::optional<boost::asio::signal_set> m_signals;
+    ServerMetrics m_metrics;
+    AddressBook m_addresses;
     RoomHost m_host;
-    std::unordered_map<std::uint64_t, std::weak_ptr<SessionBase>> m_sessions;
+    std::optional<MetricsEndpoint> m_metricsEndpoint;
+    std::unordered_map<std::uint64_t, SessionSlot> m_sessions;
+    std::size_t m_refusing = 0;  // sessions that are being refused
+    std::size_t m_handshaking = 0;
+    std::chrono::milliseconds m_acceptBackoff{0};
+    std::chrono::steady_clock::time_point m_lastAcceptErrorLog{};
+    std::uint64_t m_acceptErrorsLogged = 0;
+    std::chrono::steady_clock::time_point m_rateSampleAt{};
+    std::uint64_t m_rateSampleIn = 0;
+    std::uint64_t m_rateSampleOut = 0;
     std::uint64_t m_nextId = 1;
     unsigned short m_port = 0;
     bool m_stopping = false;

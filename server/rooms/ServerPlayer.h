@@ -2,7 +2,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include "server/rooms/LobbyFeed.h"
+#include "server/rooms/TokenBucket.h"
 
+struct AddressEntry;
 class Peer;
 class Room;
 class VersionSpace;
@@ -16,5 +19,11 @@ struct ServerPlayer {
     Room* room = nullptr;
     std::int32_t actor = 0;         // the actor number in room, 0 outside a room
     bool inLobby = false;
+    std::size_t lobbySlot = 0;      // its place among the lobby's members
+    LobbyFeed::Position lobby;      // how far it has read the lobby's room list
     std::size_t objectCount = 0;    // networked objects this player owns in its room
+    AddressEntry* address = nullptr;  // where it connects from; outlives the player
+    TokenBucket roomRequests;       // create, join and join-random requests it may make
+    TokenBucket pageRequests;       // more-rooms requests
+    TokenBucket guesses;            // joins by name that found no room it may still make
 };

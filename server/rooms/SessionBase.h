@@ -1,6 +1,17 @@
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include "server/rooms/Peer.h"
+
+// What a session tells the server that accepted it.
+class SessionOwner {
+public:
+    virtual ~SessionOwner() = default;
+    // Called once the client's hello was accepted: it no longer counts as in the handshake.
+    virtual void sessionGreeted(std::uint64_t id) = 0;
+    // Called once when the connection has ended, whatever the reason.
+    virtual void sessionFinished(std::uint64_t id) = 0;
+};
 
 // One client connection as the server's accept loop sees it, whatever its transport.
 class SessionBase : public Peer {

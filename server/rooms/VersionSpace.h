@@ -1,17 +1,17 @@
 #pragma once
 #include <cstddef>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
-#include "platform/rooms/RoomListEntry.h"
+#include "server/rooms/JoinableIndex.h"
+#include "server/rooms/LobbyFeed.h"
 #include "server/rooms/ServerPlayer.h"
 #include "server/rooms/Room.h"
 
-// Everything players of one game version share: their rooms and their lobby. Builds of
-// different versions never see each other's rooms.
+// Everything players of one game version share: their rooms, their lobby and the index of
+// rooms a random join may pick. Builds of different versions never see each other's rooms.
 class VersionSpace {
 public:
     explicit VersionSpace(std::string gameVersion) : m_gameVersion(std::move(gameVersion)) {}
@@ -20,31 +20,24 @@ public:
     std::size_t playerCount = 0;  // connected players of this version
 
     Room* findRoom(const std::string& name);
-    Room& createRoom(const std::string& name, bool visible, bool open, int maxPlayers);
-    void removeRoom(const Room& room);
+    Room& createRoom(const std::string& name, bool visible, bool open, int maxPlayers, AddressEntry* owner);
+    // Takes the room out of the lobby and the index, then destroys it.
+    void removeRoom(Room& room);
     std::size_t roomCount() const { return m_rooms.size(); }
-    // A uniformly chosen open, visible room with space, or nullptr.
-    Room* pickRandomJoinable(std::mt19937& random);
+    // Called after anything about the room changed: its lobby entry and its place in the index.
+    void roomChanged(Room& room);
+    // An open, visible room with space, fairly chosen among the addresses that made them.
+    Room* pickRandomJoinable(std::mt19937& random) { return m_joinable.pick(random); }
 
     void addToLobby(ServerPlayer& player);
     void removeFromLobby(ServerPlayer& player);
     const std::vector<ServerPlayer*>& lobby() const { return m_lobby; }
-
-    // Notes the room's state for the next room-list update when the lobby should hear of it:
-    // it is listable now, or it was listed before.
-    void reportRoom(Room& room);
-    // Notes that the room is going away, if the lobby had it listed.
-    void reportRemoved(const Room& room);
-    bool hasReports() const { return !m_reports.empty(); }
-    // The noted room states, one per room, in the order rooms were first noted; clears them.
-    std::vector<RoomListEntry> takeReports();
-    // Every listable room, for a player who has just joined the lobby.
-    std::vector<RoomListEntry> listableRooms() const;
+    LobbyFeed& feed() { return m_feed; }
 
 private:
     std::string m_gameVersion;
     std::unordered_map<std::string, std::unique_ptr<Room>> m_rooms;
     std::vector<ServerPlayer*> m_lobby;
-    std::map<std::string, std::size_t> m_reportIndex;
-    std::vector<RoomListEntry> m_reports;
+    LobbyFeed m_feed;
+    JoinableIndex m_joinable;
 };

@@ -4,27 +4,32 @@
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
 #include <cstddef>
 #include <deque>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
 #include "platform/rooms/protocol/MessageCodec.h"
 #include "platform/rooms/protocol/ProtocolLimits.h"
+#include "server/rooms/AddressBook.h"
 #include "server/rooms/RateLimiter.h"
 #include "server/rooms/RoomHost.h"
 #include "server/rooms/ServerConfig.h"
 #include "server/rooms/ServerLog.h"
+#include "server/rooms/ServerMetrics.h"
 #include "server/rooms/SessionBase.h"
 
 // One client's WebSocket connection, plain or over TLS: it reads frames into the room logic
 // at a limited rate, writes the frames the room logic queues, pings a client that has gone
 // quiet, and closes the connection on garbage, on silence and when the client cannot keep up.
+// A connection the server will not take is answered HTTP 503 with the reason instead of the
+// upgrade, and closed.
 //
 // The socket is used bare (no per-operation timers): the server's idle sweep calls
 // checkIdle() a few times a second instead, which keeps a busy server from re-arming a timer
@@ -36,20 +41,33 @@ public:
     static constexpr bool kTls = !std::is_same_v<typename WsStream::next_layer_type,
                                                  boost::beast::lowest_layer_type<typename WsStream::next_layer_type>>;
 
+    // Everything a session needs from the server that accepted it.
+    struct Context {
+        RoomHost& host;
+        const ServerConfig& config;
+        const ServerLog& log;
+        SessionOwner& owner;
+        ServerMetrics& metrics;
+    };
+
+    // A non-empty refusal is the reason this connection is answered 503 and closed.
     template <class... StreamArgs>
-    WebSocketSession(std::uint64_t id, std::string remote, RoomHost& host, const ServerConfig& config,
-                     const ServerLog& log, std::function<void(std::uint64_t)> onFinished, StreamArgs&&... streamArgs)
-        : m_ws(std::forward<StreamArgs>(streamArgs)...), m_id(id), m_remote(std::move(remote)), m_host(host),
-          m_config(config), m_log(log), m_onFinished(std::move(onFinished)),
-          m_limiter(config.messagesPerSecond, config.messageBurst), m_helloTimer(m_ws.get_executor()),
+    WebSocketSession(std::uint64_t id, std::string remote, const Context& context, AddressEntry& address,
+                     std::string refusal, StreamArgs&&... streamArgs)
+        : m_ws(std::forward<StreamArgs>(streamArgs)...), m_id(id), m_remote(std::move(remote)), m_host(context.host),
+          m_config(context.config), m_log(context.log), m_owner(context.owner), m_metrics(context.metrics),
+          m_address(address), m_refusal(std::move(refusal)),
+          m_limiter(context.config.messagesPerSecond, context.config.messageBurst), m_helloTimer(m_ws.get_executor()),
           m_pauseTimer(m_ws.get_executor()), m_lastHeard(Clock::now())
     {
     }
 
     void start() override
     {
-        // One deadline covers TLS, the WebSocket upgrade and the hello.
-        m_helloTimer.expires_after(m_config.handshakeTimeout);
+        // One deadline covers TLS, the WebSocket upgrade and the hello; a refusal gets less.
+        m_helloTimer.expires_after(m_refusal.empty() ? m_config.handshakeTimeout
+                                                     : std::min<std::chrono::milliseconds>(m_config.handshakeTimeout,
+                                                                                           std::chrono::seconds(2)));
         m_helloTimer.async_wait([self = this->shared_from_this()](boost::beast::error_code ec) {
             if (ec || self->m_finished || (self->m_player && self->m_player->helloDone)) return;
             if (self->m_player)
@@ -62,17 +80,17 @@ public:
                                               [self = this->shared_from_this()](boost::beast::error_code ec) {
                                                   if (self->m_finished) return;
                                                   if (ec) return self->finish("TLS handshake failed: " + ec.message());
-                                                  self->acceptWebSocket();
+                                                  self->readUpgrade();
                                               });
         } else {
-            acceptWebSocket();
+            readUpgrade();
         }
     }
 
     void shutdown() override
     {
         if (m_finished) return;
-        if (!m_player) return abort("server stopping");
+        if (!m_player || !m_refusal.empty()) return abort("server stopping");
         if (m_closing) return;
         m_closeCode = boost::beast::websocket::close_code::going_away;
         m_closeReason = "server stopping";
@@ -116,6 +134,38 @@ public:
 private:
     std::string name() const { return "conn " + std::to_string(m_id); }
 
+    // Reads the HTTP upgrade request, then either upgrades or refuses.
+    void readUpgrade()
+    {
+        m_upgrade.emplace();
+        m_upgrade->header_limit(8 * 1024);
+        m_upgrade->body_limit(0);
+        boost::beast::http::async_read(m_ws.next_layer(), m_in, *m_upgrade,
+                                       [self = this->shared_from_this()](boost::beast::error_code ec, std::size_t) {
+                                           if (self->m_finished) return;
+                                           if (ec) return self->finish("no upgrade request: " + ec.message());
+                                           if (!self->m_refusal.empty()) return self->refuse();
+                                           self->acceptWebSocket();
+                                       });
+    }
+
+    void refuse()
+    {
+        namespace http = boost::beast::http;
+        m_log.debug("refusing a connection from " + m_remote + ": " + m_refusal);
+        auto response = std::make_shared<http::response<http::string_body>>(http::status::service_unavailable, 11);
+        response->set(http::field::server, "tavo-rooms");
+        response->set(http::field::content_type, "text/plain; charset=utf-8");
+        response->set(http::field::retry_after, "10");
+        response->set(http::field::connection, "close");
+        response->body() = m_refusal;
+        response->prepare_payload();
+        http::async_write(m_ws.next_layer(), *response,
+                          [self = this->shared_from_this(), response](boost::beast::error_code, std::size_t) {
+                              self->finish("refused: " + self->m_refusal);
+                          });
+    }
+
     void acceptWebSocket()
     {
         namespace websocket = boost::beast::websocket;
@@ -127,7 +177,7 @@ private:
         m_ws.read_message_max(ProtocolLimits::kMaxClientMessageBytes);
         m_ws.binary(true);
         m_ws.control_callback([this](websocket::frame_type, boost::beast::string_view) { m_lastHeard = Clock::now(); });
-        m_ws.async_accept([self = this->shared_from_this()](boost::beast::error_code ec) {
+        m_ws.async_accept(m_upgrade->get(), [self = this->shared_from_this()](boost::beast::error_code ec) {
             if (self->m_finished) return;
             if (ec) return self->finish("WebSocket handshake failed: " + ec.message());
             self->opened();
@@ -136,7 +186,8 @@ private:
 
     void opened()
     {
-        m_player = &m_host.join(*this);
+        m_upgrade.reset();
+        m_player = &m_host.join(*this, m_address);
         m_lastHeard = Clock::now();
         m_log.info(name() + " open from " + m_remote + (kTls ? " (TLS)" : ""));
         read();
@@ -165,9 +216,14 @@ private:
             return read();
         }
         const auto data = m_in.cdata();
+        ++m_metrics.messagesIn;
         m_host.receive(*m_player, std::string_view(static_cast<const char*>(data.data()), data.size()));
         m_in.consume(m_in.size());
         if (m_finished) return;
+        if (!m_greeted && m_player->helloDone) {
+            m_greeted = true;
+            m_owner.sessionGreeted(m_id);
+        }
         m_limiter.take();
         const auto pause = m_limiter.pause();
         if (pause.count() == 0) return read();
@@ -181,6 +237,7 @@ private:
         m_queue.push_back(frame);
         if (frame) m_queuedBytes += frame->size();
         if (m_queuedBytes > m_config.maxQueuedBytes) {
+            ++m_metrics.queueDrops;
             m_log.info(name() + ": outgoing queue over " + std::to_string(m_config.maxQueuedBytes) +
                        " bytes, the client is not keeping up");
             return abort("slow client");
@@ -203,9 +260,10 @@ private:
         m_writing = false;
         if (m_finished) return;
         if (ec) return finish(describe(ec));
-        if (m_queue.front())
+        if (m_queue.front()) {
             m_queuedBytes -= m_queue.front()->size();
-        else
+            ++m_metrics.messagesOut;
+        } else
             m_pingQueued = false;
         m_queue.pop_front();
         if (!m_queue.empty()) return write();
@@ -252,13 +310,13 @@ private:
             m_host.leave(*m_player);
             m_player = nullptr;
             m_log.info(name() + " closed: " + reason);
-        } else {
+        } else if (m_refusal.empty()) {
             m_log.debug("connection from " + m_remote + " dropped before it opened: " + reason);
         }
         boost::beast::error_code ignored;
         boost::beast::get_lowest_layer(m_ws).close(ignored);
         m_queue.clear();
-        m_onFinished(m_id);
+        m_owner.sessionFinished(m_id);
     }
 
     static std::string describe(boost::beast::error_code ec)
@@ -277,7 +335,11 @@ private:
     RoomHost& m_host;
     const ServerConfig& m_config;
     const ServerLog& m_log;
-    std::function<void(std::uint64_t)> m_onFinished;
+    SessionOwner& m_owner;
+    ServerMetrics& m_metrics;
+    AddressEntry& m_address;
+    std::string m_refusal;
+    std::optional<boost::beast::http::request_parser<boost::beast::http::empty_body>> m_upgrade;
     RateLimiter m_limiter;
     boost::asio::steady_timer m_helloTimer;
     boost::asio::steady_timer m_pauseTimer;
@@ -293,6 +355,7 @@ private:
     bool m_closeAfterWrites = false;
     bool m_aborting = false;
     bool m_finished = false;
+    bool m_greeted = false;
     std::string m_abortReason;
     std::string m_closeReason;  // why this side began to close, for the last log line
 };

@@ -8,13 +8,14 @@
 #include "server/rooms/RoomServer.h"
 
 namespace {
-// Each connection is a file descriptor; take every one the system allows.
+// Each connection is a file descriptor; take every one the system allows. The server reads
+// the limit back and keeps its connection cap clearly below it.
 void raiseFileLimit()
 {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
         limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) std::perror("tavo-rooms: cannot raise the descriptor limit");
     }
 }
 }  // namespace

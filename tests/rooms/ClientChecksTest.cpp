@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "platform/rooms/protocol/MessageCodec.h"
+#include "platform/rooms/protocol/ProtocolLimits.h"
 #include "support/HostileServer.h"
 #include "support/Polling.h"
 #include "support/TestClient.h"
@@ -19,7 +20,7 @@ Frame message(SM::Body body)
 
 Frame welcome()
 {
-    return message(SM::Welcome{1, "test"});
+    return message(SM::Welcome{ProtocolLimits::kProtocolVersion, "test"});
 }
 
 Frame waitForJoinRequest()
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClientCase{"TextFrame", {welcome(), Frame{"hello", true}}, false, ReturnCode::MalformedMessage},
         ClientCase{"Oversized", {welcome(), Frame{std::string(64 * 1024 + 1, '\x90')}}, false, ReturnCode::MalformedMessage},
         ClientCase{"UnknownOperation", {welcome(), Frame{std::string("\x91\xcc\xc8", 3)}}, false, ReturnCode::MalformedMessage},
-        ClientCase{"OtherProtocolVersion", {message(SM::Welcome{2, "test"})}, false, ReturnCode::MalformedMessage},
+        ClientCase{"OtherProtocolVersion", {message(SM::Welcome{ProtocolLimits::kProtocolVersion + 1, "test"})}, false, ReturnCode::MalformedMessage},
         ClientCase{"SecondWelcome", {welcome(), welcome()}, false, ReturnCode::MalformedMessage},
         ClientCase{"RoomNobodyAskedFor", {welcome(), joinedAsSecond()}, false, ReturnCode::MalformedMessage},
         ClientCase{"OverfullRoomInTheList", {welcome(), message(SM::RoomList{{{"R", true, true, 5, 2, false}}})}, false,

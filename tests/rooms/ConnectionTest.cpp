@@ -166,3 +166,24 @@ TEST(Connection, TlsWithTheServersCertificate)
 }
 
 }  // namespace
+
+namespace {
+// A connection over the per-address cap is refused at once, and the game hears why.
+TEST(Connection, ARefusalByTheServerArrivesAtOnceWithItsReason)
+{
+    ServerConfig config = TestServer::quickConfig();
+    config.maxConnectionsPerAddress = 1;
+    TestServer server(config);
+    TestClient first, second;
+    ASSERT_TRUE(first.connect(server));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(second.connect(server));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(second.events.find("lost:"), "lost:" + std::to_string(static_cast<int>(ReturnCode::ConnectionRefused)));
+    bool reasonLogged = false;
+    for (const std::string& line : second.log.lines())
+        reasonLogged |= line.find("too many connections from this network address") != std::string::npos;
+    EXPECT_TRUE(reasonLogged) << ::testing::PrintToString(second.log.lines());
+    EXPECT_TRUE(first.rooms.isConnected());
+}
+}  // namespace

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "platform/rooms/protocol/ProtocolLimits.h"
 #include "support/Polling.h"
+#include "support/RawSocket.h"
 #include "support/TestClient.h"
 #include "support/TestServer.h"
 
@@ -101,4 +107,47 @@ TEST_F(Lobby, ANewcomerGetsTheListAndARoomMemberHearsNoMore)
     EXPECT_EQ(watcher.events.findSince(afterLeaving, "roomList:"), "");
 }
 
+}  // namespace
+
+namespace {
+// A long room list comes a page at a time, in name order, the next page when the client asks.
+TEST(LobbyPages, TheListComesAPageAtATimeOnRequest)
+{
+    TestServer server;
+    std::vector<std::unique_ptr<RawSocket>> hosts;
+    const int rooms = 2 * static_cast<int>(ProtocolLimits::kMaxRoomListEntries) + 4;
+    for (int i = 0; i < rooms; ++i) {
+        hosts.push_back(std::make_unique<RawSocket>(server.port(), 0, "127.0.1." + std::to_string(1 + i % 200)));
+        ASSERT_TRUE(hosts.back()->hello());
+        char name[16];
+        std::snprintf(name, sizeof name, "room%03d", i);
+        hosts.back()->send(ClientMessage{ClientMessage::CreateRoom{name, true, true, 2}});
+        ASSERT_TRUE(hosts.back()->waitFor(ServerMessage::Op::JoinedRoom));
+    }
+    TestClient watcher;
+    ASSERT_TRUE(watcher.connect(server));
+    EXPECT_FALSE(watcher.rooms.requestMoreRooms());  // not in the lobby
+    ASSERT_TRUE(watcher.rooms.joinLobby());
+    std::vector<std::size_t> sizes;
+    for (int page = 0; page < 3; ++page) {
+        const std::size_t expected = std::min<std::size_t>(rooms, (page + 1) * ProtocolLimits::kMaxRoomListEntries);
+        ASSERT_TRUE(pollUntil({&watcher.rooms}, [&] { return watcher.rooms.lobbyRooms().size() == expected; }))
+            << "page " << page << ": " << watcher.rooms.lobbyRooms().size();
+        EXPECT_EQ(watcher.rooms.lobbyHasMoreRooms(), page < 2) << page;
+        // The pages run in name order: everything so far sorts before what comes next.
+        std::vector<std::string> names = listedNames(watcher.rooms);
+        std::sort(names.begin(), names.end());
+        char last[16];
+        std::snprintf(last, sizeof last, "room%03zu", expected - 1);
+        EXPECT_EQ(names.back(), last);
+        if (page < 2) {
+            ASSERT_TRUE(watcher.rooms.requestMoreRooms());
+            EXPECT_FALSE(watcher.rooms.requestMoreRooms());  // one page at a time
+        }
+    }
+    EXPECT_FALSE(watcher.rooms.requestMoreRooms());
+    // Changes reach the rooms already seen.
+    hosts[0]->send(ClientMessage{ClientMessage::CloseRoom{}});
+    EXPECT_TRUE(pollUntil({&watcher.rooms}, [&] { return !listed(watcher.rooms, "room000"); }));
+}
 }  // namespace

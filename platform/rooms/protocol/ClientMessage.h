@@ -28,6 +28,7 @@ struct ClientMessage {
         CreateObject = 11,
         WriteStream = 12,
         CallOthers = 13,
+        MoreRooms = 14,
     };
 
     struct Hello {
@@ -91,9 +92,13 @@ struct ClientMessage {
         std::string method;
         std::vector<StreamValue> args;
     };
+    // The next page of the lobby's room list.
+    struct MoreRooms {
+        static constexpr Op kOp = Op::MoreRooms;
+    };
 
     using Body = std::variant<Hello, SetNickName, JoinLobby, LeaveLobby, CreateRoom, JoinRoom, JoinRandomRoom, LeaveRoom,
-                              CloseRoom, LoadScene, CreateObject, WriteStream, CallOthers>;
+                              CloseRoom, LoadScene, CreateObject, WriteStream, CallOthers, MoreRooms>;
     Body body;
 
     ClientMessage() = default;

@@ -245,6 +245,14 @@ void fields(V& v, Is<SM::StreamUpdate> auto& m)
 }
 
 template <class V>
+void fields(V& v, Is<SM::RoomPage> auto& m)
+{
+    v.list(m.rooms, ProtocolLimits::kMaxRoomListEntries, "rooms");
+    v.boolean(m.first);
+    v.boolean(m.more);
+}
+
+template <class V>
 void fields(V& v, Is<SM::RemoteCall> auto& m)
 {
     v.int32(m.viewId);

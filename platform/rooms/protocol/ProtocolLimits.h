@@ -4,13 +4,13 @@
 
 // The caps every message of the room protocol is held to, by the server and by the client.
 namespace ProtocolLimits {
-constexpr std::uint32_t kProtocolVersion = 1;
+constexpr std::uint32_t kProtocolVersion = 2;
 constexpr std::size_t kMaxClientMessageBytes = 16 * 1024;  // one frame from a client
 constexpr std::size_t kMaxServerMessageBytes = 64 * 1024;  // one frame from the server
 constexpr std::size_t kMaxNameBytes = 64;         // rooms, scenes, templates, methods, versions, regions, nicknames
 constexpr std::size_t kMaxTextValueBytes = 512;   // a text inside a stream update, call or object data
 constexpr std::size_t kMaxValues = 64;            // values of one update, call or object
-constexpr std::size_t kMaxRoomListEntries = 128;  // rooms in one room-list message
+constexpr std::size_t kMaxRoomListEntries = 128;  // rooms in one room-list or room-page message
 constexpr std::size_t kMaxPlayersPerRoom = 255;
 constexpr std::size_t kMaxMessageText = 256;      // the text of an error or failure
 constexpr std::int32_t kFirstObjectId = 1000;     // view ids below are scene views

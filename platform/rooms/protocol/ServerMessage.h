@@ -34,6 +34,7 @@ struct ServerMessage {
         ObjectRemoved = 115,
         StreamUpdate = 116,
         RemoteCall = 117,
+        RoomPage = 118,
     };
     // Which request a RequestFailed answers.
     enum class Request : std::uint8_t { CreateRoom = 1, JoinRoom = 2, JoinRandomRoom = 3 };
@@ -129,10 +130,17 @@ struct ServerMessage {
         std::string method;
         std::vector<StreamValue> args;
     };
+    // One page of the lobby's room list, in name order.
+    struct RoomPage {
+        static constexpr Op kOp = Op::RoomPage;
+        std::vector<RoomListEntry> rooms;
+        bool first;  // the list starts again: forget the rooms held so far
+        bool more;   // more rooms follow the last of this page: ask with more-rooms
+    };
 
     using Body = std::variant<Welcome, Error, LobbyJoined, LobbyLeft, RoomList, JoinedRoom, RequestFailed, PlayerEntered,
                               PlayerLeft, PlayerRenamed, LeftRoom, RoomClosed, SceneChanged, ObjectCreated, ObjectRemoved,
-                              StreamUpdate, RemoteCall>;
+                              StreamUpdate, RemoteCall, RoomPage>;
     Body body;
 
     ServerMessage() = default;

@@ -10,14 +10,40 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 
-RawSocket::RawSocket(unsigned short port, int receiveBufferBytes) : m_ws(m_io)
+RawSocket::RawSocket(unsigned short port, int receiveBufferBytes, const std::string& source) : m_ws(m_io)
 {
     tcp::socket& socket = beast::get_lowest_layer(m_ws).socket();
     socket.open(tcp::v4());
+    socket.bind(tcp::endpoint(asio::ip::make_address(source), 0));
     if (receiveBufferBytes > 0) socket.set_option(asio::socket_base::receive_buffer_size(receiveBufferBytes));
     socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     m_ws.handshake("127.0.0.1:" + std::to_string(port), "/");
     m_ws.binary(true);
+}
+
+RawSocket::Upgrade RawSocket::tryUpgrade(unsigned short port, const std::string& source)
+{
+    Upgrade answer;
+    const auto start = std::chrono::steady_clock::now();
+    asio::io_context io;
+    beast::websocket::stream<beast::tcp_stream> ws(io);
+    tcp::socket& socket = beast::get_lowest_layer(ws).socket();
+    socket.open(tcp::v4());
+    socket.bind(tcp::endpoint(asio::ip::make_address(source), 0));
+    beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(10));
+    beast::error_code ec;
+    socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
+    if (!ec) {
+        // The asynchronous handshake keeps the answer of a refusal; the blocking one drops it.
+        beast::websocket::response_type response;
+        ws.async_handshake(response, "127.0.0.1:" + std::to_string(port), "/", [&ec](beast::error_code e) { ec = e; });
+        io.run();
+        answer.upgraded = !ec;
+        answer.status = static_cast<int>(response.result_int());
+        answer.body = response.body();
+    }
+    answer.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return answer;
 }
 
 RawSocket::~RawSocket()
@@ -81,6 +107,11 @@ std::optional<std::string> RawSocket::readFrame(std::chrono::milliseconds timeou
 
 bool RawSocket::waitFor(ServerMessage::Op op, std::chrono::milliseconds deadline)
 {
+    return waitForAny({op}, deadline);
+}
+
+bool RawSocket::waitForAny(std::initializer_list<ServerMessage::Op> ops, std::chrono::milliseconds deadline)
+{
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (std::chrono::steady_clock::now() < end) {
         auto frame = readFrame(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
@@ -91,8 +122,9 @@ bool RawSocket::waitFor(ServerMessage::Op op, std::chrono::milliseconds deadline
         if (const auto* e = std::get_if<ServerMessage::Error>(&message.body)) lastError = *e;
         received.push_back(message);
         // The server's operations are numbered in the order of the message alternatives.
-        const bool match = message.body.index() == static_cast<std::size_t>(op) - static_cast<std::size_t>(ServerMessage::Op::Welcome);
-        if (match) return true;
+        for (ServerMessage::Op op : ops)
+            if (message.body.index() == static_cast<std::size_t>(op) - static_cast<std::size_t>(ServerMessage::Op::Welcome))
+                return true;
     }
     return false;
 }

@@ -3,6 +3,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,8 +14,18 @@
 // and reads the server's answers, or deliberately reads nothing at all.
 class RawSocket {
 public:
-    // Connects to 127.0.0.1:port; a receive buffer size above 0 is set before connecting.
-    explicit RawSocket(unsigned short port, int receiveBufferBytes = 0);
+    // Connects to 127.0.0.1:port from the given loopback address (any of 127.0.0.0/8, so that a
+    // test can play many addresses); a receive buffer size above 0 is set before connecting.
+    explicit RawSocket(unsigned short port, int receiveBufferBytes = 0, const std::string& source = "127.0.0.1");
+
+    // What the server answered to one upgrade attempt from source, without keeping the socket.
+    struct Upgrade {
+        bool upgraded = false;
+        int status = 0;    // the HTTP status of a refusal
+        std::string body;  // its reason
+        std::chrono::milliseconds took{0};
+    };
+    static Upgrade tryUpgrade(unsigned short port, const std::string& source);
     ~RawSocket();
 
     void sendBinary(const std::string& bytes);
@@ -24,6 +35,8 @@ public:
     bool hello(const std::string& gameVersion = "1");
     // Reads messages until one of the given operation arrives; false on close or deadline.
     bool waitFor(ServerMessage::Op op, std::chrono::milliseconds deadline = std::chrono::seconds(10));
+    // Reads messages until one of the given operations arrives; false on close or deadline.
+    bool waitForAny(std::initializer_list<ServerMessage::Op> ops, std::chrono::milliseconds deadline = std::chrono::seconds(10));
     // Reads until the server closes the connection; false if it stays open past the deadline.
     bool waitForClose(std::chrono::milliseconds deadline = std::chrono::seconds(10));
     // From now on reads the bare TCP stream, answering nothing, not even pings.

@@ -19,6 +19,7 @@ public:
     static ServerConfig quickConfig();
 
     unsigned short port() const { return m_port; }
+    unsigned short metricsPort() const { return m_server->metricsPort(); }
     std::string url() const { return (m_tls ? "wss://127.0.0.1:" : "ws://127.0.0.1:") + std::to_string(m_port) + "/"; }
     // Stops the server and waits for its thread; clients see their connections end.
     void stop();

@@ -1,0 +1,66 @@
+#pragma once
+#include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "platform/rooms/ServiceUrl.h"
+#include "platform/rooms/protocol/ServerMessage.h"
+
+// One hostile connection of the load generator. It uses only valid messages, as fast as the
+// server answers them, while the streaming rooms measure what that does to real matches.
+class AttackClient {
+public:
+    enum class Mode {
+        Guess,    // joins by random private codes
+        Random,   // join-random and leave
+        Churn,    // creates a visible room and leaves it
+        Lobby,    // a well-behaved lobby member: counts what the lobby sends
+        Connect,  // connects, says hello and stays: a connection flood
+    };
+
+    // What all attackers of a run count together.
+    struct Stats {
+        std::atomic<long long> requests{0};
+        std::atomic<long long> lookups{0};         // joins by name the server looked up (found or not)
+        std::atomic<long long> hits{0};            // joins that got into a room
+        std::atomic<long long> refusedGuesses{0};  // TooManyGuesses
+        std::atomic<long long> refusedRequests{0}; // TooManyRequests
+        std::atomic<long long> lobbyMessages{0};
+        std::atomic<long long> lobbyBytes{0};
+        std::atomic<long long> connected{0};
+        std::atomic<long long> refusedConnections{0};  // answered 503
+        std::atomic<long long> droppedConnections{0};  // closed without an answer
+        std::atomic<long long> slowestRefusalMs{0};
+    };
+
+    AttackClient(boost::asio::io_context& io, const ServiceUrl& url, Mode mode, std::string source, int id, Stats& stats);
+    void start();
+    // Stops sending requests.
+    void stop() { m_stopped = true; }
+
+private:
+    void next();
+    void read();
+    void onMessage(const ServerMessage& message);
+    void send(std::string frame);
+
+    boost::asio::io_context& m_io;
+    ServiceUrl m_url;
+    Mode m_mode;
+    std::string m_source;
+    int m_id;
+    Stats& m_stats;
+    boost::beast::websocket::stream<boost::beast::tcp_stream> m_ws;
+    boost::beast::websocket::response_type m_response;
+    boost::beast::flat_buffer m_buffer;
+    std::mt19937 m_random;
+    std::chrono::steady_clock::time_point m_started;
+    std::atomic<bool> m_stopped{false};
+    bool m_inRoom = false;
+    long long m_round = 0;
+};

@@ -1,0 +1,48 @@
+#pragma once
+#include <boost/asio/ip/address.hpp>
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include "server/rooms/TokenBucket.h"
+
+// What the server knows of one network address: its connections, the rooms it made and its
+// failed guesses at private rooms. Every per-address limit reads it. An IPv6 address counts
+// by its /64 prefix, the block one subscriber usually holds.
+struct AddressEntry {
+    std::string key;
+    std::size_t connections = 0;  // accepted and not yet finished
+    std::size_t handshaking = 0;  // of those, not yet welcomed
+    std::size_t rooms = 0;        // rooms it created that still exist
+    std::size_t hiddenRooms = 0;  // of those, private ones
+    TokenBucket guesses;          // failed joins by name it may still make
+    std::chrono::steady_clock::time_point lastGuessFailure{};
+    bool everFailed = false;
+};
+
+class AddressBook {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // The key an address counts under: IPv4 as it is (IPv4-mapped IPv6 too), IPv6 by /64.
+    static std::string keyOf(const boost::asio::ip::address& address);
+
+    // A new entry may fail guessCapacity joins by name, refilled over guessWindow; an address
+    // that failed is remembered for guessWindow after its last failure.
+    AddressBook(double guessCapacity, std::chrono::duration<double> guessWindow)
+        : m_guessCapacity(guessCapacity), m_guessWindow(guessWindow)
+    {
+    }
+
+    // The entry for key, made when new. Entries stay at the same place until sweep() drops them.
+    AddressEntry& entry(const std::string& key, Clock::time_point now);
+    // Forgets addresses with no connection, no room and no failed guess in the window; called
+    // now and then.
+    void sweep(Clock::time_point now);
+    std::size_t size() const { return m_entries.size(); }
+
+private:
+    double m_guessCapacity;
+    std::chrono::duration<double> m_guessWindow;
+    std::unordered_map<std::string, AddressEntry> m_entries;
+};

@@ -1,0 +1,38 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// The counters the metrics endpoint reports. Everything runs on the server's one thread, so
+// they are plain numbers.
+struct ServerMetrics {
+    enum class Refusal {
+        ServerFull,         // --max-connections reached
+        AddressConnections,  // connections from one address
+        AddressHandshakes,   // connections from one address still in the handshake
+        RoomRequests,        // create, join and join-random faster than allowed
+        PageRequests,        // more-rooms faster than allowed
+        Guesses,             // joins by name refused after too many that found no room
+        HiddenRooms,         // private rooms from one address
+        Rooms,               // --max-rooms reached
+        Count
+    };
+    static const char* name(Refusal refusal)
+    {
+        static constexpr const char* kNames[] = {"server_full", "address_connections", "address_handshakes",
+                                                 "room_requests", "page_requests", "guesses", "hidden_rooms", "rooms"};
+        static_assert(std::size(kNames) == static_cast<std::size_t>(Refusal::Count));
+        return kNames[static_cast<std::size_t>(refusal)];
+    }
+    void refuse(Refusal refusal) { ++refusals[static_cast<std::size_t>(refusal)]; }
+
+    std::uint64_t messagesIn = 0;
+    std::uint64_t messagesOut = 0;
+    std::uint64_t queueDrops = 0;     // connections dropped because their outgoing queue overflowed
+    std::uint64_t acceptErrors = 0;
+    std::uint64_t roomsExpired = 0;   // private rooms nobody joined in time
+    std::array<std::uint64_t, static_cast<std::size_t>(Refusal::Count)> refusals{};
+    // Messages per second over the last full second, updated by the server once a second.
+    double messagesInPerSecond = 0;
+    double messagesOutPerSecond = 0;
+};

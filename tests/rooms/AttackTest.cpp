@@ -1,0 +1,368 @@
+// Attacks with valid messages against the real server on loopback, each beside a match that
+// streams and must come through unharmed, and attacks on the client by a hostile server.
+// Every row says what the attacker does and what must still hold.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <thread>
+
+#include "platform/rooms/protocol/MessageCodec.h"
+#include "platform/rooms/protocol/ProtocolLimits.h"
+#include "support/HostileServer.h"
+#include "support/ParallelMatch.h"
+#include "support/Polling.h"
+#include "support/RawSocket.h"
+#include "support/TestClient.h"
+#include "support/TestServer.h"
+
+namespace {
+
+using CM = ClientMessage;
+using SM = ServerMessage;
+using Clock = std::chrono::steady_clock;
+
+// No update of the parallel match may take longer than this, whatever the attack. It catches
+// a server that stalls, with room for a busy test machine; bench/README.md has the measured
+// latencies.
+constexpr double kMatchLatencyBoundMs = 1000;
+
+// Limits small enough for a test to reach them in a moment.
+ServerConfig attackConfig()
+{
+    ServerConfig config = TestServer::quickConfig();
+    config.idleTimeout = std::chrono::seconds(30);  // the attackers' sockets read only now and then
+    config.maxConnectionsPerAddress = 40;
+    config.maxHandshakesPerAddress = 10;
+    config.guessesPerConnection = 5;
+    config.guessesPerAddress = 10;
+    config.guessesPerServer = 20;
+    config.hiddenRoomsPerAddress = 3;
+    config.hiddenRoomTimeout = std::chrono::seconds(2);
+    return config;
+}
+
+std::string loopback(int n)
+{
+    return "127.0." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
+}
+
+// The code of the request-failed that answers the last room request, or Ok when it was joined.
+ReturnCode answerOf(RawSocket& s)
+{
+    if (!s.waitForAny({SM::Op::RequestFailed, SM::Op::JoinedRoom}, std::chrono::seconds(5))) return ReturnCode::ConnectionClosed;
+    if (const auto* failed = std::get_if<SM::RequestFailed>(&s.received.back().body)) return failed->code;
+    return ReturnCode::Ok;
+}
+
+std::unique_ptr<RawSocket> player(const TestServer& server, const std::string& source)
+{
+    auto s = std::make_unique<RawSocket>(server.port(), 0, source);
+    if (!s->hello()) return nullptr;
+    return s;
+}
+
+struct Counts {
+    int joined = 0, notFound = 0, tooManyGuesses = 0, tooManyRequests = 0, limit = 0, other = 0;
+    void add(ReturnCode code)
+    {
+        if (code == ReturnCode::Ok) ++joined;
+        else if (code == ReturnCode::RoomNotFound) ++notFound;
+        else if (code == ReturnCode::TooManyGuesses) ++tooManyGuesses;
+        else if (code == ReturnCode::TooManyRequests) ++tooManyRequests;
+        else if (code == ReturnCode::LimitReached) ++limit;
+        else ++other;
+    }
+};
+
+// Guesses at private codes from the given addresses, connections per address and guesses per
+// connection (within the request burst, so that only the guess limits stop them).
+Counts guess(const TestServer& server, int firstAddress, int addresses, int connections, int guesses)
+{
+    Counts counts;
+    int code = 0;
+    for (int a = 0; a < addresses; ++a)
+        for (int c = 0; c < connections; ++c) {
+            auto s = player(server, loopback(firstAddress + a));
+            if (!s) {
+                ++counts.other;
+                continue;
+            }
+            for (int g = 0; g < guesses; ++g) {
+                s->send(CM{CM::JoinRoom{std::to_string(code++)}});
+                counts.add(answerOf(*s));
+            }
+        }
+    return counts;
+}
+
+void friendsStillMeet(const TestServer& server, const std::string& code)
+{
+    TestClient host("Host"), friendPlayer("Friend");
+    ASSERT_TRUE(host.connect(server));
+    ASSERT_TRUE(friendPlayer.connect(server));
+    ASSERT_TRUE(host.create(code, RoomOptions{false, true, 2}));
+    EXPECT_TRUE(friendPlayer.join(code)) << ::testing::PrintToString(friendPlayer.events.events);
+}
+
+void guessingFromOneAddress(const TestServer& server, const ServerConfig& config)
+{
+    const Counts counts = guess(server, 10, 1, 6, 5);
+    // Only the address's budget of guesses is looked up; the rest are refused with the code.
+    EXPECT_LE(counts.notFound, static_cast<int>(config.guessesPerAddress));
+    EXPECT_EQ(counts.notFound + counts.tooManyGuesses, 30);
+    friendsStillMeet(server, "4711");
+}
+
+void guessingFromManyAddresses(const TestServer& server, const ServerConfig& config)
+{
+    const int addresses = 60;
+    const Counts counts = guess(server, 100, addresses, 1, 4);
+    // Past the server-wide budget only addresses without a failed guess may try, once each.
+    EXPECT_LE(counts.notFound, static_cast<int>(config.guessesPerServer) + addresses);
+    EXPECT_GT(counts.tooManyGuesses, 0);
+    friendsStillMeet(server, "815");
+}
+
+void squattingCodes(const TestServer& server, const ServerConfig& config)
+{
+    std::vector<std::unique_ptr<RawSocket>> squatters;
+    Counts counts;
+    for (int i = 0; i < 8; ++i) {
+        auto s = player(server, loopback(20));
+        ASSERT_TRUE(s);
+        s->send(CM{CM::CreateRoom{"squat" + std::to_string(i), false, true, 2}});
+        const ReturnCode code = answerOf(*s);
+        counts.add(code);
+        if (code == ReturnCode::Ok) squatters.push_back(std::move(s));
+    }
+    EXPECT_EQ(counts.joined, static_cast<int>(config.hiddenRoomsPerAddress));
+    EXPECT_EQ(counts.limit, 8 - static_cast<int>(config.hiddenRoomsPerAddress));
+    friendsStillMeet(server, "1234");
+    // Codes nobody joins go back after the time-out.
+    int expired = 0;
+    for (auto& s : squatters)
+        if (s->waitFor(SM::Op::LeftRoom, std::chrono::seconds(6)) && s->lastError &&
+            s->lastError->code == ReturnCode::RoomExpired)
+            ++expired;
+    EXPECT_EQ(expired, static_cast<int>(config.hiddenRoomsPerAddress));
+    // The code is free again, and so is the address's allowance.
+    squatters[0]->send(CM{CM::CreateRoom{"squat7", false, true, 2}});
+    EXPECT_EQ(answerOf(*squatters[0]), ReturnCode::Ok);
+}
+
+void connectionFlood(const TestServer& server, const ServerConfig& config)
+{
+    // Connections that upgrade and never say hello: the handshake cap refuses the rest at once.
+    std::vector<std::unique_ptr<RawSocket>> held;
+    for (std::size_t i = 0; i < config.maxHandshakesPerAddress; ++i)
+        held.push_back(std::make_unique<RawSocket>(server.port(), 0, loopback(30)));
+    RawSocket::Upgrade refused = RawSocket::tryUpgrade(server.port(), loopback(30));
+    EXPECT_FALSE(refused.upgraded);
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_NE(refused.body.find("still connecting"), std::string::npos) << refused.body;
+    EXPECT_LT(refused.took.count(), 1000);
+    // Welcomed ones count against the connection cap.
+    for (auto& s : held) ASSERT_TRUE(s->hello());
+    while (held.size() < config.maxConnectionsPerAddress) {
+        held.push_back(std::make_unique<RawSocket>(server.port(), 0, loopback(30)));
+        ASSERT_TRUE(held.back()->hello());
+    }
+    refused = RawSocket::tryUpgrade(server.port(), loopback(30));
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_NE(refused.body.find("too many connections"), std::string::npos) << refused.body;
+    EXPECT_LT(refused.took.count(), 1000);
+    // Others are not kept out.
+    EXPECT_TRUE(RawSocket::tryUpgrade(server.port(), loopback(31)).upgraded);
+    TestClient other;
+    EXPECT_TRUE(other.connect(server));
+}
+
+void lobbyChurn(const TestServer& server, const ServerConfig& config)
+{
+    TestClient watcher("Watcher");
+    ASSERT_TRUE(watcher.connect(server));
+    ASSERT_TRUE(watcher.rooms.joinLobby());
+    ASSERT_TRUE(pollUntil({&watcher.rooms}, [&] { return watcher.rooms.isInLobby(); }));
+    std::atomic<bool> stop{false};
+    std::atomic<int> changes{0};
+    std::thread churn([&] {
+        std::vector<std::unique_ptr<RawSocket>> churners;
+        for (int i = 0; i < 20; ++i) churners.push_back(player(server, loopback(40 + i % 4)));
+        for (int round = 0; !stop; ++round)
+            for (std::size_t i = 0; i < churners.size() && !stop; ++i) {
+                if (!churners[i]) continue;
+                churners[i]->send(CM{CM::CreateRoom{"churn" + std::to_string(i) + "-" + std::to_string(round), true, true, 4}});
+                if (answerOf(*churners[i]) == ReturnCode::Ok) ++changes;
+                churners[i]->send(CM{CM::LeaveRoom{false}});
+                churners[i]->waitFor(SM::Op::LeftRoom, std::chrono::seconds(2));
+            }
+    });
+    const auto start = Clock::now();
+    const int before = watcher.events.count("roomList:");
+    pollUntil({&watcher.rooms}, [&] { return Clock::now() - start > std::chrono::seconds(2); },
+              std::chrono::seconds(5));
+    stop = true;
+    churn.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    // Let the last merged update arrive: then only the match room is listed.
+    EXPECT_TRUE(pollUntil({&watcher.rooms}, [&] {
+        return watcher.rooms.lobbyRooms().size() == 1 && watcher.rooms.lobbyRooms()[0].name == "Match";
+    })) << watcher.rooms.lobbyRooms().size();
+    EXPECT_TRUE(watcher.rooms.isConnected());
+    EXPECT_GT(changes.load(), 20);
+    // Updates come merged, a few a second, however fast rooms come and go.
+    const double perSecond = 1000.0 / static_cast<double>(config.lobbyFlushInterval.count());
+    EXPECT_LE(watcher.events.count("roomList:") - before, static_cast<int>(seconds * perSecond) + 4);
+}
+
+void joinRandomFlood(const TestServer& server, const ServerConfig&)
+{
+    // One address waits in many rooms; three other players wait in one each.
+    std::vector<std::unique_ptr<RawSocket>> baits, hosts;
+    for (int i = 0; i < 30; ++i) {
+        baits.push_back(player(server, loopback(50)));
+        ASSERT_TRUE(baits.back());
+        baits.back()->send(CM{CM::CreateRoom{"bait" + std::to_string(i), true, true, 255}});
+        ASSERT_EQ(answerOf(*baits.back()), ReturnCode::Ok);
+    }
+    for (int i = 0; i < 3; ++i) {
+        hosts.push_back(player(server, loopback(51 + i)));
+        ASSERT_TRUE(hosts.back());
+        hosts.back()->send(CM{CM::CreateRoom{"host" + std::to_string(i), true, true, 255}});
+        ASSERT_EQ(answerOf(*hosts.back()), ReturnCode::Ok);
+    }
+    // The bait address floods join-random and leave: the request limit answers it.
+    Counts flood;
+    for (auto& b : baits) b->send(CM{CM::LeaveRoom{false}});
+    for (auto& b : baits) b->waitFor(SM::Op::LeftRoom);
+    for (int i = 0; i < 10; ++i) {
+        baits[0]->send(CM{CM::JoinRandomRoom{}});
+        flood.add(answerOf(*baits[0]));
+        baits[0]->send(CM{CM::LeaveRoom{false}});
+        baits[0]->waitFor(SM::Op::LeftRoom);
+    }
+    EXPECT_GT(flood.tooManyRequests, 0);
+    // The bait rooms are gone with their makers: make them again, then look for opponents.
+    for (std::size_t i = 0; i < baits.size(); ++i) {
+        baits[i] = player(server, loopback(50));
+        ASSERT_TRUE(baits[i]);
+        baits[i]->send(CM{CM::CreateRoom{"bait" + std::to_string(i), true, true, 255}});
+        ASSERT_EQ(answerOf(*baits[i]), ReturnCode::Ok);
+    }
+    int intoBait = 0, picks = 0;
+    for (int searcher = 0; searcher < 10; ++searcher) {
+        auto s = player(server, loopback(60 + searcher));
+        ASSERT_TRUE(s);
+        for (int i = 0; i < 4; ++i) {
+            s->send(CM{CM::JoinRandomRoom{}});
+            if (!s->waitFor(SM::Op::JoinedRoom)) continue;
+            ++picks;
+            if (std::get<SM::JoinedRoom>(s->received.back().body).name.rfind("bait", 0) == 0) ++intoBait;
+            s->send(CM{CM::LeaveRoom{false}});
+            s->waitFor(SM::Op::LeftRoom);
+        }
+    }
+    // Four addresses wait, so about a quarter of the picks go to the bait address, not 30 of 33.
+    EXPECT_EQ(picks, 40);
+    EXPECT_LT(intoBait, picks * 6 / 10);
+}
+
+struct ServerAttack {
+    const char* name;
+    void (*run)(const TestServer&, const ServerConfig&);
+};
+
+void PrintTo(const ServerAttack& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ServerUnderAttack : public ::testing::TestWithParam<ServerAttack> {};
+
+TEST_P(ServerUnderAttack, TheAttackGetsNowhereAndTheMatchGoesOn)
+{
+    const ServerConfig config = attackConfig();
+    TestServer server(config);
+    ParallelMatch match(server);
+    ASSERT_TRUE(match.waitUntilStreaming());
+    GetParam().run(server, config);
+    const ParallelMatch::Result result = match.finish();
+    ASSERT_TRUE(result.started) << result.problem;
+    EXPECT_FALSE(result.connectionLost);
+    EXPECT_GT(result.sent, 10);
+    EXPECT_EQ(result.received, result.sent) << "updates lost";
+    EXPECT_EQ(result.outOfOrder, 0);
+    EXPECT_LT(result.maxLatencyMs, kMatchLatencyBoundMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ServerUnderAttack,
+                         ::testing::Values(ServerAttack{"GuessingCodesFromOneAddress", guessingFromOneAddress},
+                                           ServerAttack{"GuessingCodesFromManyAddresses", guessingFromManyAddresses},
+                                           ServerAttack{"SquattingPrivateCodes", squattingCodes},
+                                           ServerAttack{"ConnectionFloodFromOneAddress", connectionFlood},
+                                           ServerAttack{"LobbyChurn", lobbyChurn},
+                                           ServerAttack{"JoinRandomFlood", joinRandomFlood}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A server that takes the upgrade and never welcomes: the client gives up with a clear code.
+TEST(ClientUnderAttack, ASilentServerIsAConnectionLostAfterTheWelcomeTime)
+{
+    HostileServer server({});
+    TestClient client;
+    client.rooms.setGameVersion("1");
+    RoomServiceConfig config{server.url(), "", "", ""};
+    config.welcomeTimeoutSeconds = 1;
+    ASSERT_TRUE(client.rooms.connect(config));
+    const auto start = Clock::now();
+    ASSERT_TRUE(pollUntil({&client.rooms}, [&] { return client.events.find("lost:") != ""; }));
+    EXPECT_EQ(client.events.find("lost:"), "lost:" + std::to_string(static_cast<int>(ReturnCode::NoWelcome)));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+}
+
+// A server that lists tens of thousands of rooms and takes them away again: the client holds a
+// bounded list and no poll() stalls the frame.
+TEST(ClientUnderAttack, AHugeRoomListNeverStallsAFrame)
+{
+    using Frame = HostileServer::Frame;
+    std::vector<Frame> script{{MessageCodec::encode(SM{SM::Welcome{ProtocolLimits::kProtocolVersion, "test"}}), false, false},
+                              {"", false, true},
+                              {MessageCodec::encode(SM{SM::LobbyJoined{}}), false, false}};
+    const int pages = 300;
+    for (bool removed : {false, true})
+        for (int p = 0; p < pages; ++p) {
+            SM::RoomList list;
+            for (std::size_t i = 0; i < ProtocolLimits::kMaxRoomListEntries; ++i)
+                list.rooms.push_back({"room" + std::to_string(p) + "-" + std::to_string(i), !removed, true,
+                                      removed ? 0 : 1, 2, removed});
+            script.push_back({MessageCodec::encode(SM{list}), false, false});
+        }
+    script.push_back({MessageCodec::encode(SM{SM::RoomList{{{"last", true, true, 1, 2, false}}}}), false, false});
+    HostileServer server(script);
+    TestClient client;
+    client.rooms.setGameVersion("1");
+    ASSERT_TRUE(client.rooms.connect(RoomServiceConfig{server.url(), "", "", ""}));
+    ASSERT_TRUE(pollUntil({&client.rooms}, [&] { return client.rooms.isConnected(); }));
+    ASSERT_TRUE(client.rooms.joinLobby());
+    std::chrono::duration<double, std::milli> longest{0};
+    std::size_t most = 0;
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < end) {
+        const auto start = Clock::now();
+        client.rooms.poll();
+        longest = std::max<std::chrono::duration<double, std::milli>>(longest, Clock::now() - start);
+        most = std::max(most, client.rooms.lobbyRooms().size());
+        const auto& rooms = client.rooms.lobbyRooms();
+        if (rooms.size() == 1 && rooms[0].name == "last") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(client.rooms.lobbyRooms().size(), 1u);
+    EXPECT_LE(most, WebSocketRoomClient::kMaxLobbyRooms);
+    EXPECT_TRUE(client.rooms.isConnected());
+    // A frame at 60 Hz has 16 ms; one poll stays far inside it on any test machine.
+    EXPECT_LT(longest.count(), 50.0);
+}
+
+}  // namespace

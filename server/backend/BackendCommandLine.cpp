@@ -56,7 +56,7 @@ std::string BackendCommandLine::helpText()
            "  --max-body BYTES          largest request body (default 65536)\n"
            "  --rate-limit N            requests a second from one address, bursts of 3N (default 50;\n"
            "                            0 switches the cap off)\n"
-           "  --threads N               request threads (default 8)\n"
+           "  --threads N               request threads, and so connections served at once (default 32)\n"
            "  --log-level LEVEL         quiet, error or info (default info)\n"
            "  --help                    show this text\n";
 }

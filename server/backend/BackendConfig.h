@@ -27,6 +27,7 @@ struct BackendConfig {
     std::size_t maxBodyBytes = 64 * 1024;
     // Requests per second from one address (with bursts of three times as many); 0 is no cap.
     int rateLimit = 50;
-    int threads = 8;
+    // Request threads: also the number of connections served at once.
+    int threads = 32;
     BackendLog::Level logLevel = BackendLog::Level::Info;
 };

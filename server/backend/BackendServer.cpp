@@ -43,7 +43,10 @@ bool BackendServer::open(std::string& error)
     m_http->set_payload_max_length(m_config.maxBodyBytes);
     m_http->set_read_timeout(10);
     m_http->set_write_timeout(10);
-    m_http->set_keep_alive_timeout(30);
+    // Each open connection holds a request thread; idle ones give it back soon, so that a few
+    // idle clients cannot take every thread (and a stop does not wait long for them).
+    m_http->set_keep_alive_timeout(2);
+    m_http->set_keep_alive_max_count(100);
     m_rateLimit = std::make_unique<AddressRateLimit>(m_config.rateLimit, m_config.rateLimit * 3.0);
     addCaps();
 

@@ -18,7 +18,7 @@
 GameWorld::GameWorld(Engine& engine)
     : constant(Constant::fromDeployment(*engine.services().deployment)),
       sound(*engine.services().audio, constant, engine.random()),
-      social(*engine.services().log, *engine.services().deployment)
+      social(engine.services(), engine.assets())
 {
     sound.install();
     social.install();

@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/GameWorld.h"
 #include "platform/Services.h"
 #include "platform/ads/DesktopAdverts.h"
+#include "platform/backend/GameBackend.h"
 #include "platform/device/RecordingLog.h"
 #include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessDevice.h"
@@ -13,6 +15,7 @@
 #include "platform/sdl/SdlPictureDecoder.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/settings/InMemorySettingsStore.h"
+#include "platform/social/SocialNetwork.h"
 #include "platform/ui/Assets.h"
 #include "platform/web/CurlWebClient.h"
 
@@ -22,7 +25,9 @@ class HeadlessHost {
 public:
     static constexpr double kFrame = 1.0 / 60.0;
 
-    explicit HeadlessHost(std::uint64_t seed = 1, bool withGameScreens = true);
+    // backendUrl: the address of a tavo-backend to log in against (its stand-in for the social
+    // network too); empty gives do-nothing clients.
+    explicit HeadlessHost(std::uint64_t seed = 1, bool withGameScreens = true, const std::string& backendUrl = {});
 
     InMemorySettingsStore settings;
     RecordingLog log;
@@ -35,6 +40,8 @@ public:
     CurlWebClient web{&log, CurlWebClient::Config{{}, std::string(), "tavo-tests", 32}};
     // The shipped deployment values; Constant's addresses come from them.
     DeploymentSettings deployment;
+    std::unique_ptr<SocialNetwork> social;
+    std::unique_ptr<GameBackend> backend;
     Services services;
     Assets assets;
     Engine engine;

@@ -13,6 +13,7 @@
 #include "shell/privacy/PrivacyPolicyScreen.h"
 #include "shell/selection/GameSelectionScreen.h"
 #include "shell/splash/SplashScreen.h"
+#include "social/leaderboard/LeaderboardScreen.h"
 #include "social/login/LoginScreen.h"
 
 GameWorld::GameWorld(Engine& engine)
@@ -41,4 +42,5 @@ void registerGameScreens(Engine& engine, GameWorld& world)
     engine.registerScene("GameOver", [&world](Scene& s) { buildGameOver(s, world.records); });
     engine.registerScene("PrivacyPolicy", buildPrivacyPolicy);
     engine.registerScene("ExitScene", [&world](Scene& s) { buildExitScene(s, world.constant); });
+    engine.registerScene("Leaderboard", buildLeaderboard);
 }

@@ -81,7 +81,12 @@ TEST_P(SocialScreens, ALoginThroughTheDeviceFlowReachesTheMainMenuWithNameAndPic
     Raw info = raw("/Client/GetAccountInfo", "{}", login.body["data"].value("SessionTicket", ""));
     EXPECT_EQ(info.body["data"]["AccountInfo"]["TitleInfo"].value("DisplayName", ""), manager().FacebookUserId);
 
-    manager().LogOutFacebook();
+    // The privacy page's log-out.
+    ASSERT_TRUE(host->engine.loadSceneNow("PrivacyPolicy"));
+    host->seconds(1);
+    ASSERT_TRUE(host->tap("Logout"));
+    host->frames(1);
+    EXPECT_FALSE(host->find("Logout")->active()) << "the button goes with the login";
     EXPECT_FALSE(manager().IsLoggedOnFacebook);
     EXPECT_FALSE(manager().IsLoggedOnPlayFab);
     EXPECT_TRUE(manager().FacebookUserName.empty());

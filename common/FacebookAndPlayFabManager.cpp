@@ -1,5 +1,6 @@
 #include "common/FacebookAndPlayFabManager.h"
 
+#include "common/GraphResult.h"
 #include "common/ImageUtils.h"
 #include "platform/Services.h"
 #include "platform/backend/NullGameBackend.h"

@@ -6,7 +6,6 @@
 #include "platform/backend/GameBackend.h"
 #include "platform/engine/Lifetime.h"
 #include "platform/social/DeviceLoginPrompt.h"
-#include "platform/social/SocialAnswer.h"
 #include "platform/ui/Picture.h"
 
 struct Services;
@@ -14,11 +13,8 @@ class Assets;
 class Log;
 class SocialNetwork;
 
-// A social graph answer as the game reads it: the answer, and for a picture request the
-// picture made from its bytes (none when they were no picture).
-struct GraphResult : SocialAnswer {
-    PicturePtr texture;
-};
+struct SocialAnswer;
+struct GraphResult;
 
 // The one gateway to the social network and the game back-end, alive across every screen:
 // the login to both, the player's name and picture and the opponent's, the display name,

@@ -5,6 +5,7 @@
 #include "common/BackKey.h"
 #include "common/Constants.h"
 #include "common/FacebookAndPlayFabManager.h"
+#include "common/GraphResult.h"
 #include "common/ImageUtils.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Button.h"

@@ -11,6 +11,7 @@
 #include "platform/ui/Panel.h"
 #include "platform/ui/Text.h"
 #include "common/FacebookAndPlayFabManager.h"
+#include "common/GraphResult.h"
 #include "common/SettingKeys.h"
 
 void MainMenu::start()

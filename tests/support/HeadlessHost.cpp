@@ -53,6 +53,8 @@ HeadlessHost::HeadlessHost(std::uint64_t seed, bool withGameScreens, const std::
     if (withGameScreens) registerGameScreens(engine, world);
 }
 
+HeadlessHost::~HeadlessHost() = default;
+
 void HeadlessHost::frames(int n)
 {
     for (int i = 0; i < n; ++i) engine.frame(kFrame);

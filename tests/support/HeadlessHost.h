@@ -6,7 +6,6 @@
 #include "app/GameWorld.h"
 #include "platform/Services.h"
 #include "platform/ads/DesktopAdverts.h"
-#include "platform/backend/GameBackend.h"
 #include "platform/device/RecordingLog.h"
 #include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessDevice.h"
@@ -15,9 +14,11 @@
 #include "platform/sdl/SdlPictureDecoder.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/settings/InMemorySettingsStore.h"
-#include "platform/social/SocialNetwork.h"
 #include "platform/ui/Assets.h"
 #include "platform/web/CurlWebClient.h"
+
+class SocialNetwork;
+class GameBackend;
 
 // The whole game on headless drivers, for screen tests: fixed 1/60 s frames, a seeded
 // generator, taps by object name through the real input path, and recorded platform calls.
@@ -28,6 +29,7 @@ public:
     // backendUrl: the address of a tavo-backend to log in against (its stand-in for the social
     // network too); empty gives do-nothing clients.
     explicit HeadlessHost(std::uint64_t seed = 1, bool withGameScreens = true, const std::string& backendUrl = {});
+    ~HeadlessHost();
 
     InMemorySettingsStore settings;
     RecordingLog log;

@@ -253,3 +253,42 @@ TEST_P(SocialScreens, TheGameLogsNoTokenOrTicket)
 TAVO_ON_EVERY_STORE(SocialScreens);
 
 }  // namespace
+
+namespace {
+
+// The name and the picture come from two requests; either may arrive first.
+TEST(LoginWaits, TheNameAndThePictureMayArriveInEitherOrder)
+{
+    for (bool pictureFirst : {false, true}) {
+        SCOPED_TRACE(pictureFirst ? "picture first" : "name first");
+        HeadlessHost host;
+        ASSERT_TRUE(host.engine.loadSceneNow("LoginScene"));
+        host.frames(1);
+        auto* login = host.engine.scene().findComponent<MainMenu>();
+        ASSERT_NE(login, nullptr);
+        login->startSequence(login->GetUserNameRoutine());
+        login->startSequence(login->GetUserPictureRoutine());
+        host.frames(3);
+        EXPECT_EQ(host.sceneName(), "LoginScene");
+        auto& manager = FacebookAndPlayFabManager::Instance();
+        const char* advert = "Adverts: no interstitial";
+        if (pictureFirst) {
+            manager.FacebookUserPictureSprite = std::make_shared<Picture>();
+            host.frames(2);
+            EXPECT_EQ(host.sceneName(), "MainMenu");
+            EXPECT_EQ(host.settings.getInt("Login"), 2);
+            EXPECT_EQ(host.log.count(LogLevel::Info, advert), 0) << "no interstitial after a first login";
+        } else {
+            manager.FacebookUserName = "Ada";
+            host.frames(2);
+            EXPECT_EQ(host.settings.getInt("Login"), 2);
+            EXPECT_EQ(host.sceneName(), "LoginScene") << "the picture is still to come";
+            manager.FacebookUserPictureSprite = std::make_shared<Picture>();
+            host.frames(2);
+            EXPECT_EQ(host.sceneName(), "MainMenu");
+            EXPECT_EQ(host.log.count(LogLevel::Info, advert), 1) << "the interstitial follows the login";
+        }
+    }
+}
+
+}  // namespace

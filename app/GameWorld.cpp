@@ -13,12 +13,13 @@
 #include "shell/privacy/PrivacyPolicyScreen.h"
 #include "shell/selection/GameSelectionScreen.h"
 #include "shell/splash/SplashScreen.h"
+#include "social/leaderboard/LeaderboardScreen.h"
 #include "social/login/LoginScreen.h"
 
 GameWorld::GameWorld(Engine& engine)
     : constant(Constant::fromDeployment(*engine.services().deployment)),
       sound(*engine.services().audio, constant, engine.random()),
-      social(*engine.services().log, *engine.services().deployment)
+      social(engine.services(), engine.assets())
 {
     sound.install();
     social.install();
@@ -41,4 +42,5 @@ void registerGameScreens(Engine& engine, GameWorld& world)
     engine.registerScene("GameOver", [&world](Scene& s) { buildGameOver(s, world.records); });
     engine.registerScene("PrivacyPolicy", buildPrivacyPolicy);
     engine.registerScene("ExitScene", [&world](Scene& s) { buildExitScene(s, world.constant); });
+    engine.registerScene("Leaderboard", buildLeaderboard);
 }

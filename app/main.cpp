@@ -8,6 +8,7 @@
 #include "app/GameWorld.h"
 #include "platform/Services.h"
 #include "platform/ads/DesktopAdverts.h"
+#include "platform/backend/WebGameBackend.h"
 #include "platform/device/FileLog.h"
 #include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessDevice.h"
@@ -19,6 +20,7 @@
 #include "platform/sdl/SdlPictureDecoder.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/settings/FileSettingsStore.h"
+#include "platform/social/WebSocialNetwork.h"
 #include "platform/ui/Assets.h"
 #include "platform/web/CurlWebClient.h"
 
@@ -147,6 +149,13 @@ int main(int argc, char** argv)
     services.ads = &ads;
     services.web = &web;
     services.deployment = &deployment;
+    // The social network and the game back-end at the deployment's addresses: the hosted
+    // services, or a tavo-backend with its stand-in.
+    WebSocialNetwork social(web, *device, log,
+                            {deployment.socialBaseUrl, deployment.socialDialogUrl, deployment.socialAppId, {}});
+    WebGameBackend backend(web, log, {deployment.backendBaseUrl});
+    services.social = &social;
+    services.backend = &backend;
 
     std::uint64_t seed = options.seedGiven ? options.seed : std::random_device{}();
     Engine engine(services, assets, seed);
@@ -155,6 +164,8 @@ int main(int argc, char** argv)
     services.rooms = &rooms;
     engine.addPoller([&rooms] { rooms.poll(); });
     engine.addPoller([&web] { web.poll(); });
+    engine.addPoller([&social] { social.poll(); });
+    engine.addPoller([&backend] { backend.poll(); });
     if (recordingAudio)
         engine.addPoller([recordingAudio, &engine] { recordingAudio->advance(engine.time().unscaledDeltaTime); });
     GameWorld world(engine);

@@ -1,11 +1,51 @@
 #include "common/FacebookAndPlayFabManager.h"
 
+#include "common/GraphResult.h"
+#include "common/ImageUtils.h"
+#include "platform/Services.h"
+#include "platform/backend/NullGameBackend.h"
 #include "platform/device/Log.h"
 #include "platform/device/NullLog.h"
 #include "platform/settings/DeploymentSettings.h"
+#include "platform/social/NullSocialNetwork.h"
+#include "platform/social/SecretRedaction.h"
+#include "platform/social/SocialNetwork.h"
+#include "platform/ui/Assets.h"
 
-FacebookAndPlayFabManager::FacebookAndPlayFabManager(Log& log, const DeploymentSettings& deployment)
-    : PlayFabTitleId(deployment.backendTitleId), m_log(log)
+namespace {
+
+const char* trueFalse(bool b) { return b ? "True" : "False"; }
+
+}  // namespace
+
+FacebookAndPlayFabManager::FacebookAndPlayFabManager(const Services& services, Assets& assets)
+    : _playFabTitleId(services.deployment->backendTitleId),
+      _contentUrl(services.deployment->shareContentUrl),
+      _contentTitle(services.deployment->shareContentTitle),
+      _contentDescription(services.deployment->shareContentDescription),
+      _pictureUrl(services.deployment->sharePictureUrl),
+      m_log(*services.log),
+      m_social(*services.social),
+      m_backend(*services.backend),
+      m_assets(&assets)
+{
+    m_log.info(std::string("FacebookAndPlayFabManager => social network client initialised: ") +
+               trueFalse(m_social.isInitialized()));
+    if (!m_social.isInitialized()) m_social.initialize(m_life.guard([this] { m_social.activateApp(); }));
+    // What the manager does when it starts, before the first frame.
+    m_backend.setTitleId(_playFabTitleId);
+}
+
+FacebookAndPlayFabManager::FacebookAndPlayFabManager()
+    : m_log(NullLog::instance()),
+      m_social([]() -> SocialNetwork& {
+          static NullSocialNetwork none;
+          return none;
+      }()),
+      m_backend([]() -> GameBackend& {
+          static NullGameBackend none;
+          return none;
+      }())
 {
 }
 
@@ -16,9 +56,202 @@ FacebookAndPlayFabManager::~FacebookAndPlayFabManager()
 
 FacebookAndPlayFabManager& FacebookAndPlayFabManager::loggedOut()
 {
-    static const DeploymentSettings none;
-    static FacebookAndPlayFabManager manager(NullLog::instance(), none);
+    static FacebookAndPlayFabManager manager;
     return manager;
+}
+
+bool FacebookAndPlayFabManager::FriendsPermissionGranted() const
+{
+    return m_social.hasPermission(SocialNetwork::kFriendsPermission);
+}
+
+bool FacebookAndPlayFabManager::ValidateResult(const SocialAnswer& result)
+{
+    if (result.error.empty() && !result.cancelled) return true;
+    // The answer as JSON, with every token, ticket and code hidden.
+    m_log.error(std::string(result.kindName()) + " is invalid (Cancelled=" + trueFalse(result.cancelled) +
+                ", Error=" + result.error + ", JSON=" +
+                withoutSecrets(result.result).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")");
+    return false;
+}
+
+void FacebookAndPlayFabManager::LogOnFacebook(AnswerCallback success, AnswerCallback error)
+{
+    m_log.info(std::string("ScoreDeck.LogOnFacebook => initialised: ") + trueFalse(m_social.isInitialized()) +
+               ", logged in: " + trueFalse(m_social.isLoggedIn()));
+    if (m_social.isLoggedIn()) {
+        // No login answer on this path: the client still knows who is logged in.
+        FacebookUserId = m_social.userId();
+        SetLoggedInfo();
+        if (success) success(SocialAnswer{SocialAnswer::Kind::Login});
+        return;
+    }
+    m_social.logIn(
+        _permissions, m_life,
+        [this](const DeviceLoginPrompt& prompt) {
+            LoginPrompt = prompt;
+            IsWaitingForLoginApproval = true;
+        },
+        [this, success, error](const SocialAnswer& answer) {
+            IsWaitingForLoginApproval = false;
+            LoginPrompt = {};
+            if (ValidateResult(answer)) {
+                FacebookUserId = answer.result.value("user_id", "");
+                m_log.info(std::string("ScoreDeck.LogOnFacebook => logged in: ") + trueFalse(m_social.isLoggedIn()));
+                SetLoggedInfo();
+                if (success) success(answer);
+            } else if (error) {
+                error(answer);
+            }
+        });
+}
+
+void FacebookAndPlayFabManager::CancelLogOnFacebook()
+{
+    m_social.cancelLogIn();
+}
+
+void FacebookAndPlayFabManager::SetLoggedInfo()
+{
+    IsLoggedOnFacebook = true;
+    GetFacebookUserName("me", [this](const GraphResult& r) { FacebookUserName = r.result.value("name", ""); });
+    LogOnPlayFab();
+}
+
+void FacebookAndPlayFabManager::LogOnPlayFab()
+{
+    if (IsLoggedOnPlayFab) return;
+    m_backend.loginWithSocialToken(
+        m_backend.titleId(), m_social.accessToken(), true, m_life,
+        [this](const BackendLoginResult& r) { PlayFabLoginSuccessCallback(r); },
+        [this](const BackendError& e) { PlayFabErrorCallback(&e); });
+}
+
+void FacebookAndPlayFabManager::PlayFabLoginSuccessCallback(const BackendLoginResult& result)
+{
+    m_log.info("ScoreDeck.LogOnPlayFab => Success!");
+    IsLoggedOnPlayFab = true;
+    PlayFabUserId = result.playFabId;
+    GetFacebookUserPicture("me", PictureWidth, PictureHeight, [this](const GraphResult& r) {
+        FacebookUserPictureSprite = ImageUtils::CreateSprite(r.texture, {0, 0, PictureWidth, PictureHeight}, {0, 0});
+    });
+    UpdatePlayFabDisplayUserName();
+}
+
+void FacebookAndPlayFabManager::PlayFabErrorCallback(const BackendError* error)
+{
+    if (!error || error->errorMessage.empty()) {
+        m_log.error("ScoreDeck.PlayFabErrorCallback => [No error message from PlayFab]");
+        return;
+    }
+    std::string text = "ScoreDeck.PlayFabErrorCallback => " + error->errorMessage + "\r\n";
+    for (const auto& [key, texts] : error->errorDetails) {
+        std::string joined;
+        for (const auto& t : texts) joined += (joined.empty() ? "" : " | ") + t;
+        text += key + " => " + joined + "\r\n";
+    }
+    m_log.error(text);
+}
+
+void FacebookAndPlayFabManager::UpdatePlayFabDisplayUserName()
+{
+    if (!IsLoggedOnPlayFab) {
+        m_log.error("ScoreDeck.UpdatePlayFabDisplayUserName => Not logged on PlayFab!");
+        return;
+    }
+    m_backend.updateDisplayName(FacebookUserId, m_life, {}, [this](const BackendError& e) { PlayFabErrorCallback(&e); });
+}
+
+void FacebookAndPlayFabManager::GetFacebookUserName(const std::string& id, GraphCallback success, GraphCallback error)
+{
+    m_social.graphGet("/" + id, m_life, [this, success, error](const SocialAnswer& answer) {
+        GraphResult r;
+        static_cast<SocialAnswer&>(r) = answer;
+        if (ValidateResult(answer)) {
+            m_log.info("FacebookAndPlayFabManager.GetFacebookUserName => Success! (name: " +
+                       answer.result.value("name", "") + ")");
+            if (success) success(r);
+        } else if (error) {
+            error(r);
+        }
+    });
+}
+
+void FacebookAndPlayFabManager::graphPicture(const std::string& path, bool wantTexture, const char* successLine,
+                                             GraphCallback success, GraphCallback error)
+{
+    m_social.graphGet(path, m_life, [this, wantTexture, successLine, success, error](const SocialAnswer& answer) {
+        GraphResult r;
+        static_cast<SocialAnswer&>(r) = answer;
+        bool ok = ValidateResult(answer);
+        if (ok && wantTexture) {
+            std::string why;
+            r.texture = answer.picture.empty() ? nullptr : m_assets->decode(answer.picture, "social picture", why);
+            if (!r.texture) {
+                // A picture answer without a picture counts as a failure.
+                m_log.error("ScoreDeck.GetFacebookUserPicture => the answer holds no picture" +
+                            (why.empty() ? std::string() : " (" + why + ")"));
+                ok = false;
+            }
+        }
+        if (ok) {
+            if (success) success(r);
+            m_log.info(successLine);
+        } else if (error) {
+            error(r);
+        }
+    });
+}
+
+void FacebookAndPlayFabManager::GetFacebookUserPicture(const std::string& id, int width, int height,
+                                                       GraphCallback success, GraphCallback error)
+{
+    const std::string path = "/" + id + "/picture?type=square&height=" + std::to_string(height) +
+                             "&width=" + std::to_string(width);
+    graphPicture(path, true, "ScoreDeck.GetFacebookUserPicture => Success!", std::move(success), std::move(error));
+}
+
+void FacebookAndPlayFabManager::GetFacebookUserPictureFromUrl(const std::string& id, int width, int height,
+                                                              GraphCallback success, GraphCallback error)
+{
+    const std::string path = "/" + id + "/picture?type=square&height=" + std::to_string(height) +
+                             "&width=" + std::to_string(width) + "&redirect=false";
+    graphPicture(path, false, "ScoreDeck.GetFacebookUserPictureUrl => Success!", std::move(success), std::move(error));
+}
+
+void FacebookAndPlayFabManager::GetTextureFromGraphResult(const SocialAnswer& result, TextureCallback callback)
+{
+    std::string url;
+    if (result.result.contains("data") && result.result["data"].is_object())
+        url = result.result["data"].value("url", "");
+    // The download runs across frames; its answer arrives between them.
+    m_social.fetchPicture(url, m_life, [this, callback](const SocialAnswer& answer) {
+        PicturePtr texture;
+        if (ValidateResult(answer)) {
+            std::string why;
+            texture = m_assets->decode(answer.picture, "social picture", why);
+        }
+        if (callback) callback(texture);
+    });
+}
+
+void FacebookAndPlayFabManager::GetOppInfo(const std::string& id)
+{
+    GetFacebookUserPicture(id, PictureWidth, PictureHeight, [this](const GraphResult& r) {
+        FacebookOppPictureSprite = ImageUtils::CreateSprite(r.texture, {0, 0, PictureWidth, PictureHeight}, {0, 0});
+    });
+}
+
+void FacebookAndPlayFabManager::LogOutFacebook()
+{
+    m_social.logOut();
+    // The session ticket goes with the login it came from.
+    m_backend.logOut();
+    IsLoggedOnPlayFab = false;
+    IsLoggedOnFacebook = false;
+    FacebookUserName.clear();
+    FacebookUserPictureSprite.reset();
+    m_log.info("ScoreDeck.LogOutFacebook => logged out");
 }
 
 void FacebookAndPlayFabManager::UpdateStat(const std::string& name, int value, std::function<void()> success)
@@ -27,32 +260,47 @@ void FacebookAndPlayFabManager::UpdateStat(const std::string& name, int value, s
         m_log.error("ScoreDeck.UpdateStat => Not logged on PlayFab!");
         return;
     }
-    // Nothing can mark the player logged on without a back-end client; if something did,
-    // the score still has nowhere to go.
-    (void)success;
-    m_log.error("ScoreDeck.UpdateStat => no game back-end in this build (Statistic '" + name + "', value " +
-                   std::to_string(value) + ")");
+    m_backend.updateStatistics(
+        {{name, value}}, m_life,
+        [this, name, value, success] {
+            if (success) success();
+            m_log.info("ScoreDeck.UpdateStat => Success! (Statistic '" + name + "', value " + std::to_string(value) +
+                       ")");
+        },
+        [this](const BackendError& e) { PlayFabErrorCallback(&e); });
 }
 
-void FacebookAndPlayFabManager::LogOnFacebook(std::function<void()>, std::function<void(const std::string&)> error)
+void FacebookAndPlayFabManager::GetLeaderboard(const std::string& name, bool friendsOnly, int maxResults,
+                                               LeaderboardCallback success, int startPosition)
 {
-    const std::string why = "no social network client in this build; playing as a guest";
-    m_log.error("ScoreDeck.LogOnFacebook => " + why);
-    if (error) error(why);
+    if (!IsLoggedOnPlayFab) {
+        m_log.error("ScoreDeck.GetLeaderboard => Not logged on PlayFab!");
+        return;
+    }
+    auto done = [this, name, friendsOnly, success](const std::vector<PlayerLeaderboardEntry>& rows) {
+        if (success) success(rows);
+        m_log.info("ScoreDeck.GetLeaderboard => Success! (Statistic '" + name + "', " +
+                   (friendsOnly ? "Friends" : "Global") + ", " + std::to_string(rows.size()) + " items found)");
+    };
+    auto failed = [this](const BackendError& e) { PlayFabErrorCallback(&e); };
+    if (friendsOnly)
+        m_backend.getFriendLeaderboard(name, startPosition, maxResults, true, m_life, done, failed);
+    else
+        m_backend.getLeaderboard(name, startPosition, maxResults, m_life, done, failed);
 }
 
-void FacebookAndPlayFabManager::ShareOnFacebook(std::function<void()>, std::function<void(const std::string&)> error)
+void FacebookAndPlayFabManager::ShareOnFacebook(AnswerCallback success, AnswerCallback error)
 {
-    // Only a logged-on player can share; this build never logs on.
-    (void)error;
-    m_log.info("ScoreDeck.ShareOnFacebook => Not logged on Facebook!");
-}
-
-void FacebookAndPlayFabManager::LogOutFacebook()
-{
-    IsLoggedOnPlayFab = false;
-    IsLoggedOnFacebook = false;
-    FacebookUserName.clear();
-    FacebookUserPictureSprite.reset();
-    m_log.info("ScoreDeck.LogOutFacebook => logged out");
+    if (!IsLoggedOnFacebook) {
+        m_log.info("ScoreDeck.ShareOnFacebook => Not logged on Facebook!");
+        return;
+    }
+    m_social.share({_contentUrl, _contentTitle, _contentDescription, _pictureUrl}, m_life,
+                   [this, success, error](const SocialAnswer& answer) {
+                       if (ValidateResult(answer)) {
+                           if (success) success(answer);
+                       } else if (error) {
+                           error(answer);
+                       }
+                   });
 }

@@ -1,42 +1,60 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/backend/GameBackend.h"
+#include "platform/engine/Lifetime.h"
+#include "platform/social/DeviceLoginPrompt.h"
 #include "platform/ui/Picture.h"
 
-class DeploymentSettings;
+struct Services;
+class Assets;
 class Log;
+class SocialNetwork;
 
-// The one gateway to the social network and the game back-end, alive across every screen.
-// This build has neither network client, so the player is always logged out: screens see
-// no login and no pictures, and back-end calls say so in the log.
+struct SocialAnswer;
+struct GraphResult;
+
+// The one gateway to the social network and the game back-end, alive across every screen:
+// the login to both, the player's name and picture and the opponent's, the display name,
+// the best score, the leaderboards and the share. No log line it writes holds an access
+// token or a session ticket.
 class FacebookAndPlayFabManager {
 public:
-    FacebookAndPlayFabManager(Log& log, const DeploymentSettings& deployment);
+    using AnswerCallback = std::function<void(const SocialAnswer&)>;
+    using GraphCallback = std::function<void(const GraphResult&)>;
+    using TextureCallback = std::function<void(const PicturePtr&)>;
+    using LeaderboardCallback = std::function<void(const std::vector<PlayerLeaderboardEntry>&)>;
+
+    static constexpr int PictureWidth = 140;
+    static constexpr int PictureHeight = 140;
+
+    // Comes to life with the app: reports whether the social network client is ready, and
+    // readies it; then gives the back-end the game's identifier.
+    FacebookAndPlayFabManager(const Services& services, Assets& assets);
     ~FacebookAndPlayFabManager();
     FacebookAndPlayFabManager(const FacebookAndPlayFabManager&) = delete;
     FacebookAndPlayFabManager& operator=(const FacebookAndPlayFabManager&) = delete;
 
     // The app's manager. Never null: until the app installs its own, and after it is gone,
-    // a logged-out one that writes no log answers.
+    // a logged-out one without services answers.
     static FacebookAndPlayFabManager* _instance;
     static FacebookAndPlayFabManager& Instance() { return *_instance; }
     // Makes this the app's manager; its destructor hands back to the logged-out one.
     void install() { _instance = this; }
     static FacebookAndPlayFabManager& loggedOut();
 
-    // Writes one statistic of the player on the back-end; success is called when it is stored.
-    void UpdateStat(const std::string& name, int value, std::function<void()> success = {});
+    // Read permissions asked at login; the friends permission makes the friends board.
+    std::vector<std::string> _permissions{"public_profile", "email", "user_friends"};
+    // Settings of the deployment.
+    std::string _playFabTitleId;
+    std::string _contentUrl;
+    std::string _contentTitle;
+    std::string _contentDescription;
+    std::string _pictureUrl;
+    const std::string& PlayFabTitleId = _playFabTitleId;
 
-    // Starts the social network login; success is called once it and the back-end login
-    // have been asked for. Without a social network client it only logs why not.
-    void LogOnFacebook(std::function<void()> success, std::function<void(const std::string&)> error = {});
-    // Shares the game's link on the social network.
-    void ShareOnFacebook(std::function<void()> success = {}, std::function<void(const std::string&)> error = {});
-    void LogOutFacebook();
-
-    // The back-end game identifier, from the deployment settings.
-    std::string PlayFabTitleId;
     std::string PlayFabUserId;
     bool IsLoggedOnPlayFab = false;
     bool IsLoggedOnFacebook = false;
@@ -45,8 +63,45 @@ public:
     PicturePtr FacebookUserPictureSprite;
     PicturePtr FacebookOppPictureSprite;
 
+    // While a login waits for the person to approve it on another screen: the code and the
+    // address to show them.
+    bool IsWaitingForLoginApproval = false;
+    DeviceLoginPrompt LoginPrompt;
+    // Whether the player let the game see their friends at the last login.
+    bool FriendsPermissionGranted() const;
+
+    void LogOnFacebook(AnswerCallback success = {}, AnswerCallback error = {});
+    // Called when the player closes the login popup: the waiting login ends as cancelled.
+    void CancelLogOnFacebook();
+    void SetLoggedInfo();
+    void GetOppInfo(const std::string& id);
+    void GetFacebookUserName(const std::string& id, GraphCallback success = {}, GraphCallback error = {});
+    void GetFacebookUserPicture(const std::string& id, int width, int height, GraphCallback success = {},
+                                GraphCallback error = {});
+    void GetFacebookUserPictureFromUrl(const std::string& id, int width, int height, GraphCallback success = {},
+                                       GraphCallback error = {});
+    void GetTextureFromGraphResult(const SocialAnswer& result, TextureCallback callback);
+    void LogOutFacebook();
+    void LogOnPlayFab();
+    void PlayFabLoginSuccessCallback(const BackendLoginResult& result);
+    void PlayFabErrorCallback(const BackendError* error);
+    void UpdateStat(const std::string& name, int value, std::function<void()> success = {});
+    void UpdatePlayFabDisplayUserName();
+    void GetLeaderboard(const std::string& name, bool friendsOnly, int maxResults, LeaderboardCallback success,
+                        int startPosition);
+    void ShareOnFacebook(AnswerCallback success = {}, AnswerCallback error = {});
+    bool ValidateResult(const SocialAnswer& result);
+
 private:
+    FacebookAndPlayFabManager();
+    void graphPicture(const std::string& path, bool wantTexture, const char* successLine, GraphCallback success,
+                      GraphCallback error);
+
     Log& m_log;
+    SocialNetwork& m_social;
+    GameBackend& m_backend;
+    Assets* m_assets = nullptr;
+    Lifetime m_life;
 };
 
 inline FacebookAndPlayFabManager* FacebookAndPlayFabManager::_instance = &FacebookAndPlayFabManager::loggedOut();

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game, the room server and the tests need.
+# Installs the Debian packages the game, the room server, the back-end and the tests need.
 # Skips what is already present; uses sudo when not run as root.
 set -euo pipefail
 
@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev zlib1g-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libssl-dev libboost-dev libboost-system-dev libmsgpack-cxx-dev
+  libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql
   clang libclang-rt-dev
   fonts-dejavu-core
 )

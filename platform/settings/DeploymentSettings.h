@@ -25,11 +25,16 @@ public:
     std::string offlineExitUrl;
     std::string splashUrl;
     std::string offlineSplashUrl;
-    // backend.titleId: the game's identifier on the game back-end.
+    // backend.titleId: the game's identifier on the game back-end; backend.baseUrl: where its
+    // Client API is.
     std::string backendTitleId;
-    // social.appId, social.appName: the game's application on the social network.
+    std::string backendBaseUrl;
+    // social.appId, social.appName: the game's application on the social network;
+    // social.baseUrl: its graph and login for devices; social.dialogUrl: its web dialogs (share).
     std::string socialAppId;
     std::string socialAppName;
+    std::string socialBaseUrl;
+    std::string socialDialogUrl;
     // rooms.*: the room service's address (ws or wss), application identity and region,
     // and the game versions sent by random matchmaking and by private rooms.
     std::string roomServiceUrl;

@@ -49,6 +49,8 @@ Loaded& load()
         ok = bind(lib, "curl_multi_info_read", a.multi_info_read, e) && ok;
         ok = bind(lib, "curl_multi_poll", a.multi_poll, e) && ok;
         ok = bind(lib, "curl_multi_cleanup", a.multi_cleanup, e) && ok;
+        ok = bind(lib, "curl_slist_append", a.slist_append, e) && ok;
+        ok = bind(lib, "curl_slist_free_all", a.slist_free_all, e) && ok;
         if (!ok) return;  // the library stays loaded; it is never unloaded anyway
         if (a.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
             e = std::string(kLibraryName) + " did not start";

@@ -20,6 +20,8 @@ struct CurlLibrary {
     CURLMsg* (*multi_info_read)(CURLM* multi, int* left);
     CURLMcode (*multi_poll)(CURLM* multi, struct curl_waitfd* extra, unsigned int count, int timeoutMs, int* ready);
     CURLMcode (*multi_cleanup)(CURLM* multi);
+    curl_slist* (*slist_append)(curl_slist* list, const char* text);
+    void (*slist_free_all)(curl_slist* list);
 
     // The loaded and initialised library, or null with the reason in error. Loads once;
     // every later call gives the same answer.

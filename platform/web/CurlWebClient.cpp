@@ -29,6 +29,8 @@ struct CurlWebClient::Impl {
         CURL* easy = nullptr;
         std::shared_ptr<WebRequest::State> state;
         WebRequestOptions options;
+        WebMessage message;
+        curl_slist* headers = nullptr;
         WebResponse response;
         bool tooLarge = false;
         char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -74,6 +76,8 @@ struct CurlWebClient::Impl {
         api->multi_remove_handle(multi, t.easy);
         api->easy_cleanup(t.easy);
         t.easy = nullptr;
+        if (t.headers) api->slist_free_all(t.headers);
+        t.headers = nullptr;
     }
 
     bool setUp(Transfer& t)
@@ -88,14 +92,28 @@ struct CurlWebClient::Impl {
         api->easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
         api->easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::writeBody);
         api->easy_setopt(e, CURLOPT_WRITEDATA, &t);
-        api->easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        const bool post = t.message.method == "POST";
+        if (post) {
+            api->easy_setopt(e, CURLOPT_POST, 1L);
+            api->easy_setopt(e, CURLOPT_POSTFIELDS, t.message.body.data());
+            api->easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.message.body.size()));
+        } else {
+            api->easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        }
+        for (const auto& [name, value] : t.message.headers) t.headers = api->slist_append(t.headers, (name + ": " + value).c_str());
+        if (!t.message.contentType.empty())
+            t.headers = api->slist_append(t.headers, ("Content-Type: " + t.message.contentType).c_str());
+        // An empty Expect stops curl from waiting a second for "100 Continue" on larger bodies.
+        if (post) t.headers = api->slist_append(t.headers, "Expect:");
+        if (t.headers) api->easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
         api->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        api->easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        // A service call is answered where it was sent; only plain fetches follow redirects.
+        api->easy_setopt(e, CURLOPT_FOLLOWLOCATION, post ? 0L : 1L);
         api->easy_setopt(e, CURLOPT_MAXREDIRS, std::max(0L, o.maxRedirects));
         api->easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, o.connectTimeoutMs));
         api->easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, o.totalTimeoutMs));
         api->easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.maxBodyBytes));
-        api->easy_setopt(e, CURLOPT_FAILONERROR, 1L);
+        api->easy_setopt(e, CURLOPT_FAILONERROR, o.keepBodyOnHttpError ? 0L : 1L);
         api->easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         api->easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
         api->easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
@@ -179,11 +197,21 @@ CurlWebClient::~CurlWebClient()
 WebRequest CurlWebClient::get(const std::string& url, const Lifetime& owner, Callback done,
                               const WebRequestOptions& options)
 {
+    WebMessage message;
+    message.url = url;
+    return send(message, owner, std::move(done), options);
+}
+
+WebRequest CurlWebClient::send(const WebMessage& message, const Lifetime& owner, Callback done,
+                               const WebRequestOptions& options)
+{
+    const std::string& url = message.url;
     auto t = std::make_unique<Impl::Transfer>();
     t->state = std::make_shared<WebRequest::State>();
     t->state->callback = std::move(done);
     t->state->owner = owner.watch();
     t->options = options;
+    t->message = message;
     t->response.url = url;
     WebRequest handle(t->state);
 
@@ -193,6 +221,8 @@ WebRequest CurlWebClient::get(const std::string& url, const Lifetime& owner, Cal
         return handle;
     };
     if (!isOpenableUrl(url)) return refuse("not an http or https address: " + urlForLog(url));
+    if (message.method != "GET" && message.method != "POST")
+        return refuse("only GET and POST are sent, not '" + message.method.substr(0, 16) + "' (" + urlForLog(url) + ")");
     if (!m->start()) return refuse("the web client could not start (" + urlForLog(url) + ")");
     if (pendingCount() >= m->config.maxRequests)
         return refuse("too many web requests at once (" + urlForLog(url) + ")");
@@ -205,6 +235,8 @@ WebRequest CurlWebClient::get(const std::string& url, const Lifetime& owner, Cal
     if (m->api->multi_add_handle(m->multi, t->easy) != CURLM_OK) {
         m->api->easy_cleanup(t->easy);
         t->easy = nullptr;
+        if (t->headers) m->api->slist_free_all(t->headers);
+        t->headers = nullptr;
         return refuse("cannot queue a web request for " + urlForLog(url));
     }
     m->active.push_back(std::move(t));
@@ -235,8 +267,12 @@ void CurlWebClient::poll()
             if (it == m->active.end()) continue;
             Impl::Transfer& t = **it;
             m->api->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t.response.status);
+            char* contentType = nullptr;
+            if (m->api->easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
+                t.response.contentType = contentType;
             t.response.error = m->errorFor(t, code);
-            if (!t.response.ok()) t.response.body.clear();
+            const bool httpError = code == CURLE_OK && t.response.status >= 400;
+            if (!t.response.ok() && !(httpError && t.options.keepBodyOnHttpError)) t.response.body.clear();
             m->release(t);
             finished.push_back(std::move(*it));
             m->active.erase(it);

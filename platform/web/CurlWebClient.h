@@ -31,6 +31,8 @@ public:
 
     WebRequest get(const std::string& url, const Lifetime& owner, Callback done,
                    const WebRequestOptions& options = {}) override;
+    WebRequest send(const WebMessage& message, const Lifetime& owner, Callback done,
+                    const WebRequestOptions& options = {}) override;
     void poll() override;
     std::size_t pendingCount() const override;
 

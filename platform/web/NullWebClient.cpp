@@ -26,6 +26,12 @@ void NullWebClient::poll()
     }
 }
 
+WebRequest NullWebClient::send(const WebMessage& message, const Lifetime& owner, Callback done,
+                               const WebRequestOptions& options)
+{
+    return get(message.url, owner, std::move(done), options);
+}
+
 std::size_t NullWebClient::pendingCount() const
 {
     std::size_t n = 0;

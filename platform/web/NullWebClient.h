@@ -10,6 +10,8 @@ class NullWebClient : public WebClient {
 public:
     WebRequest get(const std::string& url, const Lifetime& owner, Callback done,
                    const WebRequestOptions& options = {}) override;
+    WebRequest send(const WebMessage& message, const Lifetime& owner, Callback done,
+                    const WebRequestOptions& options = {}) override;
     void poll() override;
     std::size_t pendingCount() const override;
 

@@ -12,4 +12,7 @@ struct WebRequestOptions {
     long totalTimeoutMs = 30000;
     // Redirects followed before the request fails.
     long maxRedirects = 5;
+    // An answer with a status from 400 up is still an error; this keeps its body, for
+    // services that explain their errors in it.
+    bool keepBodyOnHttpError = false;
 };

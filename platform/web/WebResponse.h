@@ -11,6 +11,8 @@ struct WebResponse {
     long status = 0;
     // Empty on success; otherwise a sentence saying what failed, fit for a log line.
     std::string error;
+    // The answer's Content-Type header, as sent (may be empty).
+    std::string contentType;
     std::vector<std::uint8_t> body;
 
     bool ok() const { return error.empty(); }

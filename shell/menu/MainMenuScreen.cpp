@@ -11,6 +11,7 @@
 #include "shell/menu/Gui_Menu.h"
 #include "common/MenuKit.h"
 #include "shell/menu/ZQ_MainMenu.h"
+#include "social/login/LoginPopup.h"
 #include "social/login/MainMenu.h"
 
 namespace {
@@ -63,6 +64,7 @@ void buildMainMenu(Scene& scene, Constant& constant, Tavo_Array_Multiplayer& onl
     auto& logic = scene.add<ZQ_MainMenu>(constant, online);
     auto& login = scene.add<MainMenu>();
     logic.fbMenu = &login;
+    addLoginPopup(scene, login);
 
     auto& canvas = root.add<Node>("Controls");
     canvas.stretch = true;

@@ -1,11 +1,23 @@
 #include "shell/privacy/PrivacyPolicy.h"
 
 #include "common/BackKey.h"
+#include "common/FacebookAndPlayFabManager.h"
 #include "platform/engine/Engine.h"
+#include "platform/ui/Node.h"
 
 void PrivacyPolicy::update()
 {
+    const bool loggedIn = FacebookAndPlayFabManager::Instance().IsLoggedOnFacebook;
+    if (mLogout && mLogout->active() != loggedIn) {
+        mLogout->setActive(loggedIn);
+        if (mBack) mBack->position.x = loggedIn ? -190.f : 0.f;
+    }
     leaveOnBackKey(*this, "MainMenu");
+}
+
+void PrivacyPolicy::Logout()
+{
+    FacebookAndPlayFabManager::Instance().LogOutFacebook();
 }
 
 void PrivacyPolicy::OnClickBack()

@@ -1,10 +1,17 @@
 #pragma once
 #include "platform/engine/Component.h"
 
+class Node;
+
 // The privacy page's ways back to the main menu: its back button, and the back key (Escape on
-// the desktop).
+// the desktop); and the log-out the page promises, shown while the player is logged in.
 class PrivacyPolicy : public Component {
 public:
+    Node* mLogout = nullptr;
+    // Makes room for the log-out beside it.
+    Node* mBack = nullptr;
+
     void update() override;
     void OnClickBack();
+    void Logout();
 };

@@ -30,7 +30,8 @@ const char* const kSections[][2] = {
      "Logging in is optional; guests play without it. If you log in, Facebook tells the game your name, "
      "your picture and your user id. The game hands your login to our game back-end, which stores your "
      "user id as your display name and your best score, to show the friends and global leaderboards. "
-     "Your Facebook password never reaches the game. Log out at any time from the login screen."},
+     "Your Facebook password never reaches the game. Log out at any time with the Log out button below "
+     "this text."},
     {"Web and adverts",
      "The exit screen downloads a promotion picture from our web server. Adverts are shown by an "
      "advertising network, which may use your device's advertising identifier as its own policy says."},
@@ -91,6 +92,11 @@ void buildPrivacyPolicy(Scene& scene)
     }
     content.size = {600, y};
 
-    menu::pillButton(scene, root, "PrivacyBack", "Back", "menu/button_green", {0, 530}, {360, 110}).onClick =
-        [&logic] { logic.OnClickBack(); };
+    auto& back = menu::pillButton(scene, root, "PrivacyBack", "Back", "menu/button_green", {0, 530}, {360, 110});
+    back.onClick = [&logic] { logic.OnClickBack(); };
+    logic.mBack = &back;
+    auto& logout = menu::pillButton(scene, root, "Logout", "Log out", "menu/button_blue", {190, 530}, {340, 110});
+    logout.onClick = [&logic] { logic.Logout(); };
+    logic.mLogout = &logout;
+    logout.setActive(false);
 }

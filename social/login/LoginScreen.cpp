@@ -12,6 +12,7 @@
 #include "social/login/Gui_Login.h"
 #include "common/MenuKit.h"
 #include "social/login/LoginHandler.h"
+#include "social/login/LoginPopup.h"
 #include "social/login/MainMenu.h"
 
 void buildLoginScene(Scene& scene)
@@ -62,8 +63,20 @@ void buildLoginScene(Scene& scene)
     auto& ad = scene.add<Interstitial>();
     ad.node = &root.add<Node>("Interstitial");
 
+    auto& message = canvas.add<Text>("LoginMessage", "", 28);
+    message.size = {560, 40};
+    message.position = {0, 440};
+    message.style.shadow = true;
+
+    auto& logout = menu::pillButton(scene, canvas, "Logout", "Log out", "menu/button_green", {0, 540}, {320, 90});
+    logout.onClick = [&login] { login.Logout(); };
+
     login.mLoadingObj = &loading;
     login.mInternetPopup = &popup;
+    login.mLoginMessage = &message;
+    login.mLogoutButton = &logout;
+    logout.setActive(false);
+    addLoginPopup(scene, login);
 
     auto& gui = scene.add<Gui_Login>();
     gui.m_Canvas = &canvas;

@@ -11,6 +11,7 @@
 #include "platform/ui/Panel.h"
 #include "platform/ui/Text.h"
 #include "common/FacebookAndPlayFabManager.h"
+#include "common/GraphResult.h"
 #include "common/SettingKeys.h"
 
 void MainMenu::start()
@@ -43,11 +44,45 @@ void MainMenu::LoginWithFacebook()
         return;
     }
     if (manager.IsLoggedOnFacebook) return;
-    manager.LogOnFacebook(guard([this] {
-        startSequence(GetUserNameRoutine());
-        startSequence(GetUserPictureRoutine());
-        if (mLoadingObj) mLoadingObj->setActive(true);
-    }));
+    if (mLoginMessage) mLoginMessage->text = "";
+    manager.LogOnFacebook(guard([this](const SocialAnswer&) {
+                              startSequence(GetUserNameRoutine());
+                              startSequence(GetUserPictureRoutine());
+                              if (mLoadingObj) mLoadingObj->setActive(true);
+                          }),
+                          guard([this](const SocialAnswer& answer) {
+                              // The player is still here and may try again or play as a guest.
+                              if (mLoadingObj) mLoadingObj->setActive(false);
+                              if (mLoginMessage)
+                                  mLoginMessage->text = answer.cancelled ? "Login cancelled."
+                                                                          : "The login did not work. Try again later.";
+                          }));
+}
+
+void MainMenu::update()
+{
+    const auto& manager = FacebookAndPlayFabManager::Instance();
+    if (mLogoutButton && mLogoutButton->active() != manager.IsLoggedOnFacebook)
+        mLogoutButton->setActive(manager.IsLoggedOnFacebook);
+    if (!mLoginPopup) return;
+    const bool waiting = manager.IsWaitingForLoginApproval;
+    if (waiting) {
+        if (mLoginCode && mLoginCode->text != manager.LoginPrompt.userCode) mLoginCode->text = manager.LoginPrompt.userCode;
+        if (mLoginAddress && mLoginAddress->text != manager.LoginPrompt.verificationUrl)
+            mLoginAddress->text = manager.LoginPrompt.verificationUrl;
+    }
+    if (mLoginPopup->getBool("open") != waiting) mLoginPopup->setBool("open", waiting);
+}
+
+void MainMenu::OpenLoginPage()
+{
+    const auto& manager = FacebookAndPlayFabManager::Instance();
+    if (manager.IsWaitingForLoginApproval) services().device->openUrl(manager.LoginPrompt.verificationUrl);
+}
+
+void MainMenu::CancelLogin()
+{
+    FacebookAndPlayFabManager::Instance().CancelLogOnFacebook();
 }
 
 Sequence MainMenu::GetUserNameRoutine()
@@ -58,8 +93,17 @@ Sequence MainMenu::GetUserNameRoutine()
 
 Sequence MainMenu::GetUserPictureRoutine()
 {
-    co_await waitUntil(
-        [] { return FacebookAndPlayFabManager::Instance().FacebookUserPictureSprite != nullptr; });
+    // The picture comes only after the back-end login; when that fails it never comes, so
+    // the wait gives up and the player goes on with the name alone.
+    const double until = engine().time().time + kPictureTimeout;
+    co_await waitUntil([this, until] {
+        return FacebookAndPlayFabManager::Instance().FacebookUserPictureSprite != nullptr ||
+               engine().time().time >= until;
+    });
+    if (!FacebookAndPlayFabManager::Instance().FacebookUserPictureSprite)
+        services().log->error("MainMenu.GetUserPictureRoutine => no picture after " +
+                              std::to_string(static_cast<int>(kPictureTimeout)) +
+                              " s (the back-end login did not complete); going on without it");
     engine().loadScene("MainMenu");
     if (services().settings->getInt(SettingKeys::Login) == 2 && mIntersitital) mIntersitital->showInterstitial();
     services().settings->setInt(SettingKeys::Login, 2);

@@ -11,15 +11,31 @@ class Text;
 // returning player, the no-connection popup, log-out and posting a typed score.
 class MainMenu : public Component {
 public:
+    // How long the login waits for the player's picture, which comes only after the back-end
+    // login, before it goes on to the main menu with the name alone.
+    static constexpr double kPictureTimeout = 20.0;
+
     Node* mLoadingObj = nullptr;
     Panel* mInternetPopup = nullptr;
     Interstitial* mIntersitital = nullptr;
+    // The login code popup (login for devices) and its texts; a line under the buttons that
+    // says why a login did not happen.
+    Panel* mLoginPopup = nullptr;
+    Text* mLoginCode = nullptr;
+    Text* mLoginAddress = nullptr;
+    Text* mLoginMessage = nullptr;
+    // Shown only while the player is logged on to the social network.
+    Node* mLogoutButton = nullptr;
 
     void start() override;
+    void update() override;
     void LoginWithFacebook();
     void Retry();
     void PlayOffline();
     void Logout();
+    // The login popup's buttons.
+    void OpenLoginPage();
+    void CancelLogin();
     // Posts the whole number shown in scoreText as the player's best score.
     void PostScoreOnPlayFab(const Text& scoreText);
 

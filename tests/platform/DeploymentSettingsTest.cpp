@@ -29,7 +29,8 @@ TEST(DeploymentSettings, TheShippedFileHoldsEveryValueAndNoMistake)
     EXPECT_EQ(log.errorCount(), 0) << (log.entries().empty() ? "" : log.entries().back().line);
 
     for (const std::string* url : {&d.storeUrl, &d.exitUrl, &d.offlineExitUrl, &d.splashUrl, &d.offlineSplashUrl,
-                                   &d.shareContentUrl, &d.sharePictureUrl})
+                                   &d.shareContentUrl, &d.sharePictureUrl, &d.backendBaseUrl, &d.socialBaseUrl,
+                                   &d.socialDialogUrl})
         EXPECT_TRUE(isOpenableUrl(*url)) << "'" << *url << "'";
     EXPECT_EQ(d.roomServiceUrl.rfind("ws", 0), 0u) << d.roomServiceUrl;
     for (const std::string* text : {&d.backendTitleId, &d.socialAppId, &d.socialAppName, &d.roomAppId, &d.roomRegion,

@@ -282,7 +282,7 @@ TEST_F(MenuFlow, LoginButtonChecksTheNetworkAndTheBackEndIdentity)
 
     host.device.setInternetReachable(true);
     auto& manager = FacebookAndPlayFabManager::Instance();
-    manager.PlayFabTitleId.clear();
+    manager._playFabTitleId.clear();
     tap("FacebookLogin");
     EXPECT_TRUE(host.log.hasError("PlayFabTitleId is null."));
     EXPECT_FALSE(manager.IsLoggedOnFacebook);
@@ -296,9 +296,9 @@ TEST_F(MenuFlow, AReturningPlayerSeesTheLoadingIndicatorAndALoginTwoSecondsIn)
     EXPECT_TRUE(host.find("Loading")->active());
     host.log.clear();
     host.seconds(1.9);
-    EXPECT_FALSE(host.log.hasError("LogOnFacebook"));
+    EXPECT_EQ(host.log.count(LogLevel::Info, "ScoreDeck.LogOnFacebook"), 0);
     host.seconds(0.2);
-    EXPECT_TRUE(host.log.hasError("LogOnFacebook")) << "the automatic login was tried";
+    EXPECT_EQ(host.log.count(LogLevel::Info, "ScoreDeck.LogOnFacebook"), 1) << "the automatic login was tried";
 }
 
 TEST_F(MenuFlow, PostingATypedScoreNeedsAWholeNumber)

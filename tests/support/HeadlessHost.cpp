@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#include "platform/backend/NullGameBackend.h"
+#include "platform/backend/WebGameBackend.h"
+#include "platform/social/NullSocialNetwork.h"
+#include "platform/social/WebSocialNetwork.h"
+
 
 namespace {
 Services wire(HeadlessHost& h)
@@ -15,19 +20,40 @@ Services wire(HeadlessHost& h)
     s.ads = &h.ads;
     s.web = &h.web;
     s.deployment = &h.deployment;
+    s.social = h.social.get();
+    s.backend = h.backend.get();
     return s;
 }
 }  // namespace
 
-HeadlessHost::HeadlessHost(std::uint64_t seed, bool withGameScreens)
-    : audio(Assets::defaultRoot(), &log),
-      deployment(DeploymentSettings::load(Assets::defaultRoot() / "config" / DeploymentSettings::kFileName, {}, &log)),
+namespace {
+DeploymentSettings deploymentFor(const std::string& backendUrl, Log& log)
+{
+    auto d = DeploymentSettings::load(Assets::defaultRoot() / "config" / DeploymentSettings::kFileName, {}, &log);
+    if (!backendUrl.empty()) d.backendBaseUrl = d.socialBaseUrl = d.socialDialogUrl = backendUrl;
+    return d;
+}
+}  // namespace
+
+HeadlessHost::HeadlessHost(std::uint64_t seed, bool withGameScreens, const std::string& backendUrl)
+    : audio(Assets::defaultRoot(), &log), deployment(deploymentFor(backendUrl, log)),
+      social(backendUrl.empty()
+                 ? std::unique_ptr<SocialNetwork>(std::make_unique<NullSocialNetwork>())
+                 : std::make_unique<WebSocialNetwork>(web, device, log,
+                                                      WebSocialNetwork::Config{backendUrl, backendUrl,
+                                                                               deployment.socialAppId, {}})),
+      backend(backendUrl.empty() ? std::unique_ptr<GameBackend>(std::make_unique<NullGameBackend>())
+                                 : std::make_unique<WebGameBackend>(web, log, WebGameBackend::Config{backendUrl})),
       services(wire(*this)), assets(Assets::defaultRoot(), &decoder, &log), engine(services, assets, seed)
 {
     engine.addPoller([this] { web.poll(); });
+    engine.addPoller([this] { social->poll(); });
+    engine.addPoller([this] { backend->poll(); });
     engine.addPoller([this] { audio.advance(engine.time().unscaledDeltaTime); });
     if (withGameScreens) registerGameScreens(engine, world);
 }
+
+HeadlessHost::~HeadlessHost() = default;
 
 void HeadlessHost::frames(int n)
 {

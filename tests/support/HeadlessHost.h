@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/GameWorld.h"
@@ -16,13 +17,19 @@
 #include "platform/ui/Assets.h"
 #include "platform/web/CurlWebClient.h"
 
+class SocialNetwork;
+class GameBackend;
+
 // The whole game on headless drivers, for screen tests: fixed 1/60 s frames, a seeded
 // generator, taps by object name through the real input path, and recorded platform calls.
 class HeadlessHost {
 public:
     static constexpr double kFrame = 1.0 / 60.0;
 
-    explicit HeadlessHost(std::uint64_t seed = 1, bool withGameScreens = true);
+    // backendUrl: the address of a tavo-backend to log in against (its stand-in for the social
+    // network too); empty gives do-nothing clients.
+    explicit HeadlessHost(std::uint64_t seed = 1, bool withGameScreens = true, const std::string& backendUrl = {});
+    ~HeadlessHost();
 
     InMemorySettingsStore settings;
     RecordingLog log;
@@ -35,6 +42,8 @@ public:
     CurlWebClient web{&log, CurlWebClient::Config{{}, std::string(), "tavo-tests", 32}};
     // The shipped deployment values; Constant's addresses come from them.
     DeploymentSettings deployment;
+    std::unique_ptr<SocialNetwork> social;
+    std::unique_ptr<GameBackend> backend;
     Services services;
     Assets assets;
     Engine engine;

@@ -1,0 +1,158 @@
+#include "server/backend/BackendCommandLine.h"
+
+#include <charconv>
+
+namespace {
+
+bool parseNumber(const std::string& text, long long minValue, long long maxValue, long long& out)
+{
+    long long v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < minValue || v > maxValue) return false;
+    out = v;
+    return true;
+}
+
+bool splitHostPort(const std::string& text, std::string& host, int& port)
+{
+    std::string portText;
+    if (!text.empty() && text.front() == '[') {
+        const auto close = text.find(']');
+        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') return false;
+        host = text.substr(1, close - 1);
+        portText = text.substr(close + 2);
+    } else {
+        const auto colon = text.rfind(':');
+        if (colon == std::string::npos) return false;
+        host = text.substr(0, colon);
+        portText = text.substr(colon + 1);
+    }
+    long long value = 0;
+    if (host.empty() || !parseNumber(portText, 0, 65535, value)) return false;
+    port = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+std::string BackendCommandLine::helpText()
+{
+    return "Usage: tavo-backend [options]\n"
+           "The game back-end of Tavo: login with a social network token, display names, statistics\n"
+           "and leaderboards over HTTP, with a development stand-in for the social network.\n"
+           "\n"
+           "  --listen HOST:PORT        address to listen on (default 127.0.0.1:7800; port 0 picks one)\n"
+           "  --tls-cert FILE           PEM certificate chain; with --tls-key the server speaks https only\n"
+           "  --tls-key FILE            PEM private key of that certificate\n"
+           "  --store STORE             sqlite:PATH (default sqlite:tavo-backend.db in the working folder)\n"
+           "                            or postgresql://USER@HOST:PORT/DB when several processes serve one game\n"
+           "  --title-id ID             the game's identifier on this back-end (default TAVO)\n"
+           "  --no-stand-in             no social network stand-in: logins need a token it issued, so\n"
+           "                            without it every login is refused\n"
+           "  --ticket-lifetime S       seconds a session ticket lives (default 86400)\n"
+           "  --token-lifetime S        seconds a stand-in access token lives (default 5184000)\n"
+           "  --device-interval S       seconds a device waits between login polls (default 5)\n"
+           "  --device-code-lifetime S  seconds a device login code lives (default 420)\n"
+           "  --max-body BYTES          largest request body (default 65536)\n"
+           "  --rate-limit N            requests a second from one address, bursts of 3N (default 50;\n"
+           "                            0 switches the cap off)\n"
+           "  --threads N               request threads, and so connections served at once (default 32)\n"
+           "  --log-level LEVEL         quiet, error or info (default info)\n"
+           "  --help                    show this text\n";
+}
+
+BackendCommandLine::Outcome BackendCommandLine::parse(const std::vector<std::string>& args, BackendConfig& config,
+                                                      std::string& error)
+{
+    struct Seconds {
+        const char* option;
+        std::chrono::seconds BackendConfig::*field;
+        long long max;
+    };
+    const Seconds seconds[] = {
+        {"--ticket-lifetime", &BackendConfig::ticketLifetime, 365LL * 24 * 3600},
+        {"--token-lifetime", &BackendConfig::accessTokenLifetime, 365LL * 24 * 3600},
+        {"--device-interval", &BackendConfig::deviceInterval, 600},
+        {"--device-code-lifetime", &BackendConfig::deviceCodeLifetime, 24 * 3600},
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") return Outcome::Help;
+        if (a == "--no-stand-in") {
+            config.standIn = false;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            error = a.rfind("--", 0) == 0 ? a + " needs a value" : "unknown argument: " + a;
+            return Outcome::Error;
+        }
+        const std::string& v = args[++i];
+        long long n = 0;
+        bool handled = false;
+        for (const Seconds& s : seconds) {
+            if (a != s.option) continue;
+            handled = true;
+            if (!parseNumber(v, 1, s.max, n)) {
+                error = a + " wants seconds from 1 to " + std::to_string(s.max);
+                return Outcome::Error;
+            }
+            config.*(s.field) = std::chrono::seconds(n);
+        }
+        if (handled) continue;
+        if (a == "--listen") {
+            if (!splitHostPort(v, config.listenHost, config.listenPort)) {
+                error = "--listen wants HOST:PORT, got " + v;
+                return Outcome::Error;
+            }
+        } else if (a == "--tls-cert") {
+            config.tlsCertFile = v;
+        } else if (a == "--tls-key") {
+            config.tlsKeyFile = v;
+        } else if (a == "--store") {
+            config.store = v;
+        } else if (a == "--title-id") {
+            if (v.empty() || v.size() > 32) {
+                error = "--title-id wants 1 to 32 characters";
+                return Outcome::Error;
+            }
+            config.titleId = v;
+        } else if (a == "--max-body") {
+            if (!parseNumber(v, 1024, 16 * 1024 * 1024, n)) {
+                error = "--max-body wants bytes from 1024 to 16777216";
+                return Outcome::Error;
+            }
+            config.maxBodyBytes = static_cast<std::size_t>(n);
+        } else if (a == "--rate-limit") {
+            if (!parseNumber(v, 0, 100000, n)) {
+                error = "--rate-limit wants a number from 0 to 100000";
+                return Outcome::Error;
+            }
+            config.rateLimit = static_cast<int>(n);
+        } else if (a == "--threads") {
+            if (!parseNumber(v, 1, 256, n)) {
+                error = "--threads wants a number from 1 to 256";
+                return Outcome::Error;
+            }
+            config.threads = static_cast<int>(n);
+        } else if (a == "--log-level") {
+            if (v == "quiet")
+                config.logLevel = BackendLog::Level::Quiet;
+            else if (v == "error")
+                config.logLevel = BackendLog::Level::Error;
+            else if (v == "info")
+                config.logLevel = BackendLog::Level::Info;
+            else {
+                error = "--log-level wants quiet, error or info";
+                return Outcome::Error;
+            }
+        } else {
+            error = "unknown option: " + a;
+            return Outcome::Error;
+        }
+    }
+    if (config.tlsCertFile.empty() != config.tlsKeyFile.empty()) {
+        error = "--tls-cert and --tls-key go together";
+        return Outcome::Error;
+    }
+    return Outcome::Run;
+}

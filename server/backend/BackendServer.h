@@ -1,0 +1,47 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "server/backend/BackendConfig.h"
+#include "server/backend/BackendLog.h"
+
+class BackendStore;
+class SocialStandIn;
+class ClientApi;
+class StandInRoutes;
+class AddressRateLimit;
+namespace httplib {
+class Server;
+}
+
+// tavo-backend: the store, the Client API, the social network stand-in and the health
+// endpoint behind one HTTP (or HTTPS) server, with the caps every request passes first.
+class BackendServer {
+public:
+    BackendServer(BackendConfig config, BackendLog log);
+    ~BackendServer();
+    BackendServer(const BackendServer&) = delete;
+    BackendServer& operator=(const BackendServer&) = delete;
+
+    // Opens the store and binds the address; false with the reason in error.
+    bool open(std::string& error);
+    // The port bound by open().
+    int port() const { return m_port; }
+    // Serves until stop(); returns false when serving could not start.
+    bool run();
+    // Called from another thread (the signal watcher): ends run() once requests in hand finish.
+    void stop();
+
+private:
+    void addCaps();
+
+    BackendConfig m_config;
+    BackendLog m_log;
+    std::unique_ptr<BackendStore> m_store;
+    std::unique_ptr<SocialStandIn> m_standIn;
+    std::unique_ptr<ClientApi> m_api;
+    std::unique_ptr<StandInRoutes> m_standInRoutes;
+    std::unique_ptr<AddressRateLimit> m_rateLimit;
+    std::unique_ptr<httplib::Server> m_http;
+    int m_port = 0;
+};

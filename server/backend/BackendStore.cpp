@@ -1,0 +1,252 @@
+#include "server/backend/BackendStore.h"
+
+#include <cctype>
+
+#include "server/backend/Secrets.h"
+
+namespace {
+
+std::int64_t toInt(const std::string& text)
+{
+    try {
+        return std::stoll(text);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// Display names are unique whatever their letter case.
+std::string nameKey(const std::string& name)
+{
+    std::string key = name;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+const char* const kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS players ("
+    " player_id TEXT PRIMARY KEY,"
+    " social_id TEXT NOT NULL UNIQUE,"
+    " display_name TEXT,"
+    " display_name_key TEXT UNIQUE,"
+    " created_at BIGINT NOT NULL,"
+    " last_login_at BIGINT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS statistics ("
+    " player_id TEXT NOT NULL REFERENCES players(player_id),"
+    " name TEXT NOT NULL,"
+    " value BIGINT NOT NULL,"
+    " updated_at BIGINT NOT NULL,"
+    " PRIMARY KEY (player_id, name))",
+    "CREATE INDEX IF NOT EXISTS statistics_board ON statistics (name, value DESC, updated_at, player_id)",
+    "CREATE TABLE IF NOT EXISTS friends ("
+    " player_id TEXT NOT NULL REFERENCES players(player_id),"
+    " friend_social_id TEXT NOT NULL,"
+    " PRIMARY KEY (player_id, friend_social_id))",
+    "CREATE TABLE IF NOT EXISTS sessions ("
+    " ticket_hash TEXT PRIMARY KEY,"
+    " player_id TEXT NOT NULL REFERENCES players(player_id),"
+    " expires_at BIGINT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS sessions_expiry ON sessions (expires_at)",
+};
+
+const char* const kBoardSelect =
+    "SELECT s.player_id, COALESCE(p.display_name, ''), s.value FROM statistics s"
+    " JOIN players p ON p.player_id = s.player_id WHERE s.name = ?1";
+
+}  // namespace
+
+// All statements of one call, or none of them.
+class Transaction {
+public:
+    explicit Transaction(SqlDatabase& db) : m_db(db)
+    {
+        m_db.query(db.kind() == "sqlite" ? "BEGIN IMMEDIATE" : "BEGIN");
+    }
+    ~Transaction()
+    {
+        if (m_done) return;
+        try {
+            m_db.query("ROLLBACK");
+        } catch (const SqlError&) {
+            // The connection is gone; the database drops the transaction itself.
+        }
+    }
+    void commit()
+    {
+        m_db.query("COMMIT");
+        m_done = true;
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    SqlDatabase& m_db;
+    bool m_done = false;
+};
+
+BackendStore::BackendStore(std::unique_ptr<SqlDatabase> db) : m_db(std::move(db)) {}
+
+void BackendStore::createSchema()
+{
+    std::lock_guard lock(m_mutex);
+    for (const char* statement : kSchema) m_db->query(statement);
+}
+
+bool BackendStore::healthy()
+{
+    std::lock_guard lock(m_mutex);
+    try {
+        return !m_db->query("SELECT 1").empty();
+    } catch (const SqlError&) {
+        return false;
+    }
+}
+
+BackendStore::Player BackendStore::playerFrom(const SqlDatabase::Row& row) const
+{
+    return Player{row[0], row[1], row[2], toInt(row[3]), toInt(row[4])};
+}
+
+std::optional<BackendStore::Player> BackendStore::loginPlayer(const std::string& socialId, bool create,
+                                                              std::int64_t nowMs, bool& created)
+{
+    std::lock_guard lock(m_mutex);
+    created = false;
+    const char* select =
+        "SELECT player_id, social_id, COALESCE(display_name, ''), created_at, last_login_at FROM players"
+        " WHERE social_id = ?1";
+    auto rows = m_db->query(select, {socialId});
+    if (rows.empty()) {
+        if (!create) return std::nullopt;
+        // Player ids are 16 hex digits, as the hosted back-end's are; a clash is retried.
+        for (int attempt = 0; attempt < 5 && rows.empty(); ++attempt) {
+            const std::string id = newPlayerId();
+            auto made = m_db->query(
+                "INSERT INTO players (player_id, social_id, created_at, last_login_at) VALUES (?1, ?2, ?3, ?3)"
+                " ON CONFLICT DO NOTHING RETURNING player_id",
+                {id, socialId, nowMs});
+            created = !made.empty();
+            rows = m_db->query(select, {socialId});
+        }
+        if (rows.empty()) throw SqlError("cannot make a new player");
+    }
+    m_db->query("UPDATE players SET last_login_at = ?2 WHERE player_id = ?1", {rows[0][0], nowMs});
+    return playerFrom(rows[0]);
+}
+
+std::optional<BackendStore::Player> BackendStore::findPlayer(const std::string& playerId)
+{
+    std::lock_guard lock(m_mutex);
+    auto rows = m_db->query(
+        "SELECT player_id, social_id, COALESCE(display_name, ''), created_at, last_login_at FROM players"
+        " WHERE player_id = ?1",
+        {playerId});
+    if (rows.empty()) return std::nullopt;
+    return playerFrom(rows[0]);
+}
+
+void BackendStore::replaceFriends(const std::string& playerId, const std::vector<std::string>& friendSocialIds)
+{
+    std::lock_guard lock(m_mutex);
+    Transaction tx(*m_db);
+    m_db->query("DELETE FROM friends WHERE player_id = ?1", {playerId});
+    for (const std::string& id : friendSocialIds)
+        m_db->query("INSERT INTO friends (player_id, friend_social_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING",
+                    {playerId, id});
+    tx.commit();
+}
+
+BackendStore::NameResult BackendStore::setDisplayName(const std::string& playerId, const std::string& name)
+{
+    std::lock_guard lock(m_mutex);
+    try {
+        auto rows = m_db->query(
+            "UPDATE players SET display_name = ?2, display_name_key = ?3 WHERE player_id = ?1 RETURNING player_id",
+            {playerId, name, nameKey(name)});
+        return rows.empty() ? NameResult::NoSuchPlayer : NameResult::Set;
+    } catch (const SqlError& e) {
+        if (e.uniqueViolation()) return NameResult::Taken;
+        throw;
+    }
+}
+
+void BackendStore::updateBest(const std::string& playerId, const std::vector<Statistic>& stats, std::int64_t nowMs)
+{
+    std::lock_guard lock(m_mutex);
+    Transaction tx(*m_db);
+    for (const Statistic& s : stats)
+        m_db->query(
+            "INSERT INTO statistics (player_id, name, value, updated_at) VALUES (?1, ?2, ?3, ?4)"
+            " ON CONFLICT (player_id, name) DO UPDATE SET"
+            " value = CASE WHEN excluded.value > statistics.value THEN excluded.value ELSE statistics.value END,"
+            " updated_at = CASE WHEN excluded.value > statistics.value THEN excluded.updated_at"
+            " ELSE statistics.updated_at END",
+            {playerId, s.name, s.value, nowMs});
+    tx.commit();
+}
+
+std::vector<BackendStore::Statistic> BackendStore::statistics(const std::string& playerId,
+                                                              const std::vector<std::string>& names)
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<Statistic> out;
+    auto rows = m_db->query("SELECT name, value FROM statistics WHERE player_id = ?1 ORDER BY name", {playerId});
+    for (const auto& row : rows) {
+        bool wanted = names.empty();
+        for (const auto& n : names) wanted = wanted || n == row[0];
+        if (wanted) out.push_back({row[0], toInt(row[1])});
+    }
+    return out;
+}
+
+std::vector<BackendStore::BoardEntry> BackendStore::boardWhere(const std::string& filter, std::vector<SqlValue> params,
+                                                               int start, int count)
+{
+    const std::string limits = " ORDER BY s.value DESC, s.updated_at ASC, s.player_id ASC LIMIT ?" +
+                               std::to_string(params.size() + 1) + " OFFSET ?" + std::to_string(params.size() + 2);
+    params.emplace_back(static_cast<std::int64_t>(count));
+    params.emplace_back(static_cast<std::int64_t>(start));
+    std::lock_guard lock(m_mutex);
+    auto rows = m_db->query(kBoardSelect + filter + limits, params);
+    std::vector<BoardEntry> out;
+    int position = start;
+    for (const auto& row : rows) out.push_back({position++, row[0], row[1], toInt(row[2])});
+    return out;
+}
+
+std::vector<BackendStore::BoardEntry> BackendStore::board(const std::string& statistic, int start, int count)
+{
+    return boardWhere("", {statistic}, start, count);
+}
+
+std::vector<BackendStore::BoardEntry> BackendStore::friendsBoard(const std::string& playerId,
+                                                                 const std::string& statistic, int start, int count,
+                                                                 bool withFriends)
+{
+    if (!withFriends) return boardWhere(" AND s.player_id = ?2", {statistic, playerId}, start, count);
+    return boardWhere(
+        " AND (s.player_id = ?2 OR p.social_id IN (SELECT friend_social_id FROM friends WHERE player_id = ?2))",
+        {statistic, playerId}, start, count);
+}
+
+void BackendStore::putSession(const std::string& ticketHash, const std::string& playerId, std::int64_t expiresAtMs)
+{
+    std::lock_guard lock(m_mutex);
+    m_db->query("INSERT INTO sessions (ticket_hash, player_id, expires_at) VALUES (?1, ?2, ?3)",
+                {ticketHash, playerId, expiresAtMs});
+}
+
+std::optional<std::string> BackendStore::sessionPlayer(const std::string& ticketHash, std::int64_t nowMs)
+{
+    std::lock_guard lock(m_mutex);
+    auto rows = m_db->query("SELECT player_id FROM sessions WHERE ticket_hash = ?1 AND expires_at > ?2",
+                            {ticketHash, nowMs});
+    if (rows.empty()) return std::nullopt;
+    return rows[0][0];
+}
+
+void BackendStore::purgeSessions(std::int64_t nowMs)
+{
+    std::lock_guard lock(m_mutex);
+    m_db->query("DELETE FROM sessions WHERE expires_at <= ?1", {nowMs});
+}

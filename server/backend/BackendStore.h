@@ -1,0 +1,74 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/backend/SqlDatabase.h"
+
+// The back-end's durable records over one SQL database: players (one per social network
+// account), their display names, best statistic values, friends as the social network last
+// told them, and session tickets (only their hashes). Safe to call from many threads.
+class BackendStore {
+public:
+    struct Player {
+        std::string playerId;
+        std::string socialId;
+        std::string displayName;  // empty until the player sets one
+        std::int64_t createdAtMs = 0;
+        std::int64_t lastLoginAtMs = 0;
+    };
+    struct Statistic {
+        std::string name;
+        std::int64_t value = 0;
+    };
+    struct BoardEntry {
+        int position = 0;  // counted from 0
+        std::string playerId;
+        std::string displayName;
+        std::int64_t value = 0;
+    };
+    enum class NameResult { Set, Taken, NoSuchPlayer };
+
+    explicit BackendStore(std::unique_ptr<SqlDatabase> db);
+
+    // Called at start-up: creates the tables that are missing.
+    void createSchema();
+    std::string kind() const { return m_db->kind(); }
+    // Called by the health endpoint: true when the database answers.
+    bool healthy();
+
+    // Called at login: the player of that social account, made when missing and create is
+    // true. created tells whether it was made now.
+    std::optional<Player> loginPlayer(const std::string& socialId, bool create, std::int64_t nowMs, bool& created);
+    std::optional<Player> findPlayer(const std::string& playerId);
+    // Called at login: the player's friends as the social network lists them, replacing the
+    // list before; an empty list when the player refused the friends permission.
+    void replaceFriends(const std::string& playerId, const std::vector<std::string>& friendSocialIds);
+    NameResult setDisplayName(const std::string& playerId, const std::string& name);
+
+    // Keeps the higher of the stored and the given value for each statistic, all or none.
+    void updateBest(const std::string& playerId, const std::vector<Statistic>& stats, std::int64_t nowMs);
+    std::vector<Statistic> statistics(const std::string& playerId, const std::vector<std::string>& names);
+    // One page of a board, best first; ties go to whoever reached the value first.
+    std::vector<BoardEntry> board(const std::string& statistic, int start, int count);
+    // The same among the player and their friends (or the player alone), positions counted
+    // within that board.
+    std::vector<BoardEntry> friendsBoard(const std::string& playerId, const std::string& statistic, int start,
+                                         int count, bool withFriends = true);
+
+    void putSession(const std::string& ticketHash, const std::string& playerId, std::int64_t expiresAtMs);
+    // The player of a live session, or nothing for an unknown or expired one.
+    std::optional<std::string> sessionPlayer(const std::string& ticketHash, std::int64_t nowMs);
+    // Called now and then: forgets expired sessions.
+    void purgeSessions(std::int64_t nowMs);
+
+private:
+    std::vector<BoardEntry> boardWhere(const std::string& filter, std::vector<SqlValue> params, int start, int count);
+    Player playerFrom(const SqlDatabase::Row& row) const;
+
+    std::mutex m_mutex;
+    std::unique_ptr<SqlDatabase> m_db;
+};

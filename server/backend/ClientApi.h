@@ -1,0 +1,60 @@
+#pragma once
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "server/backend/ApiReply.h"
+#include "server/backend/BackendConfig.h"
+#include "server/backend/BackendLog.h"
+#include "server/backend/BackendStore.h"
+#include "server/backend/SocialStandIn.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+// The Client HTTP API the game uses, under /Client/: login with a social network access
+// token, display names, statistics and leaderboards. Every call is a POST of one JSON
+// object; every call but the login carries the session ticket in X-Authorization.
+class ClientApi {
+public:
+    // Tells who an access token belongs to; nothing for a token that is not valid.
+    using Identify = std::function<std::optional<SocialIdentity>(const std::string& accessToken)>;
+
+    static constexpr int kDefaultPageSize = 10;
+    static constexpr int kMaxPageSize = 100;
+    static constexpr int kMaxStatisticsPerCall = 25;
+
+    ClientApi(const BackendConfig& config, BackendStore& store, const BackendLog& log, Identify identify);
+
+    // Called once at start-up: adds the routes to the server.
+    void addRoutes(httplib::Server& server);
+
+private:
+    using Handler = void (ClientApi::*)(const std::string& playerId, const nlohmann::json& body,
+                                        httplib::Response& res);
+    void route(httplib::Server& server, const std::string& name, Handler handler, bool needsTicket);
+
+    void login(const nlohmann::json& body, httplib::Response& res);
+    void updateDisplayName(const std::string& playerId, const nlohmann::json& body, httplib::Response& res);
+    void accountInfo(const std::string& playerId, const nlohmann::json& body, httplib::Response& res);
+    void playerProfile(const std::string& playerId, const nlohmann::json& body, httplib::Response& res);
+    void updateStatistics(const std::string& playerId, const nlohmann::json& body, httplib::Response& res);
+    void playerStatistics(const std::string& playerId, const nlohmann::json& body, httplib::Response& res);
+    void leaderboard(const std::string& playerId, const nlohmann::json& body, httplib::Response& res);
+    void friendLeaderboard(const std::string& playerId, const nlohmann::json& body, httplib::Response& res);
+    void sendBoard(const std::vector<BackendStore::BoardEntry>& entries, httplib::Response& res);
+
+    // The player of the request's session ticket, or nothing (and the answer made).
+    std::optional<std::string> authenticate(const httplib::Request& req, httplib::Response& res);
+
+    const BackendConfig& m_config;
+    BackendStore& m_store;
+    const BackendLog& m_log;
+    Identify m_identify;
+};

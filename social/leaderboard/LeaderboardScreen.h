@@ -1,0 +1,7 @@
+#pragma once
+
+class Scene;
+
+// Lays out the leaderboard screen "Leaderboard": the friends and global tabs over the
+// filter, the scrolling rows, the own-row shortcut, share and back.
+void buildLeaderboard(Scene& scene);

@@ -10,6 +10,7 @@
 #include "platform/ads/DesktopAdverts.h"
 #include "platform/device/NullLog.h"
 #include "platform/engine/Engine.h"
+#include "platform/headless/RecordingShareSheet.h"
 #include "platform/headless/HeadlessDevice.h"
 #include "platform/headless/RecordingAudioPlayer.h"
 #include "platform/rooms/NullRoomService.h"
@@ -33,7 +34,8 @@ struct Game {
     NullWebClient web;
     DeploymentSettings deployment;
     SdlPictureDecoder decoder;
-    Services services{&settings, &log, &device, &audio, &rooms, &ads, &web, &deployment};
+    RecordingShareSheet share;
+    Services services{&settings, &log, &device, &audio, &rooms, &ads, &web, &deployment, &share};
     Assets assets{Assets::defaultRoot(), &decoder, &log};
     Engine engine;
     GameWorld world{engine};

@@ -8,6 +8,7 @@ class RoomService;
 class Adverts;
 class WebClient;
 class DeploymentSettings;
+class ShareSheet;
 
 // Every platform service the game may use, handed to the engine when the app starts.
 // None of these is ever null: where a service is missing, a do-nothing version stands in.
@@ -20,4 +21,5 @@ struct Services {
     Adverts* ads = nullptr;
     WebClient* web = nullptr;
     const DeploymentSettings* deployment = nullptr;
+    ShareSheet* share = nullptr;
 };

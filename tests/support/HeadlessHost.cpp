@@ -15,6 +15,7 @@ Services wire(HeadlessHost& h)
     s.ads = &h.ads;
     s.web = &h.web;
     s.deployment = &h.deployment;
+    s.share = &h.share;
     return s;
 }
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/ui/Assets.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 
 namespace matchmakingKit {
@@ -41,6 +42,33 @@ Button& backButton(Scene& scene)
 Text& heading(Scene& scene, const std::string& text)
 {
     return menu::title(scene, scene.ui().root(), text, -470, 60);
+}
+
+InputField& field(Scene& scene, Node& parent, const std::string& name, const std::string& placeholder,
+                  Vec2 position, Vec2 size, float textSize)
+{
+    auto& f = parent.add<InputField>(name, scene.engine().assets().picture("menu/card"));
+    f.size = size;
+    f.position = position;
+    f.setSlice(40);
+    f.tint = Color::rgb(0xdfe6ff);
+    f.placeholder = placeholder;
+    f.textStyle.size = textSize;
+    f.textStyle.bold = true;
+    f.textStyle.colour = Color::rgb(0x24284e);
+    return f;
+}
+
+Image& overlay(Scene& scene, const std::string& name, Vec2 cardSize, Image*& cardOut)
+{
+    Assets& assets = scene.engine().assets();
+    auto& dim = scene.ui().root().add<Image>(name, assets.picture("ui/white"));
+    dim.stretch = true;
+    dim.tint = Color::rgb(0x101430, 160);
+    dim.raycastTarget = true;
+    cardOut = &card(scene, dim, name + "Card", {0, 0}, cardSize);
+    dim.setActive(false);
+    return dim;
 }
 
 }  // namespace matchmakingKit

@@ -4,6 +4,7 @@
 #include "core/match/GameHandler.h"
 #include "core/match/SampleSceneScreen.h"
 #include "core/result/GameOverScreen.h"
+#include "matchmaking/lobby/CustomMatchmakingLobbyScreen.h"
 #include "matchmaking/private/CustomMatchmakingMenuScreen.h"
 #include "matchmaking/random/DelayStartMenuScreen.h"
 #include "matchmaking/random/DelayStartSettings.h"
@@ -46,6 +47,7 @@ void registerGameScreens(Engine& engine, GameWorld& world)
     engine.registerScene("DelayStartWaitingRoomDemo",
                          [random](Scene& s) { buildDelayStartWaitingRoomDemo(s, random); });
     engine.registerScene("CustomMatchmakingMenuDemo", buildCustomMatchmakingMenuDemo);
+    engine.registerScene("CustomMatchmakingLobby", buildCustomMatchmakingLobby);
     engine.registerScene("Multiplayer", [&world](Scene& s) { buildMultiplayer(s, world.records); });
     engine.registerScene("GameOver", [&world](Scene& s) { buildGameOver(s, world.records); });
     engine.registerScene("PrivacyPolicy", buildPrivacyPolicy);

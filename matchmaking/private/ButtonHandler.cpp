@@ -3,6 +3,7 @@
 #include "common/SoundManager.h"
 #include "matchmaking/private/PhHandler.h"
 #include "platform/Services.h"
+#include "platform/rooms/RoomService.h"
 #include "platform/share/ShareSheet.h"
 #include "platform/ui/Node.h"
 #include "platform/ui/Text.h"
@@ -13,6 +14,19 @@ void show(Node* n, bool on)
     if (n) n->setActive(on);
 }
 }  // namespace
+
+void ButtonHandler::awake()
+{
+    m_events = services().rooms->subscribe(*this);
+}
+
+void ButtonHandler::onConnectionLost(ReturnCode, const std::string&)
+{
+    show(shareCodePanel, false);
+    show(DisconectPanel, false);
+    show(ConnectedPanel, false);
+    show(ConnectingPanel, true);
+}
 
 void ButtonHandler::update()
 {

@@ -2,6 +2,8 @@
 #include <string>
 
 #include "platform/engine/Component.h"
+#include "platform/rooms/RoomListener.h"
+#include "platform/rooms/Subscription.h"
 
 class Node;
 class Text;
@@ -9,7 +11,7 @@ class PhHandler;
 
 // The private-room screen's controls: create, the join choice, join, and the share of the
 // room code with an invitation.
-class ButtonHandler : public Component {
+class ButtonHandler : public Component, public RoomListener {
 public:
     PhHandler* photonHandler = nullptr;
     Text* mCodeText = nullptr;
@@ -29,7 +31,11 @@ public:
     std::string subject1 = "  Click On the link to download this awesome , fun game TAVO PUZZLE GAME";
     std::string body;
 
+    void awake() override;
     void update() override;
+    // The room and the lobby went with the connection: back to the connecting panel, under
+    // the connection-lost layer, until the lobby is joined again.
+    void onConnectionLost(ReturnCode code, const std::string& message) override;
 
     void onClickCreateRoom();
     void OnClickJoinRoomScene();
@@ -38,4 +44,7 @@ public:
     void ShareAndroidText();
     // The invitation for the room code.
     std::string invitationText() const;
+
+private:
+    Subscription m_events;
 };

@@ -140,9 +140,15 @@ TEST_F(PrivateRoom, TheBackKeyDisconnectsAndReturnsToTheModeSelection)
 TEST_F(PrivateRoom, ALostConnectionShowsTheConnectControl)
 {
     openPrivateRooms(a, {&a});
+    ASSERT_TRUE(a.host.tap("CreateRoom"));
+    ASSERT_TRUE(runUntil({&a}, [&] { return shown(a, "Share"); }));
     server.stop();
     ASSERT_TRUE(runUntil({&a}, [&] { return shown(a, "DisconnectedScreen"); }));
     EXPECT_FALSE(shown(a, "OnlineBadge"));
+    // The code named a room that went with the connection: it is no longer offered.
+    EXPECT_FALSE(shown(a, "shareCodePanel"));
+    EXPECT_TRUE(handler(a).roomname.empty());
+    EXPECT_TRUE(shown(a, "Connect"));
 }
 
 // The invitation text as it is put together, for codes of one to four digits.

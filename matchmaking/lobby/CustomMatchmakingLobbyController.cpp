@@ -131,6 +131,12 @@ void CustomMatchmakingLobbyController::onCreateRoomFailed(ReturnCode code, const
                                                            : "Could not make the room";
 }
 
+void CustomMatchmakingLobbyController::onJoinRoomFailed(ReturnCode code, const std::string&)
+{
+    if (lobbyMessage)
+        lobbyMessage->text = code == ReturnCode::RoomFull ? "That room has just filled up" : "That room is no longer open";
+}
+
 void CustomMatchmakingLobbyController::MatchmakingCancelOnClick()
 {
     if (mainPanel) mainPanel->setActive(true);

@@ -49,6 +49,8 @@ public:
     void onJoinedLobby() override;
     void onRoomListUpdate(const std::vector<RoomListEntry>& rooms) override;
     void onCreateRoomFailed(ReturnCode code, const std::string& message) override;
+    // A listed room filled up or closed before the join arrived: the list stays as it is.
+    void onJoinRoomFailed(ReturnCode code, const std::string& message) override;
 
     void PlayerNameUpdateInputChanged(InputField& field);
     void RoomNameInputChanged(InputField& field);

@@ -208,6 +208,24 @@ TEST_F(RoomList, ATakenNameLeavesTheLobbyAsItIsWithAMessage)
     EXPECT_EQ(a.host.log.count(LogLevel::Info, "there must already be a room with the same name"), 1);
 }
 
+TEST_F(RoomList, AListedRoomThatFilledUpRefusesTheJoinWithAMessage)
+{
+    TestClient maker("Maker"), third("Third");
+    ASSERT_TRUE(maker.connect(server, a.host.deployment.roomVersionName));
+    ASSERT_TRUE(third.connect(server, a.host.deployment.roomVersionName));
+    auto poll = [&] { pollRounds({&maker.rooms, &third.rooms}, 1); };
+    ASSERT_TRUE(maker.create("Pair", RoomOptions{true, true, 2}));
+    openList(a, {&a}, poll);
+    ASSERT_TRUE(runUntil({&a}, [&] { return shown(a, "RoomRow0"); }, 3000, poll));
+    ASSERT_TRUE(third.join("Pair"));
+    ASSERT_TRUE(runUntil({&a}, [&] { return text(a, "RoomRow0Size") == "2/2"; }, 3000, poll));
+    ASSERT_TRUE(a.host.tap("RoomRow0"));
+    ASSERT_TRUE(runUntil({&a}, [&] { return !text(a, "LobbyMessage").empty(); }, 3000, poll));
+    EXPECT_EQ(text(a, "LobbyMessage"), "That room has just filled up");
+    EXPECT_FALSE(a.rooms.isInRoom());
+    EXPECT_TRUE(shown(a, "LobbyPanel"));
+}
+
 TEST_F(RoomList, BackFromARoomReturnsToTheListAndRejoinsTheLobby)
 {
     openList(a, {&a});

@@ -128,7 +128,7 @@ TEST_P(LobbyNickName, ComesFromTheSettingOrIsMadeUp)
 
 INSTANTIATE_TEST_SUITE_P(Names, LobbyNickName,
                          ::testing::Values(NickCase{"", true}, NickCase{"Kim", false}),
-                         [](const auto& info) { return info.param.generated ? std::string("Missing") : std::string("Stored"); });
+                         [](const ::testing::TestParamInfo<NickCase>& c) { return c.param.generated ? std::string("Missing") : std::string("Stored"); });
 
 // The room list screen against a real tavo-rooms.
 class RoomList : public ::testing::Test {

@@ -55,7 +55,7 @@ TEST_P(WaitingRoomStrip, StopsOnlyAtExactlyFour)
 INSTANTIATE_TEST_SUITE_P(Countdowns, WaitingRoomStrip,
                          ::testing::Values(StripCase{4.0f, true}, StripCase{4.0001f, false}, StripCase{3.9999f, false},
                                            StripCase{10.0f, false}),
-                         [](const auto& info) { return "Countdown" + std::to_string(static_cast<int>(info.param.countdown * 10000)); });
+                         [](const ::testing::TestParamInfo<StripCase>& c) { return "Countdown" + std::to_string(static_cast<int>(c.param.countdown * 10000)); });
 
 TEST(WaitingRoomCountdown, ShowsTheNearestWholeNumberWithTwoDigits)
 {

@@ -56,8 +56,9 @@ TEST_F(RandomMatchmaking, TwoStrangersMeetAndBothStartTheOnlineMatch)
         EXPECT_TRUE(p->visited("DelayStartMenuDemo"));
         EXPECT_FALSE(p->visited("SampleScene"));
     }
-    // The master closed the room before the match: nobody else walks in.
-    EXPECT_FALSE(a.rooms.currentRoom().open);
+    // The master closed the room before the match: nobody else walks in. (The server's
+    // word on it may come a few frames after the screens have changed.)
+    EXPECT_TRUE(runUntil({&a, &b}, [&] { return !a.rooms.currentRoom().open && !b.rooms.currentRoom().open; }, 600));
     // Both networked players exist on both phones.
     EXPECT_TRUE(runUntil({&a, &b}, [&] { return a.rooms.networkObjects().size() == 2 && b.rooms.networkObjects().size() == 2; }));
 }

@@ -4,6 +4,11 @@
 #include "core/match/GameHandler.h"
 #include "core/match/SampleSceneScreen.h"
 #include "core/result/GameOverScreen.h"
+#include "matchmaking/lobby/CustomMatchmakingLobbyScreen.h"
+#include "matchmaking/private/CustomMatchmakingMenuScreen.h"
+#include "matchmaking/random/DelayStartMenuScreen.h"
+#include "matchmaking/random/DelayStartSettings.h"
+#include "matchmaking/random/DelayStartWaitingRoomScreen.h"
 #include "online/chat/ChatLayout.h"
 #include "online/multiplayer/MultiplayerScreen.h"
 #include "platform/engine/Engine.h"
@@ -38,6 +43,12 @@ void registerGameScreens(Engine& engine, GameWorld& world)
         // The computer match after a failed random search keeps the chat of an online game.
         buildChat(s, world.records.online);
     });
+    const DelayStartSettings random = DelayStartSettings::forDeployment(*engine.services().deployment);
+    engine.registerScene("DelayStartMenuDemo", [random](Scene& s) { buildDelayStartMenuDemo(s, random); });
+    engine.registerScene("DelayStartWaitingRoomDemo",
+                         [random](Scene& s) { buildDelayStartWaitingRoomDemo(s, random); });
+    engine.registerScene("CustomMatchmakingMenuDemo", buildCustomMatchmakingMenuDemo);
+    engine.registerScene("CustomMatchmakingLobby", buildCustomMatchmakingLobby);
     engine.registerScene("Multiplayer", [&world](Scene& s) { buildMultiplayer(s, world.records); });
     engine.registerScene("GameOver", [&world](Scene& s) { buildGameOver(s, world.records); });
     engine.registerScene("PrivacyPolicy", buildPrivacyPolicy);

@@ -13,7 +13,9 @@
 #include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessDevice.h"
 #include "platform/headless/RecordingAudioPlayer.h"
+#include "platform/headless/RecordingShareSheet.h"
 #include "platform/rooms/WebSocketRoomClient.h"
+#include "platform/sdl/ClipboardShareSheet.h"
 #include "platform/sdl/DesktopApp.h"
 #include "platform/sdl/SdlAudioPlayer.h"
 #include "platform/sdl/SdlDevice.h"
@@ -134,6 +136,10 @@ int main(int argc, char** argv)
         audio = std::make_unique<SdlAudioPlayer>(assetRoot, &log);
     }
     DesktopAdverts ads(&log);
+    // The desktop shares through the clipboard; a headless run has no clipboard to speak of.
+    std::unique_ptr<ShareSheet> share;
+    if (options.headless) share = std::make_unique<RecordingShareSheet>();
+    else share = std::make_unique<ClipboardShareSheet>(log);
     CurlWebClient::Config webConfig;
     webConfig.userAgent = "tavo/" TAVO_VERSION;
     CurlWebClient web(&log, webConfig);
@@ -156,6 +162,7 @@ int main(int argc, char** argv)
     WebGameBackend backend(web, log, {deployment.backendBaseUrl});
     services.social = &social;
     services.backend = &backend;
+    services.share = share.get();
 
     std::uint64_t seed = options.seedGiven ? options.seed : std::random_device{}();
     Engine engine(services, assets, seed);

@@ -12,6 +12,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessDevice.h"
 #include "platform/headless/RecordingAudioPlayer.h"
+#include "platform/headless/RecordingShareSheet.h"
 #include "platform/rooms/NullRoomService.h"
 #include "platform/sdl/SdlPictureDecoder.h"
 #include "platform/settings/DeploymentSettings.h"
@@ -33,7 +34,8 @@ struct Game {
     NullWebClient web;
     DeploymentSettings deployment;
     SdlPictureDecoder decoder;
-    Services services{&settings, &log, &device, &audio, &rooms, &ads, &web, &deployment};
+    RecordingShareSheet share;
+    Services services{&settings, &log, &device, &audio, &rooms, &ads, &web, &deployment, &share};
     Assets assets{Assets::defaultRoot(), &decoder, &log};
     Engine engine;
     GameWorld world{engine};

@@ -10,6 +10,7 @@ class WebClient;
 class DeploymentSettings;
 class SocialNetwork;
 class GameBackend;
+class ShareSheet;
 
 // Every platform service the game may use, handed to the engine when the app starts.
 // None of these is ever null: where a service is missing, a do-nothing version stands in.
@@ -24,4 +25,5 @@ struct Services {
     const DeploymentSettings* deployment = nullptr;
     SocialNetwork* social = nullptr;
     GameBackend* backend = nullptr;
+    ShareSheet* share = nullptr;
 };

@@ -34,6 +34,11 @@ public:
     void registerScene(const std::string& name, SceneBuilder build);
     bool hasScene(const std::string& name) const;
     int sceneCount() const { return static_cast<int>(m_registry.size()); }
+    // The name of the screen with that index; empty when there is none.
+    std::string sceneNameAt(int index) const
+    {
+        return index >= 0 && index < sceneCount() ? m_registry[static_cast<std::size_t>(index)].first : std::string();
+    }
     // Queues a screen load for the end of the frame; an unknown screen is logged and ignored.
     bool loadScene(const std::string& name);
     bool loadScene(int index);

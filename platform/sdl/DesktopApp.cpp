@@ -39,6 +39,7 @@ std::string appUsage()
            "  --seed N            fix every random draw\n"
            "  --data-dir DIR      keep settings and the log in DIR\n"
            "  --assets DIR        load pictures, sounds and fonts from DIR\n"
+           "  --wall-clock        pace headless frames to real time, for runs that meet other players online\n"
            "  --seconds S         length of a headless run without a script (default 10)\n"
            "  --window WxH        window size on the desktop (default 450x800)\n"
            "  --quit-after-frames N  in a window, quit once N frames have been shown (start-up timing)\n"
@@ -62,6 +63,7 @@ bool parseAppOptions(int argc, char** argv, AppOptions& o, std::string& error)
         };
         std::string v;
         if (a == "--headless") o.headless = true;
+        else if (a == "--wall-clock") o.paceToWallClock = true;
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--version") o.version = true;
         else if (a == "--script") {

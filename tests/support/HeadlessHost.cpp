@@ -22,6 +22,7 @@ Services wire(HeadlessHost& h)
     s.deployment = &h.deployment;
     s.social = h.social.get();
     s.backend = h.backend.get();
+    s.share = &h.share;
     return s;
 }
 }  // namespace

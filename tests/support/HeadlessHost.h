@@ -10,6 +10,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessDevice.h"
 #include "platform/headless/RecordingAudioPlayer.h"
+#include "platform/headless/RecordingShareSheet.h"
 #include "platform/rooms/NullRoomService.h"
 #include "platform/sdl/SdlPictureDecoder.h"
 #include "platform/settings/DeploymentSettings.h"
@@ -37,6 +38,7 @@ public:
     RecordingAudioPlayer audio;
     NullRoomService rooms;
     DesktopAdverts ads{&log};
+    RecordingShareSheet share;
     SdlPictureDecoder decoder;
     // The real web client, without a proxy: tests only ever talk to servers on loopback.
     CurlWebClient web{&log, CurlWebClient::Config{{}, std::string(), "tavo-tests", 32}};

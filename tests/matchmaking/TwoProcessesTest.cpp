@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/TestServer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One tavo process in the background, paced to the wall clock, with its own data folder
+// pointed at the test's room server; its output goes to a file the test reads as it grows.
+class GameInBackground {
+public:
+    GameInBackground(const fs::path& dir, const TestServer& server, const fs::path& script, int seed) : m_dir(dir)
+    {
+        fs::create_directories(dir / "data");
+        std::ofstream(dir / "data" / "deployment.json")
+            << "{\"rooms\": {\"address\": \"ws://127.0.0.1:" << server.port() << "\", \"region\": \"test\"}}";
+        const std::string command = "cd '" + dir.string() + "' && (timeout 150 '" + std::string(TAVO_BINARY) +
+                                    "' --headless --wall-clock --seed " + std::to_string(seed) +
+                                    " --scene MainMenu --data-dir data --script '" + script.string() +
+                                    "' > out.txt 2>&1; echo \"exit=$?\" >> out.txt) &";
+        std::system(command.c_str());
+    }
+    std::string output() const
+    {
+        std::ifstream in(m_dir / "out.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Waits until the output holds a match of pattern, or the process ended; the match or "".
+    std::string waitFor(const std::string& pattern, std::chrono::seconds limit = std::chrono::seconds(150)) const
+    {
+        const std::regex re(pattern);
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            const std::string out = output();
+            std::smatch m;
+            if (std::regex_search(out, m, re)) return m.str(m.size() > 1 ? 1 : 0);
+            if (out.find("exit=") != std::string::npos) return {};
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return {};
+    }
+    // The exit status once the process has ended.
+    std::string exitStatus() const { return waitFor("exit=([0-9]+)"); }
+
+private:
+    fs::path m_dir;
+};
+
+fs::path scriptPath(const std::string& name)
+{
+    return fs::path(TAVO_SOURCE_DIR) / "tests" / "scripts" / name;
+}
+
+fs::path freshDir(const std::string& name)
+{
+    fs::path dir = fs::path(::testing::TempDir()) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// Two tavo processes go from the main menu to the end of an online match, meeting by
+// random matchmaking.
+TEST(TwoProcesses, MeetByRandomMatchmakingAndFinishAMatch)
+{
+    TestServer server;
+    const fs::path dir = freshDir("tavo-two-random");
+    GameInBackground first(dir / "first", server, scriptPath("online-random-first.tavo"), 7);
+    ASSERT_EQ(first.waitFor("PlayerCount=1:2"), "PlayerCount=1:2") << first.output();
+    GameInBackground second(dir / "second", server, scriptPath("online-random-second.tavo"), 8);
+    EXPECT_EQ(second.exitStatus(), "0") << second.output();
+    EXPECT_EQ(first.exitStatus(), "0") << first.output();
+}
+
+// The same with a private room: the second process types the code the first one shows.
+TEST(TwoProcesses, MeetInAPrivateRoomByTypedCodeAndFinishAMatch)
+{
+    TestServer server;
+    const fs::path dir = freshDir("tavo-two-private");
+    GameInBackground first(dir / "first", server, scriptPath("online-private-first.tavo"), 7);
+    const std::string code = first.waitFor("RoomCode=([0-9]{1,4})\n");
+    ASSERT_FALSE(code.empty()) << first.output();
+    std::ifstream in(scriptPath("online-private-second.tavo"));
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string script = std::regex_replace(s.str(), std::regex("RoomCodeInput CODE"), "RoomCodeInput " + code);
+    fs::create_directories(dir / "second");
+    std::ofstream(dir / "second" / "friend.tavo") << script;
+    GameInBackground second(dir / "second", server, dir / "second" / "friend.tavo", 8);
+    EXPECT_EQ(second.exitStatus(), "0") << second.output();
+    EXPECT_EQ(first.exitStatus(), "0") << first.output();
+}
+
+}  // namespace

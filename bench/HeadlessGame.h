@@ -19,6 +19,8 @@
 #include "platform/settings/InMemorySettingsStore.h"
 #include "platform/ui/Assets.h"
 #include "platform/web/NullWebClient.h"
+#include "platform/social/NullSocialNetwork.h"
+#include "platform/backend/NullGameBackend.h"
 
 namespace bench {
 
@@ -35,7 +37,9 @@ struct Game {
     DeploymentSettings deployment;
     SdlPictureDecoder decoder;
     RecordingShareSheet share;
-    Services services{&settings, &log, &device, &audio, &rooms, &ads, &web, &deployment, &share};
+    NullSocialNetwork social;
+    NullGameBackend backend;
+    Services services{&settings, &log, &device, &audio, &rooms, &ads, &web, &deployment, &social, &backend, &share};
     Assets assets{Assets::defaultRoot(), &decoder, &log};
     Engine engine;
     GameWorld world{engine};

@@ -4,6 +4,7 @@
 
 #include "core/match/CrackAnim.h"
 #include "core/match/GameHandler.h"
+#include "core/match/KeyboardFocus.h"
 #include "common/Interstitial.h"
 #include "core/match/Leaf_Animation.h"
 #include "core/match/MatchLayout.h"
@@ -81,6 +82,18 @@ void buildSampleScene(Scene& scene, MatchRecords& records)
         matchLayout::buildBoard(scene, leaves, crack, touch, [&touch](const std::string& rc) { touch.LineV(rc); },
                                 [&touch](const std::string& rc) { touch.LineH(rc); });
 
+    // Play by keyboard: the focus frame over the lines, asking for lines through touch input.
+    auto& keyboard = scene.add<KeyboardFocus>(touch.guard([&touch](const std::string& rc) { touch.LineV(rc); }),
+                                              touch.guard([&touch](const std::string& rc) { touch.LineH(rc); }));
+    keyboard.lineVer = board.linesV;
+    keyboard.lineHor = board.linesH;
+    if (Node* boardNode = scene.ui().find("Board")) {
+        auto& frame = boardNode->add<Image>("LineFocus", assets.picture("match/focus"));
+        frame.setSlice(20);
+        frame.setActive(false);
+        keyboard.mFocus = &frame;
+    }
+
     buildLegend(scene);
     auto& pauseScreen = matchLayout::buildPauseScreen(scene, game, [&game] { game.onResume(); }, [&game] { game.LeaveRoom(); });
 
@@ -110,6 +123,7 @@ void buildSampleScene(Scene& scene, MatchRecords& records)
     game.mTex_ScoreP2 = opponent.score;
     game.timeManager = &timer;
     game.mPauseScreen = &pauseScreen;
+    keyboard.mPauseScreen = &pauseScreen;
 
     opponent.highlight->setActive(false);
 }

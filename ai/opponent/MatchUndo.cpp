@@ -111,10 +111,8 @@ bool MatchUndo::undo()
     for (Node* badge : m_game.mPoint)
         if (badge) badge->setActive(false);
     if (m_game.CrackAnim) m_game.CrackAnim->setActive(false);
-
-    m_game.boxMake = false;
-    m_computer.boxMake = false;
-    m_computer.runAgain = true;
+    // Neither side's line is running (canUndo), so neither holds a taken box or a pending
+    // move: the computer waits for its turn as it did before the player's line.
     if (mHint) mHint->hide();
     return true;
 }

@@ -52,7 +52,7 @@ void seatOpponent(Scene& scene, GameHandler& game)
     // Undo: the player's last line and the computer's reply, left of the hint.
     auto& undo = scene.add<MatchUndo>(game, computer);
     auto& undoButton = menu::pillButton(scene, root, "Undo", "Undo", "menu/button_blue", {50, -580}, {120, 66});
-    undoButton.onClick = [&undo] { undo.undo(); };
+    undoButton.onClick = undo.guard([&undo] { undo.undo(); });
     undo.mUndoButton = &undoButton;
     undo.mPauseScreen = game.mPauseScreen;
     undo.mHint = &hint;

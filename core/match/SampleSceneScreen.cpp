@@ -65,6 +65,10 @@ void buildSampleScene(Scene& scene, MatchRecords& records)
     auto& crack = scene.add<CrackAnim>();
     auto& timer = scene.add<TimeManager>(records);
     auto& touch = scene.add<TouchHandler>(records.offline);
+    // Play by keyboard: a focus over the lines that asks for them through touch input, before
+    // the match's frame, so a key's line is drawn on its frame as a tap's is.
+    auto& keyboard = scene.add<KeyboardFocus>(touch.guard([&touch](const std::string& rc) { touch.LineV(rc); }),
+                                              touch.guard([&touch](const std::string& rc) { touch.LineH(rc); }));
     auto& game = scene.add<GameHandler>(records.offline);
     auto& advert = scene.add<Interstitial>();
     advert.node = &root.add<Node>("Interstitial");
@@ -82,9 +86,6 @@ void buildSampleScene(Scene& scene, MatchRecords& records)
         matchLayout::buildBoard(scene, leaves, crack, touch, [&touch](const std::string& rc) { touch.LineV(rc); },
                                 [&touch](const std::string& rc) { touch.LineH(rc); });
 
-    // Play by keyboard: the focus frame over the lines, asking for lines through touch input.
-    auto& keyboard = scene.add<KeyboardFocus>(touch.guard([&touch](const std::string& rc) { touch.LineV(rc); }),
-                                              touch.guard([&touch](const std::string& rc) { touch.LineH(rc); }));
     keyboard.lineVer = board.linesV;
     keyboard.lineHor = board.linesH;
     if (Node* boardNode = scene.ui().find("Board")) {

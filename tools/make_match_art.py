@@ -127,8 +127,9 @@ def text_centre(d, xy, text, size, fill, stroke=0, stroke_fill=None):
 COLOURS = {"background": 128, "confetti": 64, "crack": 64, "fire_h": 64, "fire_v": 64}
 
 
-# Pictures named on the command line are the only ones written (all of them without names).
-ONLY = set(sys.argv[1:])
+# Pictures named on this script's command line are the only ones written (all of them
+# without names, and always when another script draws with these helpers).
+ONLY = set()
 
 
 def save(img, folder, name):
@@ -725,4 +726,5 @@ def main():
 
 
 if __name__ == "__main__":
+    ONLY.update(sys.argv[1:])
     main()

@@ -220,7 +220,8 @@ TEST(HeadlessRun, KeyCommandsPressOneKeyForOneFrame)
     std::string out, err;
     int code = p.script("key left\nkey right\nkey up\nkey down\nwait 0.05\nkey enter\nkey space\nprint Keys\n", out, err);
     EXPECT_EQ(code, 0) << err;
-    EXPECT_EQ(out, "Keys=lrud...es\n");
+    // The first frame is the screen's start, which the runner gives a loaded screen first.
+    EXPECT_EQ(out, "Keys=.lrud...es\n");
 }
 
 TEST(HeadlessRun, FailingLinesStopWithAClearMessage)

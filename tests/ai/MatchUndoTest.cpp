@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "ai/opponent/MatchHint.h"
 #include "ai/opponent/MatchUndo.h"
 #include "core/MatchTestSupport.h"
 #include "platform/ui/Button.h"
@@ -203,7 +204,7 @@ TEST_P(UndoSituation, RestoresTheBoardExactly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Situations, UndoSituation, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<UndoCase>& tested) { return std::string(tested.param.name); });
 
 // Undo goes back one of the player's lines at a time, as far as the first.
 TEST_F(Undo, StepsBackOneLineAtATime)
@@ -284,6 +285,23 @@ TEST_F(Undo, ControlIsDimmedWhileRefused)
     ASSERT_TRUE(untilUndoable());
     host.frames(1);
     EXPECT_EQ(button->tint.a, 255);
+}
+
+}  // namespace
+
+namespace {
+
+// A hint shown before an undo named a line of the board that was; the undo takes it away.
+TEST_F(Undo, TakesTheHintsMarkAway)
+{
+    start();
+    ASSERT_TRUE(host.tap("LineH_0_0"));
+    ASSERT_TRUE(untilUndoable());
+    ASSERT_TRUE(host.tap("ShowHint"));
+    ASSERT_TRUE(host.find("HintMark")->active());
+    ASSERT_TRUE(host.tap("Undo"));
+    EXPECT_FALSE(host.find("HintMark")->active());
+    EXPECT_EQ(host.engine.scene().findComponent<MatchHint>()->shownLine(), -1);
 }
 
 }  // namespace

@@ -49,9 +49,10 @@ void seatOpponent(Scene& scene, GameHandler& game)
     hint.mHintButton = &button;
     hint.mPauseScreen = game.mPauseScreen;
 
-    // Undo: the player's last line and the computer's reply, left of the hint.
+    // Undo: the player's last line and the computer's reply, left of the hint, leaving room
+    // between them for the chat button of a match that stands in for an online one.
     auto& undo = scene.add<MatchUndo>(game, computer);
-    auto& undoButton = menu::pillButton(scene, root, "Undo", "Undo", "menu/button_blue", {50, -580}, {120, 66});
+    auto& undoButton = menu::pillButton(scene, root, "Undo", "Undo", "menu/button_blue", {-60, -580}, {120, 66});
     undoButton.onClick = undo.guard([&undo] { undo.undo(); });
     undo.mUndoButton = &undoButton;
     undo.mPauseScreen = game.mPauseScreen;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws every picture of the match screen and the result screen.
 
-Run from the repository root:  python3 tools/make_match_art.py
+Run from the repository root:  python3 tools/make_match_art.py [NAME ...]
+With names (such as line_h_p2 box_p2), only those pictures are written.
 Needs Python 3 with PIL (Debian: python3-pil). Writes assets/images/match/*.png and
 assets/images/gameover/*.png. Everything is drawn four times larger and scaled down, so
 edges come out smooth. Change the colours below to restyle the board.
@@ -126,8 +127,15 @@ def text_centre(d, xy, text, size, fill, stroke=0, stroke_fill=None):
 COLOURS = {"background": 128, "confetti": 64, "crack": 64, "fire_h": 64, "fire_v": 64}
 
 
+# Pictures named on this script's command line are the only ones written (all of them
+# without names, and always when another script draws with these helpers).
+ONLY = set()
+
+
 def save(img, folder, name):
     """Writes a 256-colour PNG with alpha: a quarter of the size, and the app ships small."""
+    if ONLY and name not in ONLY:
+        return
     os.makedirs(folder, exist_ok=True)
     img = img.convert("RGBA")
     # The faintest edge of a soft shadow would be rounded up to a visible palette colour,
@@ -242,18 +250,57 @@ def free_line(horizontal):
     return finish(img, w, h)
 
 
-def drawn_line(horizontal, colour, dark):
+def clipped(img, layer, mask_box, radius):
+    """Lays layer over img, but only inside the rounded rectangle mask_box (in pixels /SS)."""
+    mask = Image.new("L", img.size, 0)
+    ImageDraw.Draw(mask).rounded_rectangle(box(*mask_box), radius=s(radius), fill=255)
+    alpha = layer.split()[3]
+    layer.putalpha(Image.composite(alpha, Image.new("L", img.size, 0), mask))
+    img.alpha_composite(layer)
+
+
+def stripes(size, step, width, colour):
+    """Diagonal bands across a clear layer of size (w, h) in pixels /SS."""
+    w, h = size
+    layer = Image.new("RGBA", (s(w), s(h)), (0, 0, 0, 0))
+    d = ImageDraw.Draw(layer)
+    x = -h
+    while x < w + h:
+        d.polygon([(s(x), s(h)), (s(x + width), s(h)), (s(x + width + h), 0), (s(x + h), 0)], fill=colour)
+        x += step
+    return layer
+
+
+def drawn_line(horizontal, colour, dark, striped=False):
+    """A drawn line. The computer's lines are striped across, so the two sides' lines differ
+    by pattern as well as by colour."""
     length, thick = 112, 16
     w, h = (length, thick) if horizontal else (thick, length)
     img = canvas(w, h)
     d = Painter(img)
     rrect(d, (0, 0, w, h), thick / 2, fill=dark + (255,))
     rrect(d, (1.5, 1.5, w - 1.5, h - 2.5), thick / 2 - 1.5, fill=colour + (255,))
+    if striped:
+        band = stripes((length, thick), 13, 5, (255, 255, 255, 215))
+        if not horizontal:
+            band = band.transpose(Image.Transpose.ROTATE_90)
+        clipped(img, band, (2.5, 2.5, w - 2.5, h - 3.5), thick / 2 - 2.5)
     if horizontal:
         rrect(d, (8, 3, w - 8, 6.5), 2, fill=(255, 255, 255, 110))
     else:
         rrect(d, (3, 8, 6.5, h - 8), 2, fill=(255, 255, 255, 110))
     return finish(img, w, h)
+
+
+def focus_frame():
+    """The keyboard focus: a dark frame with a white core, seen on either side's colour and on
+    the board. Drawn as a nine-slice picture (corners of 20 pixels)."""
+    n = 48
+    img = canvas(n, n)
+    d = Painter(img)
+    rrect(d, (1, 1, n - 1, n - 1), 15, outline=(16, 20, 32, 255), width=8)
+    rrect(d, (3.5, 3.5, n - 3.5, n - 3.5), 12.5, outline=(255, 255, 255, 255), width=3)
+    return finish(img, n, n)
 
 
 BOX = 100
@@ -266,10 +313,13 @@ def box_open():
     return finish(img, BOX, BOX)
 
 
-def box_taken(colour, light, dark, kind):
+def box_taken(colour, light, dark, kind, hatched=False):
+    """A taken box. The computer's boxes are hatched, so the sides differ by pattern too."""
     img = canvas(BOX, BOX)
     d = Painter(img)
     rrect(d, (3, 3, BOX - 3, BOX - 3), 14, fill=light + (255,))
+    if hatched:
+        clipped(img, stripes((BOX, BOX), 14, 4, colour + (120,)), (5, 5, BOX - 5, BOX - 5), 12)
     rrect(d, (3, 3, BOX - 3, BOX - 3), 14, outline=colour + (255,), width=4)
     rrect(d, (12, 10, BOX - 12, 26), 7, fill=(255, 255, 255, 90))
     cx, cy = BOX / 2, BOX / 2 + 2
@@ -627,13 +677,15 @@ def main():
     save(free_line(False), MATCH, "line_v_free")
     save(drawn_line(True, P1, P1_DARK), MATCH, "line_h_p1")
     save(drawn_line(False, P1, P1_DARK), MATCH, "line_v_p1")
-    save(drawn_line(True, P2, P2_DARK), MATCH, "line_h_p2")
-    save(drawn_line(False, P2, P2_DARK), MATCH, "line_v_p2")
+    save(drawn_line(True, P2, P2_DARK, striped=True), MATCH, "line_h_p2")
+    save(drawn_line(False, P2, P2_DARK, striped=True), MATCH, "line_v_p2")
     save(box_open(), MATCH, "box_open")
     for side, (c, light, dark) in {"p1": (P1, P1_LIGHT, P1_DARK), "p2": (P2, P2_LIGHT, P2_DARK)}.items():
-        save(box_taken(c, light, dark, "plain"), MATCH, "box_" + side)
-        save(box_taken(c, light, dark, "power"), MATCH, "box_" + side + "_power")
-        save(box_taken(c, light, dark, "bomb"), MATCH, "box_" + side + "_bomb")
+        hatched = side == "p2"
+        save(box_taken(c, light, dark, "plain", hatched), MATCH, "box_" + side)
+        save(box_taken(c, light, dark, "power", hatched), MATCH, "box_" + side + "_power")
+        save(box_taken(c, light, dark, "bomb", hatched), MATCH, "box_" + side + "_bomb")
+    save(focus_frame(), MATCH, "focus")
     save(marker("bomb"), MATCH, "marker_bomb")
     save(marker("power"), MATCH, "marker_power")
     save(badge("+1", (72, 186, 98), (40, 130, 64)), MATCH, "badge_plus1")
@@ -674,4 +726,5 @@ def main():
 
 
 if __name__ == "__main__":
+    ONLY.update(sys.argv[1:])
     main()

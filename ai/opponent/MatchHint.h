@@ -20,6 +20,8 @@ public:
     void showHint();
     // The line marked, or -1 when none is.
     int shownLine() const { return m_line; }
+    // Takes the mark away.
+    void hide();
 
     Image* mHintMark = nullptr;
     Node* mHintButton = nullptr;
@@ -27,7 +29,6 @@ public:
     Node* mPauseScreen = nullptr;
 
 private:
-    void hide();
     bool paused() const;
 
     Tavo_Array& m_tavo;

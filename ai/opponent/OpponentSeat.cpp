@@ -1,6 +1,7 @@
 #include "ai/opponent/OpponentSeat.h"
 
 #include "ai/opponent/MatchHint.h"
+#include "ai/opponent/MatchUndo.h"
 #include "ai/opponent/Opponent.h"
 #include "common/MenuKit.h"
 #include "common/SettingKeys.h"
@@ -47,4 +48,13 @@ void seatOpponent(Scene& scene, GameHandler& game)
     button.onClick = [&hint] { hint.showHint(); };
     hint.mHintButton = &button;
     hint.mPauseScreen = game.mPauseScreen;
+
+    // Undo: the player's last line and the computer's reply, left of the hint, leaving room
+    // between them for the chat button of a match that stands in for an online one.
+    auto& undo = scene.add<MatchUndo>(game, computer);
+    auto& undoButton = menu::pillButton(scene, root, "Undo", "Undo", "menu/button_blue", {-60, -580}, {120, 66});
+    undoButton.onClick = undo.guard([&undo] { undo.undo(); });
+    undo.mUndoButton = &undoButton;
+    undo.mPauseScreen = game.mPauseScreen;
+    undo.mHint = &hint;
 }

@@ -14,6 +14,7 @@ struct MatchRecord : Board {
     std::int32_t score1 = 0;
     std::int32_t score2 = 0;
     PlayerTurn mTurn = PlayerTurn::player1;
-    // The player asked for help (a hint) in this match; it then posts no best score.
+    // The player asked for help (a hint) or took a line back in this match; it then posts
+    // no best score.
     bool assisted = false;
 };

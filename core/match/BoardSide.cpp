@@ -91,7 +91,9 @@ bool BoardSide::checkBoxCompleteVerticle()
 
 Sequence BoardSide::DrawPoint(int num, int i, int j)
 {
+    ++m_scoresInFlight;
     co_await wait(0.8);
+    --m_scoresInFlight;
     if (num >= 0 && static_cast<std::size_t>(num) < mPoint.size() && mPoint[static_cast<std::size_t>(num)]) {
         Node* badge = mPoint[static_cast<std::size_t>(num)];
         if (Image* box = imageAt(mTavo, i, j)) badge->setWorldPosition(box->worldPosition());
@@ -111,7 +113,9 @@ Sequence BoardSide::DrawPoint(int num, int i, int j)
 
 Sequence BoardSide::DrawBoxBg(int i, int j, int number)
 {
+    ++m_scoresInFlight;
     co_await wait(0.8);
+    --m_scoresInFlight;
     if (Image* box = imageAt(mTavo, i, j)) {
         if (number == 3) box->setPicture(boxPowerMy);
         else if (number == 2) box->setPicture(boxBombMy);
@@ -122,6 +126,7 @@ Sequence BoardSide::DrawBoxBg(int i, int j, int number)
 
 Sequence BoardSide::drawLine(Image* image, LineKind kind)
 {
+    ++m_linesInFlight;
     co_await wait(1.0);
     if (kind == LineKind::Vertical) showDrawnLine(image, lineVerD, fierFiles_Ver, fierFiles_Hor);
     else showDrawnLine(image, lineHorD, fierFiles_Hor, fierFiles_Ver);
@@ -130,6 +135,7 @@ Sequence BoardSide::drawLine(Image* image, LineKind kind)
     boxMake = false;
     turnDecided();
     if (const double rest = secondsAfterTurn(kind); rest > 0) co_await wait(rest);
+    --m_linesInFlight;
     lineOver();
 }
 

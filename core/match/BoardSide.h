@@ -62,6 +62,12 @@ public:
     // This side took the last box and the match is on its way to the result screen.
     bool isGoingOver = false;
 
+    // Lines of this side still being drawn (until the side may act again) and boxes still
+    // waiting for their points and pictures.
+    int linesInFlight() const { return m_linesInFlight; }
+    int scoresInFlight() const { return m_scoresInFlight; }
+    bool busy() const { return m_linesInFlight > 0 || m_scoresInFlight > 0; }
+
 protected:
     // How a side's line ends: the seconds it holds the turn after its line shows, then
     // the turn handed on (the record's mTurn follows the rules), then the seconds before
@@ -88,4 +94,8 @@ protected:
     MatchRecord& m_record;
     const PlayerTurn m_side;
     MatchEnding& m_ending;
+
+private:
+    int m_linesInFlight = 0;
+    int m_scoresInFlight = 0;
 };

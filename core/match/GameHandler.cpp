@@ -102,6 +102,7 @@ void GameHandler::update()
 void GameHandler::gameLogic()
 {
     // Touch input raised the flag with its request; the pass draws it and lowers the flag.
+    if ((m_tavo.drawLineV || m_tavo.drawLineH) && beforePlayersLine) beforePlayersLine();
     if (m_tavo.drawLineV) {
         drawLineVerticle();
         m_tavo.drawLineV = false;

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "core/match/BoardSide.h"
 #include "core/match/MatchEnding.h"
 
@@ -38,6 +40,9 @@ public:
     Text* mTex_ScoreP2 = nullptr;
     TimeManager* timeManager = nullptr;
     Node* mPauseScreen = nullptr;
+    // Called on the frame a line the player asked for is about to be drawn, with the board
+    // still as it stood before it (the asked line is marked requested); undo keeps it.
+    std::function<void()> beforePlayersLine;
 
 protected:
     double secondsBeforeTurn(LineKind) const override { return 2.0; }

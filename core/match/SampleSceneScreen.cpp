@@ -4,6 +4,7 @@
 
 #include "core/match/CrackAnim.h"
 #include "core/match/GameHandler.h"
+#include "core/match/KeyboardFocus.h"
 #include "common/Interstitial.h"
 #include "core/match/Leaf_Animation.h"
 #include "core/match/MatchLayout.h"
@@ -64,6 +65,10 @@ void buildSampleScene(Scene& scene, MatchRecords& records)
     auto& crack = scene.add<CrackAnim>();
     auto& timer = scene.add<TimeManager>(records);
     auto& touch = scene.add<TouchHandler>(records.offline);
+    // Play by keyboard: a focus over the lines that asks for them through touch input, before
+    // the match's frame, so a key's line is drawn on its frame as a tap's is.
+    auto& keyboard = scene.add<KeyboardFocus>(touch.guard([&touch](const std::string& rc) { touch.LineV(rc); }),
+                                              touch.guard([&touch](const std::string& rc) { touch.LineH(rc); }));
     auto& game = scene.add<GameHandler>(records.offline);
     auto& advert = scene.add<Interstitial>();
     advert.node = &root.add<Node>("Interstitial");
@@ -80,6 +85,15 @@ void buildSampleScene(Scene& scene, MatchRecords& records)
     matchLayout::BoardParts board =
         matchLayout::buildBoard(scene, leaves, crack, touch, [&touch](const std::string& rc) { touch.LineV(rc); },
                                 [&touch](const std::string& rc) { touch.LineH(rc); });
+
+    keyboard.lineVer = board.linesV;
+    keyboard.lineHor = board.linesH;
+    if (Node* boardNode = scene.ui().find("Board")) {
+        auto& frame = boardNode->add<Image>("LineFocus", assets.picture("match/focus"));
+        frame.setSlice(20);
+        frame.setActive(false);
+        keyboard.mFocus = &frame;
+    }
 
     buildLegend(scene);
     auto& pauseScreen = matchLayout::buildPauseScreen(scene, game, [&game] { game.onResume(); }, [&game] { game.LeaveRoom(); });
@@ -110,6 +124,7 @@ void buildSampleScene(Scene& scene, MatchRecords& records)
     game.mTex_ScoreP2 = opponent.score;
     game.timeManager = &timer;
     game.mPauseScreen = &pauseScreen;
+    keyboard.mPauseScreen = &pauseScreen;
 
     opponent.highlight->setActive(false);
 }

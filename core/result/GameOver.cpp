@@ -50,7 +50,7 @@ void GameOver::start()
     if (mOppScore) mOppScore->text = std::to_string(*score2);
 
     if (*score1 > *score2) {
-        // A match won with a hint keeps no best score.
+        // A match won with a hint or an undo keeps no best score.
         if (!assisted && settings.getInt(SettingKeys::HScore) < *score1) {
             settings.setInt(SettingKeys::HScore, *score1);
             FacebookAndPlayFabManager::Instance().UpdateStat(kBestScoreStatistic, *score1);

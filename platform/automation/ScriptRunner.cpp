@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -148,6 +149,13 @@ bool ScriptRunner::step(const std::string& line, bool& quit)
         if (!f || !f->activeInHierarchy()) return fail("type: no active input field named '" + name + "'");
         f->setText(text);
         if (f->onEndEdit) f->onEndEdit(f->text);
+        m_host.runFrame();
+        return true;
+    }
+    if (cmd == "key") {
+        const std::optional<Key> key = keyFromName(arg);
+        if (!key) return fail("key needs one of left, right, up, down, enter, space, found '" + arg + "'");
+        engine.keyDown(*key);
         m_host.runFrame();
         return true;
     }

@@ -108,6 +108,12 @@ void Engine::wheel(Vec2 p, float dy) { m_input.push_back({Input::Kind::Wheel, p,
 void Engine::textInput(const std::string& t) { m_input.push_back({Input::Kind::Text, {}, 0, t}); }
 void Engine::backspace() { m_input.push_back({Input::Kind::Backspace, {}, 0, {}}); }
 void Engine::enter() { m_input.push_back({Input::Kind::Enter, {}, 0, {}}); }
+void Engine::keyDown(Key key) { m_input.push_back({Input::Kind::Key, {}, 0, {}, key}); }
+
+bool Engine::keyPressed(Key key) const
+{
+    return std::find(m_keysThisFrame.begin(), m_keysThisFrame.end(), key) != m_keysThisFrame.end();
+}
 
 void Engine::frame(double dt, Renderer* renderer)
 {
@@ -121,6 +127,7 @@ void Engine::frame(double dt, Renderer* renderer)
     // 1. input
     auto input = std::move(m_input);
     m_input.clear();
+    m_keysThisFrame.clear();
     Ui& ui = m_scene->ui();
     for (auto& e : input) {
         switch (e.kind) {
@@ -131,6 +138,7 @@ void Engine::frame(double dt, Renderer* renderer)
         case Input::Kind::Text: ui.textInput(e.text); break;
         case Input::Kind::Backspace: ui.backspace(); break;
         case Input::Kind::Enter: ui.enter(); break;
+        case Input::Kind::Key: m_keysThisFrame.push_back(e.key); break;
         }
     }
 

@@ -8,6 +8,7 @@
 
 #include "platform/Services.h"
 #include "platform/engine/GameTime.h"
+#include "platform/engine/Key.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Sequence.h"
@@ -78,6 +79,10 @@ public:
     void textInput(const std::string& utf8);
     void backspace();
     void enter();
+    // A key went down (keyboards of the desktop). Components read it during the next frame.
+    void keyDown(Key key);
+    // Whether that key went down before this frame; true for the whole of the frame.
+    bool keyPressed(Key key) const;
 
     // Runs one frame of dt real seconds; draws into renderer when there is one.
     void frame(double dt, Renderer* renderer = nullptr);
@@ -92,10 +97,11 @@ public:
 
 private:
     struct Input {
-        enum class Kind { Down, Move, Up, Wheel, Text, Backspace, Enter } kind;
+        enum class Kind { Down, Move, Up, Wheel, Text, Backspace, Enter, Key } kind;
         Vec2 p{};
         float dy = 0;
         std::string text;
+        Key key = Key::Enter;
     };
     void adoptPersistent(std::unique_ptr<Component> c);
     void applyLoad();
@@ -113,5 +119,6 @@ private:
     std::vector<std::unique_ptr<Component>> m_persistent;
     std::vector<std::function<void()>> m_pollers;
     std::vector<Input> m_input;
+    std::vector<Key> m_keysThisFrame;
     double m_fixedAccumulator = 0;
 };

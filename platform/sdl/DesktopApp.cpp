@@ -8,6 +8,7 @@
 #include <ctime>
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "platform/device/Device.h"
@@ -26,6 +27,21 @@ bool parseNumber(const std::string& s, std::uint64_t& out)
 {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
+}
+
+// The keys the game listens to, from SDL's key codes.
+std::optional<Key> gameKey(SDL_Keycode code)
+{
+    switch (code) {
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_SPACE: return Key::Space;
+    default: return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -274,6 +290,7 @@ void DesktopApp::pumpEvents()
         case SDL_KEYDOWN:
             if (e.key.keysym.sym == SDLK_BACKSPACE) m_engine.backspace();
             else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) m_engine.enter();
+            if (const std::optional<Key> key = gameKey(e.key.keysym.sym)) m_engine.keyDown(*key);
             break;
         default: break;
         }

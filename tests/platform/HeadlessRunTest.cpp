@@ -11,6 +11,7 @@
 #include "platform/automation/ScriptRunner.h"
 #include "platform/sdl/DesktopApp.h"
 #include "platform/sdl/SdlPictureDecoder.h"
+#include "platform/engine/Key.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/engine/Component.h"
@@ -81,6 +82,29 @@ void buildLate(Scene& s)
     s.add<LateStart>(state);
 }
 
+// Writes the keys of each frame into the text "Keys", one letter a key, "." for a frame
+// without any.
+class KeyProbe : public Component {
+public:
+    void update() override
+    {
+        auto* shown = ui().findAs<Text>("Keys");
+        if (!shown) return;
+        std::string frame;
+        const std::pair<Key, char> keys[] = {{Key::Left, 'l'}, {Key::Right, 'r'}, {Key::Up, 'u'},
+                                             {Key::Down, 'd'}, {Key::Enter, 'e'}, {Key::Space, 's'}};
+        for (auto [key, letter] : keys)
+            if (engine().keyPressed(key)) frame += letter;
+        shown->text += frame.empty() ? "." : frame;
+    }
+};
+
+void buildKeyProbe(Scene& s)
+{
+    s.ui().root().add<Text>("Keys", "", 20);
+    s.add<KeyProbe>();
+}
+
 struct ProbeApp {
     HeadlessHost host{1, false};
     AppOptions options;
@@ -91,6 +115,7 @@ struct ProbeApp {
         host.engine.registerScene("Probe", buildProbe);
         host.engine.registerScene("Other", [](Scene&) {});
         host.engine.registerScene("Late", buildLate);
+        host.engine.registerScene("Keys", buildKeyProbe);
         host.engine.loadSceneNow("Probe");
         app = std::make_unique<DesktopApp>(options, host.engine, host.log, host.device);
     }
@@ -186,6 +211,19 @@ TEST(HeadlessRun, ScriptFilesRunLineByLine)
     fs::remove_all(dir);
 }
 
+// Each key command presses its key for exactly one frame.
+TEST(HeadlessRun, KeyCommandsPressOneKeyForOneFrame)
+{
+    ProbeApp p;
+    ASSERT_TRUE(p.app->open());
+    p.host.engine.loadSceneNow("Keys");
+    std::string out, err;
+    int code = p.script("key left\nkey right\nkey up\nkey down\nwait 0.05\nkey enter\nkey space\nprint Keys\n", out, err);
+    EXPECT_EQ(code, 0) << err;
+    // The first frame is the screen's start, which the runner gives a loaded screen first.
+    EXPECT_EQ(out, "Keys=.lrud...es\n");
+}
+
 TEST(HeadlessRun, FailingLinesStopWithAClearMessage)
 {
     struct Case {
@@ -201,6 +239,8 @@ TEST(HeadlessRun, FailingLinesStopWithAClearMessage)
         {"print Nothing\n", "no text object named 'Nothing'"},
         {"wait-scene Other 0.5\n", "probe.tavo:1: waited 0.5 s for screen 'Other', still on 'Probe'"},
         {"wait-scene Other\n", "wait-scene needs a screen name and a number of seconds"},
+        {"key escape\n", "probe.tavo:1: key needs one of left, right, up, down, enter, space, found 'escape'"},
+        {"key\n", "key needs one of"},
     };
     for (auto& c : cases) {
         ProbeApp p;

@@ -1,10 +1,34 @@
 #include "core/board/BoardRules.h"
 
+#include <charconv>
+
+namespace {
+
+bool parseInt(const std::string& s, std::size_t from, std::size_t to, int& out)
+{
+    if (from >= to) return false;
+    auto [p, ec] = std::from_chars(s.data() + from, s.data() + to, out);
+    return ec == std::errc() && p == s.data() + to;
+}
+
+}  // namespace
+
 bool lineExists(Line line)
 {
     if (line.kind == LineKind::Vertical)
         return line.row >= 0 && line.row < Board::kBoxes && line.col >= 0 && line.col < Board::kDots;
     return line.row >= 0 && line.row < Board::kDots && line.col >= 0 && line.col < Board::kBoxes;
+}
+
+bool readGridAddress(const std::string& rc, LineKind kind, Line& out)
+{
+    const auto comma = rc.find(',');
+    Line line{kind, 0, 0};
+    if (comma == std::string::npos || !parseInt(rc, 0, comma, line.row) ||
+        !parseInt(rc, comma + 1, rc.size(), line.col) || !lineExists(line))
+        return false;
+    out = line;
+    return true;
 }
 
 Line sideOf(int row, int col, int side)

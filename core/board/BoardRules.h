@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/board/Board.h"
 #include "core/board/MatchRecord.h"
@@ -22,6 +23,9 @@ struct Line {
 enum BoxSide : int { kTop = 0, kLeft = 1, kBottom = 2, kRight = 3 };
 
 bool lineExists(Line line);
+// Reads a line control's grid address, "row,col" in decimal, into a line of that kind.
+// False, leaving out alone, unless the text names a line on the board.
+bool readGridAddress(const std::string& rc, LineKind kind, Line& out);
 // The line on one side of box (row, col).
 Line sideOf(int row, int col, int side);
 std::int32_t lineValue(const Board& board, Line line);

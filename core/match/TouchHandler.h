@@ -20,7 +20,7 @@ public:
 
 private:
     void request(LineKind kind, const std::string& rc);
-    bool accept(const std::string& rc, int rows, int cols, int& row, int& col);
+    bool accept(const std::string& rc, LineKind kind, Line& line);
     // A tap can arrive in the screen's first frame, before the match has set its turn up.
     bool m_started = false;
     Tavo_Array& m_tavo;

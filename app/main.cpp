@@ -199,5 +199,8 @@ int main(int argc, char** argv)
         return 2;
     }
     log.info("tavo " TAVO_VERSION " started on '" + first + "' with seed " + std::to_string(seed));
-    return app.run();
+    int status = app.run();
+    // The screens go first: they hold on to the world, the room client and the services.
+    engine.shutdown();
+    return status;
 }

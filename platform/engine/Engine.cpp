@@ -1,6 +1,7 @@
 #include "platform/engine/Engine.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/device/Log.h"
 #include "platform/ui/Renderer.h"
@@ -19,7 +20,15 @@ Engine::Engine(Services& services, Assets& assets, std::uint64_t seed)
 
 Engine::~Engine()
 {
-    m_scene.reset();
+    shutdown();
+}
+
+void Engine::shutdown()
+{
+    m_pending.reset();
+    // The ending screen's components may still ask for the scene while they go.
+    auto ending = std::exchange(m_scene, std::make_unique<Scene>(*this, ""));
+    ending.reset();
     for (auto& c : m_persistent) c->onDestroy();
     m_persistentScheduler.clear();
     m_persistent.clear();

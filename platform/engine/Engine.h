@@ -45,6 +45,10 @@ public:
     bool loadScene(int index);
     // Loads a screen at once; for the first screen and for tests.
     bool loadSceneNow(const std::string& name);
+    // Ends the current screen and the persistent components while whatever they use is
+    // still alive; the owner calls it before tearing down the game those screens were built
+    // on. Leaves an empty screen behind; calling it again does nothing more.
+    void shutdown();
 
     Scene& scene() { return *m_scene; }
     const std::string& sceneName() const { return m_scene->name(); }

@@ -257,3 +257,42 @@ TEST(SchedulerScale, SixHundredWaitingSequencesStayAlive)
     EXPECT_EQ(resumed, 600);
     EXPECT_EQ(sched.liveCount(), 0u);
 }
+
+TEST_F(EngineFixture, ShutdownEndsTheScreenOnceWhileWhatItUsesStillLives)
+{
+    // The app tears its game down after the engine's last frame; the screen must be gone by
+    // then, its components told and its sequences' frames destroyed, exactly once.
+    struct Watcher : Component {
+        std::shared_ptr<int> destroyed;
+        void onDestroy() override { ++*destroyed; }
+    };
+    auto destroyed = std::make_shared<int>(0);
+    auto destroyedLocals = std::make_shared<int>(0);
+    struct Sentinel {
+        std::shared_ptr<int> count;
+        ~Sentinel() { ++*count; }
+    };
+    engine.registerScene("C", [destroyed, destroyedLocals, this](Scene& s) {
+        s.add<Watcher>().destroyed = destroyed;
+        stepper = &s.add<Stepper>();
+        stepper->body = [destroyedLocals](Stepper&) -> Sequence {
+            Sentinel keep{destroyedLocals};
+            co_await wait(5.0);
+        };
+    });
+    engine.loadSceneNow("C");
+    frames(2);
+    auto delivered = std::make_shared<int>(0);
+    std::function<void()> late = stepper->guard([delivered] { ++*delivered; });
+
+    engine.shutdown();
+    EXPECT_EQ(*destroyed, 1);
+    EXPECT_EQ(*destroyedLocals, 1);
+    EXPECT_EQ(engine.sceneName(), "");
+    late();
+    EXPECT_EQ(*delivered, 0) << "a callback of the ended screen ran";
+
+    engine.shutdown();
+    frames(1);
+    EXPECT_EQ(*destroyed, 1) << "the screen was ended twice";
+}

@@ -54,7 +54,11 @@ HeadlessHost::HeadlessHost(std::uint64_t seed, bool withGameScreens, const std::
     if (withGameScreens) registerGameScreens(engine, world);
 }
 
-HeadlessHost::~HeadlessHost() = default;
+HeadlessHost::~HeadlessHost()
+{
+    // End the screens while the world they were built on is still alive.
+    engine.shutdown();
+}
 
 void HeadlessHost::frames(int n)
 {

@@ -238,8 +238,9 @@ void CustomMatchmakingLobbyController::refreshRows()
         const bool more = !roomListings.full() && (m_pagePending || services().rooms->lobbyHasMoreRooms());
         if (count == 0 && !more) roomCountText->text = "No open rooms yet - make one!";
         else if (m_overflow) roomCountText->text = "Showing the first " + std::to_string(count) + " rooms";
-        else if (more) roomCountText->text = std::to_string(count) + " open rooms so far, more below";
-        else roomCountText->text = std::to_string(count) + (count == 1 ? " open room" : " open rooms");
+        else
+            roomCountText->text = std::to_string(count) + (count == 1 ? " open room" : " open rooms") +
+                                  (more ? " so far, more below" : "");
     }
 }
 

@@ -33,8 +33,15 @@ void seatOpponent(Scene& scene, GameHandler& game)
     computer.mSelBgP2 = scene.ui().findAs<Image>("SelBgP2");
     computer.mPower = game.mPower;
     computer.mPoint = game.mPoint;
-    if (SettingsStore* settings = scene.engine().services().settings)
-        computer.setLevel(levelFromName(settings->getString(SettingKeys::ComputerLevel)));
+    SettingsStore* settings = scene.engine().services().settings;
+    if (settings) computer.setLevel(levelFromName(settings->getString(SettingKeys::ComputerLevel)));
+
+    // After a random search that found nobody, the computer passes for an online guest: a
+    // hint or an undo would give it away, so that match has neither.
+    if (settings && settings->getInt(SettingKeys::Multi) == 1) {
+        game.record().assisted = false;
+        return;
+    }
 
     // The hint: a control beside the pause button and a mark laid over the hinted line.
     auto& hint = scene.add<MatchHint>(game.record(), computer);

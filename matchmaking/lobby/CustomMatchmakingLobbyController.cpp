@@ -9,6 +9,7 @@
 #include "matchmaking/lobby/RoomButton.h"
 #include "platform/Services.h"
 #include "platform/device/Log.h"
+#include "platform/engine/GameTime.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Scene.h"
 #include "platform/rooms/RoomService.h"
@@ -56,6 +57,7 @@ void CustomMatchmakingLobbyController::connectLobby()
     roomListings.clear();
     m_overflow = false;
     m_dirty = true;
+    forgetPageRequest();
 
     std::string nick = services().settings->getString(SettingKeys::NickName);
     if (nick.empty()) nick = "Player " + std::to_string(random().range(0, 1000));
@@ -77,6 +79,37 @@ void CustomMatchmakingLobbyController::onJoinedLobby()
     roomListings.clear();
     m_overflow = false;
     m_dirty = true;
+    forgetPageRequest();
+}
+
+// Out of the lobby no page can arrive any more; back in it, the first page comes by itself.
+void CustomMatchmakingLobbyController::onLeftLobby()
+{
+    forgetPageRequest();
+}
+
+void CustomMatchmakingLobbyController::onDisconnected()
+{
+    forgetPageRequest();
+}
+
+void CustomMatchmakingLobbyController::onConnectionLost(ReturnCode, const std::string&)
+{
+    forgetPageRequest();
+}
+
+// The server refuses page requests that come too fast; the list asks again a little later.
+void CustomMatchmakingLobbyController::onOperationRefused(ReturnCode code, const std::string&)
+{
+    if (code != ReturnCode::TooManyRequests || !m_pagePending) return;
+    m_pagePending = false;
+    m_pageRetryAt = time().unscaledTime + kPageRetrySeconds;
+}
+
+void CustomMatchmakingLobbyController::forgetPageRequest()
+{
+    m_pagePending = false;
+    m_pageRetryAt = 0;
 }
 
 void CustomMatchmakingLobbyController::PlayerNameUpdateInputChanged(InputField& field)
@@ -146,6 +179,8 @@ void CustomMatchmakingLobbyController::MatchmakingCancelOnClick()
 
 void CustomMatchmakingLobbyController::onRoomListUpdate(const std::vector<RoomListEntry>& rooms)
 {
+    // A page asked for arrives as a room-list update: the next one may be asked for.
+    m_pagePending = false;
     OnRoomListUpdate(rooms);
 }
 
@@ -173,7 +208,8 @@ void CustomMatchmakingLobbyController::ListRoom(const RoomListEntry& room)
 void CustomMatchmakingLobbyController::update()
 {
     const float offset = roomsView ? roomsView->scrollOffset() : 0;
-    if (m_dirty || offset != m_shownOffset) refreshRows();
+    const bool retryDue = m_pageRetryAt > 0 && time().unscaledTime >= m_pageRetryAt;
+    if (m_dirty || offset != m_shownOffset || retryDue) refreshRows();
 }
 
 void CustomMatchmakingLobbyController::refreshRows()
@@ -197,9 +233,29 @@ void CustomMatchmakingLobbyController::refreshRows()
         m_rows[i]->roomName.clear();
         m_rows[i]->node->setActive(false);
     }
+    askForMoreRooms(first);
     if (roomCountText) {
-        if (count == 0) roomCountText->text = "No open rooms yet - make one!";
+        const bool more = !roomListings.full() && (m_pagePending || services().rooms->lobbyHasMoreRooms());
+        if (count == 0 && !more) roomCountText->text = "No open rooms yet - make one!";
         else if (m_overflow) roomCountText->text = "Showing the first " + std::to_string(count) + " rooms";
-        else roomCountText->text = std::to_string(count) + (count == 1 ? " open room" : " open rooms");
+        else
+            roomCountText->text = std::to_string(count) + (count == 1 ? " open room" : " open rooms") +
+                                  (more ? " so far, more below" : "");
     }
+}
+
+// Asks for the next page once the rows in view come within a view's height of the end of
+// the rooms listed so far, so that the page is usually there before the player reaches it.
+// Only one page is asked for at a time, and none once the list is full.
+void CustomMatchmakingLobbyController::askForMoreRooms(std::size_t firstShown)
+{
+    RoomService& rooms = *services().rooms;
+    if (m_pagePending || roomListings.full() || !rooms.lobbyHasMoreRooms()) return;
+    if (m_pageRetryAt > 0) {
+        if (time().unscaledTime < m_pageRetryAt) return;
+        m_pageRetryAt = 0;
+    }
+    const std::size_t rowsInView = std::max<std::size_t>(m_rows.size(), 1);
+    if (firstShown + 2 * rowsInView < roomListings.size()) return;
+    m_pagePending = rooms.requestMoreRooms();
 }

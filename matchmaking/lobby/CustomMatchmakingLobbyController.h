@@ -17,12 +17,16 @@ class Text;
 
 // The room list: the player's name, the rooms of the lobby with their player counts, and
 // making a room by name. However many rooms the lobby has, the list keeps a bounded number
-// and only the rows in view exist as buttons, re-filled as the player scrolls.
+// and only the rows in view exist as buttons, re-filled as the player scrolls. The server
+// hands the list out a page at a time; scrolling near the end of what has arrived asks for
+// the next page, one page at a time, while the list has room for it.
 class CustomMatchmakingLobbyController : public Component, public RoomListener {
 public:
     // Most rooms listed at once; rooms beyond them are left out until the list has room.
     static constexpr std::size_t kMaxListings = 1000;
     static constexpr float kRowHeight = 92;
+    // After the server refused a page request for its rate, the next one waits this long.
+    static constexpr double kPageRetrySeconds = 1.0;
 
     Node* lobbyConnectButton = nullptr;
     Node* lobbyPanel = nullptr;
@@ -47,6 +51,10 @@ public:
 
     void onConnectedToMaster(const std::string& regionCode) override;
     void onJoinedLobby() override;
+    void onLeftLobby() override;
+    void onDisconnected() override;
+    void onConnectionLost(ReturnCode code, const std::string& message) override;
+    void onOperationRefused(ReturnCode code, const std::string& message) override;
     void onRoomListUpdate(const std::vector<RoomListEntry>& rooms) override;
     void onCreateRoomFailed(ReturnCode code, const std::string& message) override;
     // A listed room filled up or closed before the join arrived: the list stays as it is.
@@ -67,13 +75,19 @@ public:
     const std::vector<RoomButton*>& rows() const { return m_rows; }
     // Rooms of the lobby that did not fit the list.
     bool overflowing() const { return m_overflow; }
+    // A further page of rooms was asked for and has not arrived yet.
+    bool pagePending() const { return m_pagePending; }
 
 private:
     void connectLobby();
     void refreshRows();
+    void askForMoreRooms(std::size_t firstShown);
+    void forgetPageRequest();
     Subscription m_events;
     std::vector<RoomButton*> m_rows;
     bool m_dirty = true;
     bool m_overflow = false;
     float m_shownOffset = -1;
+    bool m_pagePending = false;
+    double m_pageRetryAt = 0;  // unscaled time before which no page is asked for
 };

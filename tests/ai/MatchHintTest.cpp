@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "ai/opponent/MatchHint.h"
+#include "ai/opponent/MatchUndo.h"
+#include "common/SettingKeys.h"
 #include "ai/search/ExactSolver.h"
 #include "core/MatchTestSupport.h"
 #include "support/HeadlessHost.h"
@@ -97,5 +101,50 @@ TEST(HintedMatch, PostsNoBestScore)
         EXPECT_TRUE(host.find("WinBanner")->active());
     }
 }
+
+// The hint and undo controls by the mode the player chose: the computer match that follows a
+// random search that found nobody ("Multi" 1) passes for an online one and offers neither; the
+// offline match (2, or nothing stored) offers both.
+struct AidCase {
+    const char* name;
+    int multi;  // 0: not stored
+    bool aids;
+};
+
+void PrintTo(const AidCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MatchAids : public ::testing::TestWithParam<AidCase> {};
+
+TEST_P(MatchAids, ShowOnlyWhereTheComputerIsNotPassedOffAsAGuest)
+{
+    HeadlessHost host;
+    if (GetParam().multi != 0) host.settings.setInt(SettingKeys::Multi, GetParam().multi);
+    // The previous match took a hint.
+    host.world.records.offline.assisted = true;
+    host.engine.loadSceneNow("SampleScene");
+    host.frames(1);
+    const bool aids = GetParam().aids;
+    for (const char* name : {"ShowHint", "Undo"}) {
+        Node* control = host.find(name);
+        EXPECT_EQ(control != nullptr && control->activeInHierarchy(), aids) << name;
+    }
+    EXPECT_EQ(host.tap("ShowHint"), aids);
+    EXPECT_EQ(host.engine.scene().findComponent<MatchHint>() != nullptr, aids);
+    EXPECT_EQ(host.engine.scene().findComponent<MatchUndo>() != nullptr, aids);
+    // A tap on the hint marks this match as helped; without the controls it starts unhelped.
+    EXPECT_EQ(host.world.records.offline.assisted, aids);
+    // Either way the player draws lines against the computer.
+    ASSERT_TRUE(host.tap("LineH_0_0"));
+    host.frames(1);
+    EXPECT_FALSE(lineFree(host.world.records.offline, Line{LineKind::Horizontal, 0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MatchAids,
+                         ::testing::Values(AidCase{"AfterAFailedRandomSearch", 1, false}, AidCase{"Offline", 2, true},
+                                           AidCase{"NothingStored", 0, true}),
+                         [](const ::testing::TestParamInfo<AidCase>& c) { return std::string(c.param.name); });
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -7,11 +9,13 @@
 #include "common/SettingKeys.h"
 #include "matchmaking/lobby/CustomMatchmakingLobbyController.h"
 #include "matchmaking/lobby/RoomButton.h"
+#include "platform/rooms/protocol/ProtocolLimits.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
 #include "Phone.h"
 #include "support/Polling.h"
+#include "support/RawSocket.h"
 #include "support/TestClient.h"
 
 namespace {
@@ -133,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Names, LobbyNickName,
 // The room list screen against a real tavo-rooms.
 class RoomList : public ::testing::Test {
 protected:
+    explicit RoomList(ServerConfig config = TestServer::quickConfig()) : server(std::move(config)) {}
     void openList(Phone& p, std::initializer_list<Phone*> all, const std::function<void()>& between = {})
     {
         p.openModeSelection();
@@ -236,6 +241,143 @@ TEST_F(RoomList, BackFromARoomReturnsToTheListAndRejoinsTheLobby)
     EXPECT_TRUE(shown(a, "PlayerNameInput"));
     ASSERT_TRUE(runUntil({&a}, [&] { return a.rooms.isInLobby(); }));
     EXPECT_FALSE(a.rooms.isInRoom());
+}
+
+// A lobby longer than one page of the server's list. The rooms are made by bare protocol
+// connections that never read, so the server's idle limit is raised above the test's length.
+ServerConfig longListConfig(double pagesPerSecond = 10, double pageBurst = 20)
+{
+    ServerConfig config = TestServer::quickConfig();
+    config.idleTimeout = std::chrono::minutes(5);
+    config.pageRequestsPerSecond = pagesPerSecond;
+    config.pageRequestBurst = pageBurst;
+    return config;
+}
+
+class LongRoomList : public RoomList {
+protected:
+    explicit LongRoomList(ServerConfig config = longListConfig()) : RoomList(std::move(config)) {}
+
+    static std::string roomName(int i)
+    {
+        char name[16];
+        std::snprintf(name, sizeof name, "room%03d", i);
+        return name;
+    }
+    // Rooms "room000", "room001", ...: the server lists them in that order.
+    void makeRooms(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            hosts.push_back(std::make_unique<RawSocket>(server.port(), 0, "127.0.2." + std::to_string(1 + i % 100)));
+            ASSERT_TRUE(hosts.back()->hello(a.host.deployment.roomVersionName));
+            hosts.back()->send(ClientMessage{ClientMessage::CreateRoom{roomName(i), true, true, 2}});
+            ASSERT_TRUE(hosts.back()->waitFor(ServerMessage::Op::JoinedRoom)) << roomName(i);
+        }
+    }
+    void openLobby()
+    {
+        openList(a, {&a});
+        lobby = a.host.engine.scene().findComponent<CustomMatchmakingLobbyController>();
+        view = a.host.findAs<ScrollView>("RoomScroll");
+        ASSERT_NE(lobby, nullptr);
+        ASSERT_NE(view, nullptr);
+    }
+    // The view dragged as far down as the rooms listed so far reach.
+    void scrollToEnd()
+    {
+        view->scrollBy(CustomMatchmakingLobbyController::kRowHeight * static_cast<float>(lobby->roomListings.size() + 1));
+        a.host.frames(1);
+    }
+    std::vector<std::string> shownNames()
+    {
+        std::vector<std::string> names;
+        for (RoomButton* b : lobby->rows())
+            if (b->node->active()) names.push_back(b->nameText->text);
+        return names;
+    }
+    bool showsRow(const std::string& name)
+    {
+        for (const std::string& n : shownNames())
+            if (n == name) return true;
+        return false;
+    }
+    std::size_t listed() const { return lobby->roomListings.size(); }
+
+    std::vector<std::unique_ptr<RawSocket>> hosts;
+    CustomMatchmakingLobbyController* lobby = nullptr;
+    ScrollView* view = nullptr;
+};
+
+TEST_F(LongRoomList, ScrollingToTheEndBringsTheNextPageAndClosedRoomsLeave)
+{
+    const int page = static_cast<int>(ProtocolLimits::kMaxRoomListEntries);
+    const int total = page + 12;
+    makeRooms(total);
+    openLobby();
+    ASSERT_TRUE(runUntil({&a}, [&] { return listed() == static_cast<std::size_t>(page); }));
+    // At the top of the list nothing more is asked for, however long the player looks.
+    runUntil({&a}, [] { return false; }, 120);
+    EXPECT_FALSE(lobby->pagePending());
+    EXPECT_TRUE(a.rooms.lobbyHasMoreRooms());
+    EXPECT_EQ(listed(), static_cast<std::size_t>(page));
+    EXPECT_EQ(text(a, "RoomCountText"), std::to_string(page) + " open rooms so far, more below");
+    EXPECT_EQ(shownNames().front(), "room000");
+
+    // Near the end the next page is asked for, once, and the frame goes on while it travels.
+    scrollToEnd();
+    EXPECT_TRUE(lobby->pagePending());
+    EXPECT_FALSE(a.rooms.lobbyHasMoreRooms());
+    EXPECT_TRUE(showsRow(roomName(page - 1)));
+    ASSERT_TRUE(runUntil({&a}, [&] { return listed() == static_cast<std::size_t>(total); }));
+    EXPECT_FALSE(lobby->pagePending());
+    EXPECT_FALSE(a.rooms.lobbyHasMoreRooms());
+    EXPECT_EQ(text(a, "RoomCountText"), std::to_string(total) + " open rooms");
+
+    // The list scrolls on into the second page, down to its last room.
+    scrollToEnd();
+    const std::vector<std::string> atEnd = shownNames();
+    ASSERT_FALSE(atEnd.empty());
+    EXPECT_EQ(atEnd.back(), roomName(total - 1));
+    EXPECT_GE(atEnd.front(), roomName(page));  // every row in view comes from the second page
+    EXPECT_EQ(text(a, "RoomRow0Size"), "1/2");
+
+    // A room of each page closes: both leave the list, and the rows close up.
+    hosts[total - 1]->send(ClientMessage{ClientMessage::CloseRoom{}});
+    hosts[3]->send(ClientMessage{ClientMessage::CloseRoom{}});
+    ASSERT_TRUE(runUntil({&a}, [&] {
+        return !lobby->roomListings.find(roomName(total - 1)) && !lobby->roomListings.find(roomName(3));
+    }));
+    a.host.frames(1);
+    EXPECT_EQ(listed(), static_cast<std::size_t>(total - 2));
+    EXPECT_FALSE(showsRow(roomName(total - 1)));
+    EXPECT_EQ(shownNames().back(), roomName(total - 2));
+    EXPECT_EQ(a.roomLog.count(LogLevel::Error), 0);
+}
+
+// A server that allows one page request now and then: a refused request is asked again a
+// moment later, and every page still arrives.
+class RationedRoomList : public LongRoomList {
+protected:
+    RationedRoomList() : LongRoomList(longListConfig(0.5, 1)) {}
+};
+
+TEST_F(RationedRoomList, ARefusedPageIsAskedForAgainUntilItComes)
+{
+    const int page = static_cast<int>(ProtocolLimits::kMaxRoomListEntries);
+    const int total = 2 * page + 4;
+    makeRooms(total);
+    openLobby();
+    ASSERT_TRUE(runUntil({&a}, [&] { return listed() == static_cast<std::size_t>(page); }));
+    scrollToEnd();
+    ASSERT_TRUE(runUntil({&a}, [&] { return listed() == static_cast<std::size_t>(2 * page); }));
+    // The third page comes sooner than the server allows: refused at first, then fetched.
+    scrollToEnd();
+    ASSERT_TRUE(runUntil({&a}, [&] { return listed() == static_cast<std::size_t>(total); }, 30000));
+    EXPECT_GE(a.roomLog.count(LogLevel::Error, "too many page requests"), 1);
+    EXPECT_FALSE(lobby->pagePending());
+    scrollToEnd();
+    EXPECT_EQ(shownNames().back(), roomName(total - 1));
+    EXPECT_EQ(text(a, "RoomCountText"), std::to_string(total) + " open rooms");
 }
 
 }  // namespace

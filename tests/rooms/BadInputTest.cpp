@@ -23,10 +23,22 @@ std::string bytes(std::initializer_list<int> list)
     return out;
 }
 
+// The server for a match beside an attacker. The test's phones are polled only between the
+// attacker's steps, and a loaded machine may leave them unpolled for seconds, so the idle and
+// handshake limits are far above any such pause: a connection dropped here is dropped for
+// what it did, never for the machine being slow.
+ServerConfig patientConfig()
+{
+    ServerConfig config = TestServer::quickConfig();
+    config.idleTimeout = std::chrono::seconds(60);
+    config.handshakeTimeout = std::chrono::seconds(30);
+    return config;
+}
+
 // A match between two phones that must go on, untouched, whatever a third connection does.
 class ParallelGame : public ::testing::Test {
 protected:
-    explicit ParallelGame(ServerConfig config = TestServer::quickConfig()) : server(config) {}
+    explicit ParallelGame(ServerConfig config = patientConfig()) : server(config) {}
 
     void SetUp() override
     {
@@ -41,8 +53,12 @@ protected:
         ASSERT_TRUE(pollUntil({&master.rooms, &guest.rooms}, [&] {
             return master.rooms.networkObjects().size() == 2 && guest.rooms.networkObjects().size() == 2;
         }));
-        masterObject = master.rooms.networkObjects()[0].id;
-        guestObject = master.rooms.networkObjects()[1].id;
+        // The two objects are made over two connections, so the server may number either
+        // first: each is told by its owner.
+        for (const NetworkObject& o : master.rooms.networkObjects())
+            (o.isMine ? masterObject : guestObject) = o.id;
+        ASSERT_NE(masterObject, 0);
+        ASSERT_NE(guestObject, 0);
         masterWriter.next = MatchUpdate{1, "1234", 0, "null", 0, 15.f, std::vector<std::int32_t>(25, 0)};
         guestWriter.next = MatchUpdate{1, "null", 0, "null", 0, 15.f, {}};
         subs.push_back(master.rooms.attachView(masterObject, masterWriter));
@@ -70,6 +86,21 @@ protected:
         EXPECT_EQ(master.events.find("lost:"), "");
         EXPECT_EQ(guest.events.find("lost:"), "");
         EXPECT_EQ(guest.events.find("refused:"), "");
+    }
+
+    // Waits, polling both phones, for a line of the server's log that holds fragment; the
+    // server writes a closed connection's line after the room has heard that it left, so
+    // the line may come a moment after the event. The log is shown when none comes.
+    ::testing::AssertionResult serverLogs(const std::string& fragment)
+    {
+        const auto holds = [&] {
+            const auto lines = server.logLines();
+            return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
+        };
+        if (pollUntil({&master.rooms, &guest.rooms}, holds)) return ::testing::AssertionSuccess();
+        auto failure = ::testing::AssertionFailure() << "no server log line holds '" << fragment << "':";
+        for (const std::string& l : server.logLines()) failure << "\n  " << l;
+        return failure;
     }
 
     TestServer server;
@@ -201,16 +232,30 @@ INSTANTIATE_TEST_SUITE_P(
         AttackCase{"SceneByNonMaster", Attack::SceneByNonMaster, true, true, ReturnCode::NotMaster, false}),
     [](const ::testing::TestParamInfo<AttackCase>& row) { return row.param.name; });
 
-TEST_F(ParallelGame, ASilentConnectionIsDroppedAfterThePingTimeOut)
+// Here the idle limit is what the test is about: short, but still well above a pause of the
+// test's own polling, which goes on all the while.
+ServerConfig shortIdleConfig()
+{
+    ServerConfig config = patientConfig();
+    config.idleTimeout = std::chrono::seconds(3);
+    return config;
+}
+
+class SilentPeer : public ParallelGame {
+protected:
+    SilentPeer() : ParallelGame(shortIdleConfig()) {}
+};
+
+TEST_F(SilentPeer, ASilentConnectionIsDroppedAfterThePingTimeOut)
 {
     RawSocket silent(server.port());
     ASSERT_TRUE(silent.hello());
     silent.send(CM{CM::JoinRoom{"Match"}});
     // From here on it never answers a ping.
     silent.stopAnswering();
-    ASSERT_TRUE(pollUntil({&master.rooms, &guest.rooms}, [&] { return silent.hungUp() && master.events.has("playerLeft:3"); }));
-    const auto lines = server.logLines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.find("no answer to pings") != std::string::npos; }));
+    ASSERT_TRUE(pollUntil({&master.rooms, &guest.rooms}, [&] { return silent.hungUp() && master.events.has("playerLeft:3"); },
+                          std::chrono::seconds(60)));
+    EXPECT_TRUE(serverLogs("no answer to pings"));
     expectGameGoesOn();
 }
 
@@ -228,8 +273,7 @@ TEST_F(ParallelGame, AClientThatCannotKeepUpIsDroppedAlone)
         return master.events.has("playerLeft:3");
     }, std::chrono::seconds(60)));
     EXPECT_TRUE(pollUntil({&master.rooms, &guest.rooms}, [&] { return slow.hungUp(); }));
-    const auto lines = server.logLines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.find("not keeping up") != std::string::npos; }));
+    EXPECT_TRUE(serverLogs("not keeping up"));
     expectGameGoesOn();
 }
 

@@ -113,7 +113,11 @@ namespace {
 // A long room list comes a page at a time, in name order, the next page when the client asks.
 TEST(LobbyPages, TheListComesAPageAtATimeOnRequest)
 {
-    TestServer server;
+    // The room makers are bare sockets that never answer a ping: the idle limit stays far
+    // above however long a loaded machine takes to make them all.
+    ServerConfig config = TestServer::quickConfig();
+    config.idleTimeout = std::chrono::seconds(60);
+    TestServer server(config);
     std::vector<std::unique_ptr<RawSocket>> hosts;
     const int rooms = 2 * static_cast<int>(ProtocolLimits::kMaxRoomListEntries) + 4;
     for (int i = 0; i < rooms; ++i) {

@@ -20,17 +20,23 @@ TEST(SceneSync, MembersWithSyncFollowTheMasterAndLateJoinersLoadTheCurrentScene)
     EXPECT_FALSE(follower.events.has("scene:Multiplayer"));
 
     master.rooms.loadScene("Multiplayer");
-    ASSERT_TRUE(pollUntil({&master.rooms, &follower.rooms, &loner.rooms},
-                          [&] { return master.events.has("scene:Multiplayer") && follower.events.has("scene:Multiplayer"); }));
+    // The server tells each member on its own connection: the loner hears of the new scene
+    // whenever its copy arrives, not necessarily by the time the follower loads it.
+    ASSERT_TRUE(pollUntil({&master.rooms, &follower.rooms, &loner.rooms}, [&] {
+        return master.events.has("scene:Multiplayer") && follower.events.has("scene:Multiplayer") &&
+               loner.rooms.currentRoom().scene == "Multiplayer";
+    }));
     EXPECT_EQ(master.events.count("scene:Multiplayer"), 1);
     EXPECT_EQ(follower.events.count("scene:Multiplayer"), 1);
-    EXPECT_EQ(loner.rooms.currentRoom().scene, "Multiplayer");
 
+    // A late joiner loads the room's scene as it joins: the load follows the join at once.
+    const std::size_t beforeJoin = late.events.events.size();
     ASSERT_TRUE(late.join("Room9"));
-    pollRounds({&late.rooms}, 5);
-    ASSERT_GE(late.events.events.size(), 2u);
-    EXPECT_EQ(late.events.events[late.events.events.size() - 2], "joined");
-    EXPECT_EQ(late.events.events.back(), "scene:Multiplayer");
+    ASSERT_TRUE(pollUntil({&late.rooms}, [&] { return late.events.has("scene:Multiplayer"); }));
+    ASSERT_GE(late.events.events.size(), beforeJoin + 2);
+    EXPECT_EQ(late.events.events[beforeJoin], "joined");
+    EXPECT_EQ(late.events.events[beforeJoin + 1], "scene:Multiplayer");
+    EXPECT_EQ(late.events.count("scene:Multiplayer"), 1);
 
     pollRounds({&master.rooms, &follower.rooms, &loner.rooms}, 10);
     EXPECT_FALSE(loner.events.has("scene:Multiplayer"));

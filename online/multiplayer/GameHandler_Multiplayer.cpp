@@ -121,6 +121,11 @@ void GameHandler_Multiplayer::askOppInfo()
     FacebookAndPlayFabManager::Instance().GetOppInfo(id);
 }
 
+void GameHandler_Multiplayer::onConnectionLost(ReturnCode code, const std::string& message)
+{
+    onRejoinFailed(code, message);
+}
+
 void GameHandler_Multiplayer::onRejoinFailed(ReturnCode, const std::string& message)
 {
     if (isGoingOver || m_matchEnding.claimed()) return;

@@ -38,6 +38,8 @@ public:
     // a user ("" and "null" do not).
     void askOppInfo();
     void onRejoinFailed(ReturnCode code, const std::string& message) override;
+    // The connection ended with no way back (the server said goodbye): the match ends as a leave.
+    void onConnectionLost(ReturnCode code, const std::string& message) override;
     void LeaveRoom();
     void onPause();
     void onResume();

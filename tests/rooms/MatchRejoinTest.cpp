@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "online/multiplayer/TouchHandler_Multiplayer.h"
 #include "support/OnlinePhones.h"
 
 namespace {
@@ -44,6 +45,12 @@ TEST_F(MatchRejoin, ADroppedConnectionRejoinsAndTheMatchGoesOnWithScoresAndTurnI
     EXPECT_TRUE(handler->reConnect);
     EXPECT_TRUE(game.rooms.isRejoining());
     EXPECT_EQ(other->rooms.currentRoom().playerCount(), 1);
+    // Out of the room this phone does not know its role: no tap takes the opponent's turn.
+    auto* touch = host.engine.scene().findComponent<TouchHandler_Multiplayer>();
+    ASSERT_NE(touch, nullptr);
+    touch->LineH("0,4");
+    EXPECT_EQ(online().LineH[0][4], 0);
+    EXPECT_FALSE(online().drawLineH);
 
     // Exactly one update with code 4, then zeros, all while this phone is away.
     other->hand.next = handUpdate("null", 4, 3);

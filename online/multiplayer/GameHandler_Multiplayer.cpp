@@ -279,7 +279,7 @@ void GameHandler_Multiplayer::checkCurrenPlayerInRoom()
     // for a missing opponent while the room service gets back in, and ends as a leave when
     // the wait runs out first, since this phone cannot finish it alone.
     if (!rooms.isInRoom()) {
-        showWaiting(true);
+        showWaiting(true, true);
         reConnect = true;
         waitRoomTime -= static_cast<float>(time().deltaTime);
         if (waitRoomTime <= 0) {
@@ -347,9 +347,12 @@ void GameHandler_Multiplayer::showPauseScreen(bool show)
     }
 }
 
-void GameHandler_Multiplayer::showWaiting(bool show)
+void GameHandler_Multiplayer::showWaiting(bool show, bool ownConnection)
 {
     if (mImg_wait) mImg_wait->setActive(show);
+    if (!show || !mWaitingText) return;
+    const char* says = ownConnection ? "Connection lost. Reconnecting..." : "Waiting for your opponent...";
+    if (mWaitingText->text != says) mWaitingText->text = says;
 }
 
 void GameHandler_Multiplayer::onPause()

@@ -62,6 +62,7 @@ public:
     Image* mAvtar1 = nullptr;
     Image* mAvtar2 = nullptr;
     Node* mImg_wait = nullptr;
+    Text* mWaitingText = nullptr;  // on mImg_wait: says whose connection is missing
     Node* mPauseScreen = nullptr;
     TimeManager* timeManager = nullptr;
     Text* mTex_Player1 = nullptr;
@@ -95,7 +96,8 @@ private:
     void beginEnding();
     void endAsLeave();
     void showPauseScreen(bool show);
-    void showWaiting(bool show);
+    // ownConnection: this phone's own connection is being restored, not the opponent's.
+    void showWaiting(bool show, bool ownConnection = false);
 
     Tavo_Array_Multiplayer& m_online;
     const bool m_isMaster;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "online/multiplayer/TouchHandler_Multiplayer.h"
+#include "platform/ui/Text.h"
 #include "support/OnlinePhones.h"
 
 namespace {
@@ -45,6 +46,8 @@ TEST_F(MatchRejoin, ADroppedConnectionRejoinsAndTheMatchGoesOnWithScoresAndTurnI
     EXPECT_TRUE(handler->reConnect);
     EXPECT_TRUE(game.rooms.isRejoining());
     EXPECT_EQ(other->rooms.currentRoom().playerCount(), 1);
+    ASSERT_NE(host.findAs<Text>("WaitingText"), nullptr);
+    EXPECT_EQ(host.findAs<Text>("WaitingText")->text, "Connection lost. Reconnecting...");
     // Out of the room this phone does not know its role: no tap takes the opponent's turn.
     auto* touch = host.engine.scene().findComponent<TouchHandler_Multiplayer>();
     ASSERT_NE(touch, nullptr);

@@ -1,5 +1,6 @@
 #include "online/multiplayer/GameHandler_Multiplayer.h"
 
+#include <cctype>
 #include <string>
 
 #include "common/FacebookAndPlayFabManager.h"
@@ -30,6 +31,16 @@ void setText(Text* t, int value)
     if (t) t->text = std::to_string(value);
 }
 
+// The opponent's id arrives from the other phone and goes into a social-network request
+// path: only a plain id (letters, digits, '_' and '-', at most 64) is asked about.
+bool isPlainUserId(const std::string& id)
+{
+    if (id.empty() || id.size() > 64 || id == "null") return false;
+    for (unsigned char c : id)
+        if (!std::isalnum(c) && c != '_' && c != '-') return false;
+    return true;
+}
+
 }  // namespace
 
 GameHandler_Multiplayer::GameHandler_Multiplayer(Tavo_Array_Multiplayer& record, bool isMaster)
@@ -51,6 +62,11 @@ void GameHandler_Multiplayer::start()
     if (rooms.isConnected() && rooms.isMasterClient()) SetPower();
     waitRoomTime = kFirstWait;
     showWaiting(false);
+    askOppInfo();
+    // A drop of this phone's own connection is waited out like a missing opponent: the room
+    // service tries to get back in for as long as the opponent waits.
+    m_roomEvents = rooms.subscribe(*this);
+    rooms.setRejoinTime(kWait);
     m_online.score2 = 0;
     m_online.score1 = 0;
     m_online.mTurn = PlayerTurn::player1;
@@ -94,6 +110,28 @@ void GameHandler_Multiplayer::SetName(const NetworkObject& view)
     // Only the other phone's object names the opponent; this phone's own would show our name twice.
     if (!view.isMine && mTex_Player2)
         if (const RoomPlayer* owner = rooms.currentRoom().findPlayer(view.ownerActor)) mTex_Player2->text = owner->nickName;
+    askOppInfo();
+}
+
+void GameHandler_Multiplayer::askOppInfo()
+{
+    const std::string& id = m_online.oppId;
+    if (id == m_oppInfoAskedFor || !isPlainUserId(id)) return;
+    m_oppInfoAskedFor = id;
+    FacebookAndPlayFabManager::Instance().GetOppInfo(id);
+}
+
+void GameHandler_Multiplayer::onConnectionLost(ReturnCode code, const std::string& message)
+{
+    onRejoinFailed(code, message);
+}
+
+void GameHandler_Multiplayer::onRejoinFailed(ReturnCode, const std::string& message)
+{
+    if (isGoingOver || m_matchEnding.claimed()) return;
+    services().log->info("GameHandler_Multiplayer: this phone could not get back into the room (" + message +
+                         "); the match ends as a leave");
+    endAsLeave();
 }
 
 void GameHandler_Multiplayer::update()
@@ -126,6 +164,8 @@ void GameHandler_Multiplayer::gameLogic()
     if (mSelBgP2) mSelBgP2->setActive(!mine);
 
     auto& social = FacebookAndPlayFabManager::Instance();
+    // The id arrives with the stream, after the set-up and the player objects have started.
+    askOppInfo();
     if (social.FacebookOppPictureSprite && mAvtar2) mAvtar2->setPicture(social.FacebookOppPictureSprite);
     if (social.FacebookUserPictureSprite && mAvtar1) mAvtar1->setPicture(social.FacebookUserPictureSprite);
 }
@@ -235,10 +275,11 @@ void GameHandler_Multiplayer::checkCurrenPlayerInRoom()
         reConnect = false;
         return;
     }
-    // This phone itself has lost the room (its connection dropped): the match waits as for a
-    // missing opponent, then ends as a leave, since this phone cannot finish it.
+    // This phone itself has lost the room (its connection dropped): the match stands still as
+    // for a missing opponent while the room service gets back in, and ends as a leave when
+    // the wait runs out first, since this phone cannot finish it alone.
     if (!rooms.isInRoom()) {
-        showWaiting(true);
+        showWaiting(true, true);
         reConnect = true;
         waitRoomTime -= static_cast<float>(time().deltaTime);
         if (waitRoomTime <= 0) {
@@ -267,6 +308,7 @@ void GameHandler_Multiplayer::showResult()
     services().settings->setInt(SettingKeys::Version, 1);
     services().settings->setInt(SettingKeys::LeaveRoom, 0);
     RoomService& rooms = *services().rooms;
+    rooms.setRejoinTime(0);
     rooms.leaveRoom(true);
     rooms.disconnect();
     services().ads->showInterstitial();
@@ -279,6 +321,7 @@ void GameHandler_Multiplayer::endAsLeave()
     if (!m_matchEnding.claim()) return;
     engine().setTimeScale(1);
     RoomService& rooms = *services().rooms;
+    rooms.setRejoinTime(0);
     rooms.leaveRoom(true);
     rooms.sendOutgoingCommands();
     rooms.disconnect();
@@ -304,9 +347,12 @@ void GameHandler_Multiplayer::showPauseScreen(bool show)
     }
 }
 
-void GameHandler_Multiplayer::showWaiting(bool show)
+void GameHandler_Multiplayer::showWaiting(bool show, bool ownConnection)
 {
     if (mImg_wait) mImg_wait->setActive(show);
+    if (!show || !mWaitingText) return;
+    const char* says = ownConnection ? "Connection lost. Reconnecting..." : "Waiting for your opponent...";
+    if (mWaitingText->text != says) mWaitingText->text = says;
 }
 
 void GameHandler_Multiplayer::onPause()

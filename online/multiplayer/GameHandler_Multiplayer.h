@@ -3,6 +3,8 @@
 
 #include "core/match/BoardSide.h"
 #include "core/match/MatchEnding.h"
+#include "platform/rooms/RoomListener.h"
+#include "platform/rooms/Subscription.h"
 
 struct Tavo_Array_Multiplayer;
 class Image;
@@ -14,8 +16,10 @@ struct NetworkObject;
 // draws this phone's own lines and takes their boxes, takes the boxes the opponent's lines
 // close (those lines arrive through the state stream), drives the turn timer, freezes the
 // match while the opponent is missing and ends it on a full board, a dry timer, the
-// opponent's absence or the leave control.
-class GameHandler_Multiplayer : public BoardSide {
+// opponent's absence or the leave control. When this phone's own connection drops it waits
+// as for a missing opponent while the room service gets it back into the room; if that
+// fails the match ends as a leave.
+class GameHandler_Multiplayer : public BoardSide, public RoomListener {
 public:
     // isMaster: whether this phone is the room master, which decides its own turn value.
     GameHandler_Multiplayer(Tavo_Array_Multiplayer& record, bool isMaster);
@@ -30,6 +34,12 @@ public:
     // Takes for the opponent every box that the line the stream just stored completed.
     void boxCreate();
     void checkCurrenPlayerInRoom();
+    // Asks the social network for the opponent's picture once per opponent id that names
+    // a user ("" and "null" do not).
+    void askOppInfo();
+    void onRejoinFailed(ReturnCode code, const std::string& message) override;
+    // The connection ended with no way back (the server said goodbye): the match ends as a leave.
+    void onConnectionLost(ReturnCode code, const std::string& message) override;
     void LeaveRoom();
     void onPause();
     void onResume();
@@ -52,6 +62,7 @@ public:
     Image* mAvtar1 = nullptr;
     Image* mAvtar2 = nullptr;
     Node* mImg_wait = nullptr;
+    Text* mWaitingText = nullptr;  // on mImg_wait: says whose connection is missing
     Node* mPauseScreen = nullptr;
     TimeManager* timeManager = nullptr;
     Text* mTex_Player1 = nullptr;
@@ -85,9 +96,12 @@ private:
     void beginEnding();
     void endAsLeave();
     void showPauseScreen(bool show);
-    void showWaiting(bool show);
+    // ownConnection: this phone's own connection is being restored, not the opponent's.
+    void showWaiting(bool show, bool ownConnection = false);
 
     Tavo_Array_Multiplayer& m_online;
     const bool m_isMaster;
     MatchEnding m_matchEnding;
+    Subscription m_roomEvents;
+    std::string m_oppInfoAskedFor;
 };

@@ -63,7 +63,7 @@ void buildMultiplayer(Scene& scene, MatchRecords& records)
 
     // Shown while the opponent is missing from the room.
     auto& waiting = at(root.add<Image>("Waiting", assets.picture("match/pause_card")), {360, 640});
-    label(waiting, "WaitingText", "Waiting for your opponent...", 32, {460, 60}, {0, 0}, layout::kLabelInk);
+    Text& waitingText = label(waiting, "WaitingText", "Waiting for your opponent...", 32, {460, 60}, {0, 0}, layout::kLabelInk);
     waiting.setActive(false);
 
     auto& pauseScreen = matchLayout::buildPauseScreen(scene, game, [&game] { game.onResume(); },
@@ -102,6 +102,7 @@ void buildMultiplayer(Scene& scene, MatchRecords& records)
     game.timeManager = &timer;
     game.mPauseScreen = &pauseScreen;
     game.mImg_wait = &waiting;
+    game.mWaitingText = &waitingText;
 
     buildChat(scene, records.online);
     scene.add<GameSetupController>(records.online);

@@ -16,7 +16,11 @@ void TouchHandler_Multiplayer::start()
 void TouchHandler_Multiplayer::request(LineKind kind, const std::string& rc)
 {
     if (!m_started || m_online.drawLineV || m_online.drawLineH) return;
-    const bool master = services().rooms->isMasterClient();
+    // Out of the room (this phone's own connection is being restored) the phone does not know
+    // its role, and a tap there could take the opponent's turn.
+    RoomService& rooms = *services().rooms;
+    if (!rooms.isInRoom()) return;
+    const bool master = rooms.isMasterClient();
     const PlayerTurn own = master ? PlayerTurn::player1 : PlayerTurn::player2;
     if (m_online.mTurn != own) return;
 

@@ -15,7 +15,15 @@ struct CurrentRoom {
     std::string scene;                // the scene the master last loaded; empty before the first
     std::vector<RoomPlayer> players;  // in join order; the local player included
 
-    int playerCount() const { return static_cast<int>(players.size()); }
+    // The players present now: an inactive player (connection gone, place kept) is not counted.
+    int playerCount() const
+    {
+        int n = 0;
+        for (const RoomPlayer& p : players) n += !p.isInactive;
+        return n;
+    }
+    // Every place taken, inactive players included: what counts against maxPlayers.
+    int seatCount() const { return static_cast<int>(players.size()); }
     const RoomPlayer* findPlayer(std::int32_t actor) const
     {
         for (const RoomPlayer& p : players)

@@ -38,6 +38,19 @@ public:
     virtual void onPlayerEntered(const RoomPlayer& /*player*/) {}
     // Another player left the current room (left, disconnected or lost).
     virtual void onPlayerLeft(const RoomPlayer& /*player*/) {}
+    // Another player's connection is gone; its place, objects and streams wait for its rejoin
+    // (it no longer counts in playerCount()). onPlayerLeft follows if it does not come back.
+    virtual void onPlayerInactive(const RoomPlayer& /*player*/) {}
+    // An inactive player came back.
+    virtual void onPlayerReturned(const RoomPlayer& /*player*/) {}
+    // This client's own connection dropped while it was in a room and it is getting back in
+    // (see RoomService::setRejoinTime); isInRoom() is false until onRejoined or onRejoinFailed.
+    virtual void onReconnecting() {}
+    // This client is back in its room with its actor number, objects and views; the updates
+    // it missed have been delivered, and what it wrote that never arrived has been sent again.
+    virtual void onRejoined() {}
+    // Getting back failed (no server in time, or the room kept no place); not in a room now.
+    virtual void onRejoinFailed(ReturnCode /*code*/, const std::string& /*message*/) {}
     // The room master changed, because the master left; newMaster may be this client.
     virtual void onMasterClientSwitched(const RoomPlayer& /*newMaster*/) {}
     // This client has left the room it asked to leave, or the server ended its stay: a

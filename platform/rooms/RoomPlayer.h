@@ -8,4 +8,6 @@ struct RoomPlayer {
     std::int32_t actorNumber = 0;
     std::string nickName;
     bool isLocal = false;
+    // Its connection is gone; the server keeps its place, objects and streams for a rejoin.
+    bool isInactive = false;
 };

@@ -62,6 +62,14 @@ public:
     virtual void setAutomaticallySyncScene(bool on) = 0;
     // Whether this client follows the master's scene loads (off at start).
     virtual bool automaticallySyncScene() const = 0;
+    // Called by the match screen: when this client's connection drops while it is in a room,
+    // it reconnects to the same address for up to this many seconds and takes its place in
+    // the room again (onReconnecting, then onRejoined or onRejoinFailed) instead of reporting
+    // onConnectionLost. 0, the default, reports the loss at once.
+    virtual void setRejoinTime(double /*seconds*/) {}
+    virtual double rejoinTime() const { return 0; }
+    // True from onReconnecting until onRejoined or onRejoinFailed.
+    virtual bool isRejoining() const { return false; }
     // Called by a component that wants events; they stop when the subscription is destroyed.
     virtual Subscription subscribe(RoomListener& listener) = 0;
 

@@ -99,16 +99,32 @@ bool WebSocketRoomClient::connect(const RoomServiceConfig& config)
         return false;
     }
     m_welcomeTimeout = config.welcomeTimeoutSeconds > 0 ? config.welcomeTimeoutSeconds : 10;
-    m_log.info("rooms: connecting to " + url.hostHeader() + (url.tls ? " over TLS" : ""));
-    m_connection = std::make_unique<ClientConnection>(url, config.caFile);
+    m_url = url;
+    m_connectVersion = version;
+    m_config = config;
+    openConnection();
+    return true;
+}
+
+void WebSocketRoomClient::openConnection()
+{
+    m_log.info("rooms: connecting to " + m_url.hostHeader() + (m_url.tls ? " over TLS" : ""));
+    m_connection = std::make_unique<ClientConnection>(m_url, m_config.caFile);
     m_link = Link::Connecting;
     m_connection->start();
-    send(CM{CM::Hello{ProtocolLimits::kProtocolVersion, version, TextRules::cleanNickName(m_nickName), config.region}});
-    return true;
+    send(CM{CM::Hello{ProtocolLimits::kProtocolVersion, m_connectVersion, TextRules::cleanNickName(m_nickName),
+                      m_config.region}});
 }
 
 void WebSocketRoomClient::disconnect()
 {
+    if (m_roomState == RoomState::Rejoining && !m_connection) {
+        // Between two attempts to get back: nothing is open, the attempts just stop.
+        m_log.info("rooms: disconnecting; the rejoin stops");
+        resetSession();
+        queueEvent([](RoomListener& l) { l.onDisconnected(); });
+        return;
+    }
     if (m_link == Link::Down || m_link == Link::Closing) return;
     m_log.info("rooms: disconnecting");
     m_link = Link::Closing;
@@ -124,7 +140,7 @@ void WebSocketRoomClient::sendOutgoingCommands()
     if (m_connection) m_connection->pump();
 }
 
-void WebSocketRoomClient::resetSession()
+void WebSocketRoomClient::resetLink()
 {
     ++m_session;
     m_link = Link::Down;
@@ -133,6 +149,11 @@ void WebSocketRoomClient::resetSession()
     m_fatalMessage.clear();
     m_sessionOver = false;
     m_upgradedAt.reset();
+}
+
+void WebSocketRoomClient::resetSession()
+{
+    resetLink();
     clearLobby();
     clearRoom();
     m_roomState = RoomState::None;
@@ -176,6 +197,7 @@ void WebSocketRoomClient::poll()
     processIncoming();
     checkWelcomeTime();
     finishIfClosed();
+    continueRejoin();
     writeStreams();
     if (m_connection) m_connection->pump();
 }
@@ -250,6 +272,14 @@ void WebSocketRoomClient::finishIfClosed()
         message = m_fatalMessage;
     }
     m_retired.push_back(std::move(m_connection));
+    if (link != Link::Closing && mayRejoinAfter(code)) {
+        scheduleRejoin(message);
+        return;
+    }
+    if (m_roomState == RoomState::Rejoining && link != Link::Closing) {
+        failRejoin(code == ReturnCode::Ok ? ReturnCode::ConnectionClosed : code, message);
+        return;
+    }
     resetSession();
     if (link == Link::Closing) {
         m_log.info("rooms: disconnected");
@@ -269,7 +299,8 @@ template <class T>
 constexpr bool kRoomEvent =
     std::is_same_v<T, SM::PlayerEntered> || std::is_same_v<T, SM::PlayerLeft> || std::is_same_v<T, SM::PlayerRenamed> ||
     std::is_same_v<T, SM::RoomClosed> || std::is_same_v<T, SM::SceneChanged> || std::is_same_v<T, SM::ObjectCreated> ||
-    std::is_same_v<T, SM::ObjectRemoved> || std::is_same_v<T, SM::StreamUpdate> || std::is_same_v<T, SM::RemoteCall>;
+    std::is_same_v<T, SM::ObjectRemoved> || std::is_same_v<T, SM::StreamUpdate> || std::is_same_v<T, SM::RemoteCall> ||
+    std::is_same_v<T, SM::PlayerInactive> || std::is_same_v<T, SM::PlayerReturned> || std::is_same_v<T, SM::StreamPosition>;
 }  // namespace
 
 bool WebSocketRoomClient::handle(const ServerMessage& message)
@@ -285,7 +316,9 @@ bool WebSocketRoomClient::handle(const ServerMessage& message)
             if constexpr (kRoomEvent<T>) {
                 // Anything about a room that this client is leaving belongs to the room it left,
                 // and nothing of a room comes before the room is joined.
-                if (m_roomState == RoomState::Leaving || m_roomState == RoomState::Joining) return true;
+                if (m_roomState == RoomState::Leaving || m_roomState == RoomState::Joining ||
+                    m_roomState == RoomState::Rejoining)
+                    return true;
                 if (m_roomState != RoomState::In) return false;
             }
             return on(m);
@@ -301,6 +334,10 @@ bool WebSocketRoomClient::on(const SM::Welcome& m)
     m_link = Link::Up;
     m_region = m.region;
     m_nextWrite = m_clock();
+    if (m_roomState == RoomState::Rejoining) {
+        sendRejoinRequest();
+        return true;
+    }
     m_log.info("rooms: connected to region " + m_region);
     const std::string region = m_region;
     emit([&region](RoomListener& l) { l.onConnectedToMaster(region); });
@@ -410,35 +447,52 @@ bool WebSocketRoomClient::on(const SM::RoomPage& m)
     return true;
 }
 
-bool WebSocketRoomClient::on(const SM::JoinedRoom& m)
+bool WebSocketRoomClient::validJoinedRoom(const SM::JoinedRoom& m) const
 {
-    if (m_roomState == RoomState::Leaving) return true;
-    if (m_roomState != RoomState::Joining) return false;
     // Players in join order, each known once, the local player and the master among them.
     if (!TextRules::isValidName(m.name) || m.players.empty() || m.maxPlayers < 1 || m.players.size() > m.maxPlayers ||
         (!m.scene.empty() && !TextRules::isValidName(m.scene)))
         return false;
     std::int32_t last = 0;
     bool localSeen = false, masterSeen = false;
-    for (const SM::Member& p : m.players) {
+    for (const SM::Seat& p : m.players) {
         if (p.actor <= last || !TextRules::isValidNickName(p.nickName)) return false;
         last = p.actor;
-        localSeen |= p.actor == m.localActor;
+        if (p.actor == m.localActor) {
+            if (p.inactive) return false;
+            localSeen = true;
+        }
         masterSeen |= p.actor == m.masterActor;
     }
-    if (!localSeen || !masterSeen) return false;
+    return localSeen && masterSeen;
+}
+
+CurrentRoom WebSocketRoomClient::roomFrom(const SM::JoinedRoom& m) const
+{
+    CurrentRoom room;
+    room.name = m.name;
+    room.open = m.open;
+    room.visible = m.visible;
+    room.maxPlayers = static_cast<int>(m.maxPlayers);
+    room.masterActor = m.masterActor;
+    room.localActor = m.localActor;
+    room.scene = m.scene;
+    for (const SM::Seat& p : m.players) room.players.push_back({p.actor, p.nickName, p.actor == m.localActor, p.inactive});
+    return room;
+}
+
+bool WebSocketRoomClient::on(const SM::JoinedRoom& m)
+{
+    if (m_roomState == RoomState::Leaving) return true;
+    if (m_roomState == RoomState::Rejoining) return finishRejoin(m);
+    if (m_roomState != RoomState::Joining) return false;
+    if (!validJoinedRoom(m)) return false;
     m_roomState = RoomState::In;
     m_joinKind = JoinKind::None;
     clearLobby();
-    m_room = CurrentRoom{};
-    m_room.name = m.name;
-    m_room.open = m.open;
-    m_room.visible = m.visible;
-    m_room.maxPlayers = static_cast<int>(m.maxPlayers);
-    m_room.masterActor = m.masterActor;
-    m_room.localActor = m.localActor;
-    m_room.scene = m.scene;
-    for (const SM::Member& p : m.players) m_room.players.push_back({p.actor, p.nickName, p.actor == m.localActor});
+    clearRoom();
+    m_room = roomFrom(m);
+    m_rejoinSecret = m.rejoinSecret;
     m_log.info("rooms: joined room " + m_room.name);
     const std::uint64_t session = m_session;
     emit([](RoomListener& l) { l.onJoinedRoom(); });
@@ -452,6 +506,11 @@ bool WebSocketRoomClient::on(const SM::JoinedRoom& m)
 bool WebSocketRoomClient::on(const SM::RequestFailed& m)
 {
     if (m_roomState == RoomState::Leaving) return true;
+    if (m.request == SM::Request::RejoinRoom) {
+        if (m_roomState != RoomState::Rejoining) return false;
+        failRejoin(m.code, m.message);
+        return true;
+    }
     const JoinKind kind = m.request == SM::Request::CreateRoom ? JoinKind::Create
                           : m.request == SM::Request::JoinRoom ? JoinKind::Join
                                                                : JoinKind::Random;
@@ -491,7 +550,7 @@ bool WebSocketRoomClient::on(const SM::PlayerEntered& m)
 {
     const std::int32_t last = m_room.players.back().actorNumber;
     if (m.player.actor <= last || !TextRules::isValidNickName(m.player.nickName) ||
-        m_room.playerCount() >= m_room.maxPlayers)
+        m_room.seatCount() >= m_room.maxPlayers)
         return false;
     m_room.players.push_back({m.player.actor, m.player.nickName, false});
     const RoomPlayer entered = m_room.players.back();
@@ -552,6 +611,11 @@ bool WebSocketRoomClient::on(const SM::SceneChanged& m)
 
 bool WebSocketRoomClient::on(const SM::ObjectCreated& m)
 {
+    // After a rejoin the server lists every object again; those held across it are not new.
+    if (m_knownObjects.erase(m.objectId)) {
+        const NetworkObject* held = findObject(m.objectId);
+        return held && held->ownerActor == m.ownerActor && held->templateName == m.templateName;
+    }
     if (m.objectId < ProtocolLimits::kFirstObjectId || findObject(m.objectId) || !m_room.findPlayer(m.ownerActor) ||
         !TextRules::isValidName(m.templateName) || m.group > 255)
         return false;
@@ -580,6 +644,7 @@ bool WebSocketRoomClient::on(const SM::StreamUpdate& m)
 {
     const NetworkObject* object = findObject(m.objectId);
     if (!object || object->isMine) return false;
+    ++m_streamCounts[m.objectId];
     deliver(m.objectId, PendingUpdate{object->ownerActor, m.values});
     return true;
 }
@@ -695,6 +760,14 @@ bool WebSocketRoomClient::joinRoom(const std::string& name)
 
 void WebSocketRoomClient::leaveRoom(bool becomeInactive)
 {
+    if (m_roomState == RoomState::Rejoining && m_link != Link::Up) {
+        m_log.info("rooms: leaving room " + m_room.name + "; the rejoin stops");
+        clearRoom();
+        m_roomState = RoomState::None;
+        if (m_connection) m_connection->close();
+        m_link = m_connection ? Link::Closing : Link::Down;
+        return;
+    }
     if (m_link != Link::Up) return;
     if (m_roomState == RoomState::Leaving) {
         m_joinAfterLeave = JoinKind::None;
@@ -713,6 +786,11 @@ void WebSocketRoomClient::clearRoom()
     m_room = CurrentRoom{};
     m_objects.clear();
     m_pending.clear();
+    m_rejoinSecret.clear();
+    m_streamCounts.clear();
+    m_written.clear();
+    m_knownObjects.clear();
+    m_awaitingPosition.clear();
 }
 
 bool WebSocketRoomClient::isMasterClient() const
@@ -859,7 +937,8 @@ void WebSocketRoomClient::drainAllPending()
 
 void WebSocketRoomClient::writeStreams()
 {
-    if (!isInRoom()) return;
+    // After a rejoin nothing new goes out before what the server missed has been sent again.
+    if (!isInRoom() || !m_awaitingPosition.empty()) return;
     const double now = m_clock();
     if (now < m_nextWrite) return;
     const double interval = 1.0 / m_rate;
@@ -880,7 +959,12 @@ void WebSocketRoomClient::writeStreams()
             m_log.error("rooms: the update of view " + std::to_string(id) + " is over the caps and was not sent");
             continue;
         }
-        send(CM{CM::WriteStream{id, stream.takeValues()}});
+        std::vector<StreamValue> values = stream.takeValues();
+        if (!send(CM{CM::WriteStream{id, values}})) continue;
+        ++m_streamCounts[id];
+        std::deque<std::vector<StreamValue>>& kept = m_written[id];
+        kept.push_back(std::move(values));
+        if (kept.size() > kKeptWrites) kept.pop_front();
     }
 }
 
@@ -895,4 +979,187 @@ bool WebSocketRoomClient::callOthers(std::int32_t viewId, const std::string& met
         return false;
     }
     return send(CM{CM::CallOthers{viewId, method, args}});
+}
+
+// ---- rejoin after this client's own connection dropped ----
+
+bool WebSocketRoomClient::mayRejoinAfter(ReturnCode code) const
+{
+    if (m_rejoinSeconds <= 0) return false;
+    // A first drop: only a connection that ended without a word from the server. A goodbye
+    // (the server stopping, a protocol error) is not worth coming back to.
+    if (m_roomState == RoomState::In) return m_fatalCode == ReturnCode::Ok && !m_rejoinSecret.empty();
+    // An attempt that failed is tried again while time is left.
+    if (m_roomState != RoomState::Rejoining) return false;
+    const bool transport = code == ReturnCode::Ok || code == ReturnCode::ConnectionClosed ||
+                           code == ReturnCode::ConnectionFailed || code == ReturnCode::ConnectionRefused ||
+                           code == ReturnCode::NoWelcome;
+    return transport && steadySeconds() < m_rejoinGiveUpAt;
+}
+
+void WebSocketRoomClient::scheduleRejoin(const std::string& why)
+{
+    resetLink();
+    const double now = steadySeconds();
+    if (m_roomState != RoomState::Rejoining) {
+        m_roomState = RoomState::Rejoining;
+        m_rejoinGiveUpAt = now + m_rejoinSeconds;
+        m_rejoinDelay = 0;  // the first attempt goes at once
+        m_pending.clear();
+        m_log.error("rooms: connection lost in room " + m_room.name + " (" + why + "); getting back in");
+        const std::uint64_t session = m_session;
+        emit([](RoomListener& l) { l.onReconnecting(); });
+        if (session != m_session || m_roomState != RoomState::Rejoining) return;
+    } else {
+        m_rejoinDelay = std::clamp(m_rejoinDelay * 2, 0.25, 2.0);
+        m_log.info("rooms: rejoin attempt failed (" + why + "); trying again");
+    }
+    m_nextRejoinAt = now + m_rejoinDelay;
+}
+
+// Called every poll: opens the next attempt when it is due, gives up when time is out.
+void WebSocketRoomClient::continueRejoin()
+{
+    if (m_roomState != RoomState::Rejoining) return;
+    const double now = steadySeconds();
+    if (now >= m_rejoinGiveUpAt) {
+        if (m_connection) m_retired.push_back(std::move(m_connection));
+        resetLink();
+        failRejoin(ReturnCode::ConnectionFailed, "could not get back into the room in time");
+        return;
+    }
+    if (m_connection || now < m_nextRejoinAt) return;
+    openConnection();
+}
+
+void WebSocketRoomClient::sendRejoinRequest()
+{
+    CM::RejoinRoom request{m_room.name, m_rejoinSecret, {}};
+    for (const NetworkObject& o : m_objects)
+        if (!o.isMine && request.read.size() < ProtocolLimits::kMaxStreamCounts) {
+            const auto count = m_streamCounts.find(o.id);
+            request.read.push_back({o.id, count == m_streamCounts.end() ? 0u : count->second});
+        }
+    m_log.info("rooms: reconnected; rejoining room " + m_room.name);
+    send(CM{std::move(request)});
+}
+
+void WebSocketRoomClient::failRejoin(ReturnCode code, const std::string& message)
+{
+    m_log.error("rooms: could not rejoin room " + m_room.name + ": " + message);
+    const bool linkUp = m_link == Link::Up || m_link == Link::Connecting;
+    if (linkUp) {
+        // The server is there but kept no place: stay connected, out of the room.
+        clearRoom();
+        m_roomState = RoomState::None;
+    } else {
+        resetSession();
+    }
+    const std::uint64_t session = m_session;
+    emit([code, &message](RoomListener& l) { l.onRejoinFailed(code, message); });
+    if (!linkUp && session == m_session)
+        emit([code, &message](RoomListener& l) { l.onConnectionLost(code, message); });
+}
+
+bool WebSocketRoomClient::finishRejoin(const SM::JoinedRoom& m)
+{
+    if (!validJoinedRoom(m) || m.name != m_room.name || m.localActor != m_room.localActor) return false;
+    const CurrentRoom before = std::move(m_room);
+    m_room = roomFrom(m);
+    m_rejoinSecret = m.rejoinSecret;
+    m_roomState = RoomState::In;
+    m_knownObjects.clear();
+    m_awaitingPosition.clear();
+    for (const NetworkObject& o : m_objects)
+        if (m_room.findPlayer(o.ownerActor)) {
+            m_knownObjects.insert(o.id);
+            if (o.isMine) m_awaitingPosition.insert(o.id);
+        }
+    m_log.info("rooms: rejoined room " + m_room.name);
+    const std::uint64_t session = m_session;
+    announceRoomChanges(before);
+    if (session == m_session && m_roomState == RoomState::In) emit([](RoomListener& l) { l.onRejoined(); });
+    return true;
+}
+
+// What changed in the room while this client was away, told as the events it missed.
+void WebSocketRoomClient::announceRoomChanges(const CurrentRoom& before)
+{
+    const std::uint64_t session = m_session;
+    const auto stillHere = [&] { return session == m_session && m_roomState == RoomState::In; };
+    for (const RoomPlayer& old : before.players) {
+        if (old.isLocal || m_room.findPlayer(old.actorNumber)) continue;
+        std::vector<std::int32_t> owned;
+        for (const NetworkObject& o : m_objects)
+            if (o.ownerActor == old.actorNumber) owned.push_back(o.id);
+        for (std::int32_t id : owned) removeObject(id, true);
+        if (!stillHere()) return;
+        emit([&old](RoomListener& l) { l.onPlayerLeft(old); });
+        if (!stillHere()) return;
+    }
+    const std::vector<RoomPlayer> now = m_room.players;
+    for (const RoomPlayer& p : now) {
+        if (p.isLocal) continue;
+        const RoomPlayer* old = before.findPlayer(p.actorNumber);
+        if (!old) emit([&p](RoomListener& l) { l.onPlayerEntered(p); });
+        else if (old->isInactive && !p.isInactive) emit([&p](RoomListener& l) { l.onPlayerReturned(p); });
+        else if (!old->isInactive && p.isInactive) emit([&p](RoomListener& l) { l.onPlayerInactive(p); });
+        if (!stillHere()) return;
+    }
+    if (before.masterActor != m_room.masterActor)
+        if (const RoomPlayer* master = m_room.master()) {
+            const RoomPlayer newMaster = *master;
+            emit([&newMaster](RoomListener& l) { l.onMasterClientSwitched(newMaster); });
+        }
+}
+
+bool WebSocketRoomClient::on(const SM::PlayerInactive& m)
+{
+    for (RoomPlayer& p : m_room.players) {
+        if (p.actorNumber != m.actor) continue;
+        if (p.isLocal) return false;
+        p.isInactive = true;
+        const RoomPlayer player = p;
+        emit([&player](RoomListener& l) { l.onPlayerInactive(player); });
+        return true;
+    }
+    return false;
+}
+
+bool WebSocketRoomClient::on(const SM::PlayerReturned& m)
+{
+    if (!TextRules::isValidNickName(m.player.nickName)) return false;
+    for (RoomPlayer& p : m_room.players) {
+        if (p.actorNumber != m.player.actor) continue;
+        if (p.isLocal || !p.isInactive) return false;
+        p.isInactive = false;
+        p.nickName = m.player.nickName;
+        const RoomPlayer player = p;
+        emit([&player](RoomListener& l) { l.onPlayerReturned(player); });
+        return true;
+    }
+    return false;
+}
+
+// Where the server's copy of a stream stands. For the others' objects that is what this
+// client has read; for its own, what of its writes arrived: the rest goes out again, in order.
+bool WebSocketRoomClient::on(const SM::StreamPosition& m)
+{
+    const NetworkObject* object = findObject(m.objectId);
+    if (!object) return false;
+    std::uint32_t& count = m_streamCounts[m.objectId];
+    if (!object->isMine) {
+        count = m.updates;
+        return true;
+    }
+    if (m.updates > count) return false;
+    m_awaitingPosition.erase(m.objectId);
+    const std::deque<std::vector<StreamValue>>& kept = m_written[m.objectId];
+    const std::uint32_t firstKept = count - static_cast<std::uint32_t>(kept.size());
+    if (m.updates < firstKept)
+        m_log.error("rooms: " + std::to_string(firstKept - m.updates) + " updates of view " + std::to_string(m.objectId) +
+                    " were lost with the connection and are no longer kept");
+    for (std::uint32_t i = std::max(m.updates, firstKept) - firstKept; i < kept.size(); ++i)
+        send(CM{CM::WriteStream{m.objectId, kept[i]}});
+    return true;
 }

@@ -6,11 +6,13 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
 #include "platform/device/Log.h"
 #include "platform/rooms/RoomService.h"
+#include "platform/rooms/ServiceUrl.h"
 #include "platform/rooms/protocol/ServerMessage.h"
 
 class ClientConnection;
@@ -43,6 +45,11 @@ public:
     void setAutomaticallySyncScene(bool on) override { m_syncScene = on; }
     bool automaticallySyncScene() const override { return m_syncScene; }
     Subscription subscribe(RoomListener& listener) override;
+    void setRejoinTime(double seconds) override { m_rejoinSeconds = seconds > 0 ? seconds : 0; }
+    double rejoinTime() const override { return m_rejoinSeconds; }
+    bool isRejoining() const override { return m_roomState == RoomState::Rejoining; }
+    // Own updates kept per object, to send again what a dropped connection lost.
+    static constexpr std::size_t kKeptWrites = 256;
 
     bool joinLobby() override;
     bool leaveLobby() override;
@@ -77,7 +84,7 @@ public:
 
 private:
     enum class Link { Down, Connecting, Up, Closing };
-    enum class RoomState { None, Joining, In, Leaving };
+    enum class RoomState { None, Joining, In, Leaving, Rejoining };
     enum class JoinKind { None, Create, Join, Random };
 
     struct ListenerEntry {
@@ -124,6 +131,9 @@ private:
     bool on(const ServerMessage::StreamUpdate& m);
     bool on(const ServerMessage::RemoteCall& m);
     bool on(const ServerMessage::RoomPage& m);
+    bool on(const ServerMessage::PlayerInactive& m);
+    bool on(const ServerMessage::PlayerReturned& m);
+    bool on(const ServerMessage::StreamPosition& m);
     bool validRoomEntries(const std::vector<RoomListEntry>& rooms) const;
     void mergeLobbyEntry(const RoomListEntry& entry);
     void clearLobby();
@@ -131,6 +141,19 @@ private:
     void protocolError(const std::string& reason);
     void finishIfClosed();
     void resetSession();
+    void resetLink();
+    void openConnection();
+
+    // Getting back into the room after this client's own connection dropped.
+    bool mayRejoinAfter(ReturnCode code) const;
+    void scheduleRejoin(const std::string& why);
+    void continueRejoin();
+    void failRejoin(ReturnCode code, const std::string& message);
+    void sendRejoinRequest();
+    bool finishRejoin(const ServerMessage::JoinedRoom& m);
+    void announceRoomChanges(const CurrentRoom& before);
+    CurrentRoom roomFrom(const ServerMessage::JoinedRoom& m) const;
+    bool validJoinedRoom(const ServerMessage::JoinedRoom& m) const;
     void clearRoom();
     void removeObject(std::int32_t id, bool announce);
     void writeStreams();
@@ -149,6 +172,21 @@ private:
     bool m_syncScene = false;
     int m_rate = 10;
     double m_nextWrite = 0;
+
+    ServiceUrl m_url;             // where the last connect went; a rejoin goes there again
+    std::string m_connectVersion;
+    RoomServiceConfig m_config;
+
+    double m_rejoinSeconds = 0;
+    double m_rejoinGiveUpAt = 0;
+    double m_nextRejoinAt = 0;
+    double m_rejoinDelay = 0;
+    std::string m_rejoinSecret;   // from joined-room; never logged
+    // Stream updates per object: read from the others' objects, written to this client's own.
+    std::unordered_map<std::int32_t, std::uint32_t> m_streamCounts;
+    std::unordered_map<std::int32_t, std::deque<std::vector<StreamValue>>> m_written;
+    std::unordered_set<std::int32_t> m_knownObjects;     // held across a rejoin: announced again, not new
+    std::unordered_set<std::int32_t> m_awaitingPosition; // own objects: writes wait for the server's count
 
     std::unique_ptr<ClientConnection> m_connection;
     std::vector<std::unique_ptr<ClientConnection>> m_retired;

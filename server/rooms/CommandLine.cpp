@@ -96,6 +96,8 @@ std::string CommandLine::helpText()
            "                         guess in the window may guess (default 30)\n"
            "  --hidden-rooms-per-address N      private rooms one address may hold (default 10)\n"
            "  --hidden-room-timeout SECONDS     a private room nobody joined closes after it (default 600)\n"
+           "  --rejoin-window SECONDS           a player whose connection dropped keeps its place, objects\n"
+           "                         and streams for a rejoin this long (default 22; 0: no rejoin)\n"
            "  --idle-timeout SECONDS ping a silent client after half of it, drop it after all (default 20)\n"
            "  --shutdown-grace SECONDS          on SIGTERM, how long goodbyes may take (default 2)\n"
            "  --metrics HOST:PORT    serve Prometheus metrics at http://HOST:PORT/metrics (default off)\n"
@@ -147,6 +149,12 @@ CommandLine::Outcome CommandLine::parse(const std::vector<std::string>& args, Se
                 return Outcome::Error;
             }
             config.idleTimeout = std::chrono::seconds(n);
+        } else if (a == "--rejoin-window") {
+            if (!parseNumber(v, 3600, n)) {
+                error = "--rejoin-window wants seconds from 0 to 3600";
+                return Outcome::Error;
+            }
+            config.rejoinWindow = std::chrono::seconds(n);
         } else if (a == "--log-level") {
             if (v == "quiet")
                 logLevel = ServerLog::Level::Quiet;

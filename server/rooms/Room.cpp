@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include <openssl/crypto.h>
+
 #include "platform/rooms/protocol/ProtocolLimits.h"
 
 Room::Room(std::string name, bool visible, bool open, int maxPlayers, AddressEntry* owner)
@@ -23,6 +25,83 @@ void Room::add(ServerPlayer& player)
 void Room::remove(const ServerPlayer& player)
 {
     m_members.erase(std::remove(m_members.begin(), m_members.end(), &player), m_members.end());
+}
+
+std::int32_t Room::masterActor() const
+{
+    std::int32_t actor = m_members.empty() ? 0 : m_members.front()->actor;
+    for (const Seat& s : m_seats)
+        if (actor == 0 || s.actor < actor) actor = s.actor;
+    return actor;
+}
+
+ServerPlayer* Room::master() const
+{
+    if (m_members.empty() || m_members.front()->actor != masterActor()) return nullptr;
+    return m_members.front();
+}
+
+void Room::makeInactive(const ServerPlayer& player, Seat seat)
+{
+    remove(player);
+    m_seats.push_back(std::move(seat));
+}
+
+namespace {
+// Secrets have one public length; the bytes are compared in constant time.
+bool sameSecret(const std::string& kept, const std::string& given)
+{
+    return !kept.empty() && kept.size() == given.size() && CRYPTO_memcmp(kept.data(), given.data(), given.size()) == 0;
+}
+}  // namespace
+
+const Room::Seat* Room::findSeat(const std::string& secret) const
+{
+    // Every seat is compared in full, so the time taken tells nothing about the secrets.
+    const Seat* found = nullptr;
+    for (const Seat& s : m_seats)
+        if (sameSecret(s.secret, secret)) found = &s;
+    return found;
+}
+
+ServerPlayer* Room::findMember(const std::string& secret) const
+{
+    ServerPlayer* found = nullptr;
+    for (ServerPlayer* p : m_members)
+        if (sameSecret(p->rejoinSecret, secret)) found = p;
+    return found;
+}
+
+void Room::restore(ServerPlayer& player, const Seat& seat)
+{
+    player.room = this;
+    player.actor = seat.actor;
+    player.objectCount = seat.objectCount;
+    const auto at = std::find_if(m_members.begin(), m_members.end(),
+                                 [&seat](const ServerPlayer* p) { return p->actor > seat.actor; });
+    m_members.insert(at, &player);
+    const std::int32_t actor = seat.actor;
+    std::erase_if(m_seats, [actor](const Seat& s) { return s.actor == actor; });
+}
+
+bool Room::removeSeat(std::int32_t actor, std::chrono::steady_clock::time_point deadline)
+{
+    return std::erase_if(m_seats, [&](const Seat& s) { return s.actor == actor && s.deadline == deadline; }) > 0;
+}
+
+void Room::recordUpdate(std::int32_t id, const SharedFrame& frame)
+{
+    auto it = std::find_if(m_objects.begin(), m_objects.end(), [id](const Object& o) { return o.id == id; });
+    if (it == m_objects.end()) return;
+    Object& o = *it;
+    ++o.updates;
+    o.recent.push_back(frame);
+    o.recentBytes += frame->size();
+    const std::size_t keep = m_seats.empty() ? kRecentUpdates : kHeldUpdates;
+    while (!o.recent.empty() && (o.recent.size() > keep || o.recentBytes > kHeldBytes)) {
+        o.recentBytes -= o.recent.front()->size();
+        o.recent.pop_front();
+    }
 }
 
 void Room::broadcast(const SharedFrame& frame, const ServerPlayer* except) const
@@ -61,7 +140,7 @@ RoomListEntry Room::listEntry() const
     e.name = m_name;
     e.open = m_open;
     e.visible = m_visible;
-    e.playerCount = static_cast<int>(m_members.size());
+    e.playerCount = static_cast<int>(m_members.size() + m_seats.size());
     e.maxPlayers = m_maxPlayers;
     return e;
 }

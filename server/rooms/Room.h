@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 #include "platform/rooms/RoomListEntry.h"
@@ -18,7 +19,23 @@ public:
         std::int32_t id = 0;
         std::int32_t ownerActor = 0;
         SharedFrame createdFrame;  // sent again to every late joiner
+        std::uint32_t updates = 0;          // stream updates passed on so far
+        std::deque<SharedFrame> recent;     // the latest of them, for players who rejoin
+        std::size_t recentBytes = 0;
     };
+    // The place of a player whose connection is gone, kept for a rejoin until deadline.
+    struct Seat {
+        std::int32_t actor = 0;
+        std::string nickName;
+        std::string secret;
+        std::size_t objectCount = 0;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    // Stream updates kept per object: a few always (those a dropped connection may not have
+    // delivered), more while a player is inactive, within a byte cap.
+    static constexpr std::size_t kRecentUpdates = 8;
+    static constexpr std::size_t kHeldUpdates = 1024;
+    static constexpr std::size_t kHeldBytes = 64 * 1024;
 
     static constexpr std::size_t kNotIndexed = static_cast<std::size_t>(-1);
 
@@ -29,17 +46,23 @@ public:
     bool open() const { return m_open; }
     bool visible() const { return m_visible; }
     int maxPlayers() const { return m_maxPlayers; }
-    bool isFull() const { return static_cast<int>(m_members.size()) >= m_maxPlayers; }
-    bool empty() const { return m_members.empty(); }
+    // Inactive players keep their seats: they count against the room's size.
+    bool isFull() const { return static_cast<int>(m_members.size() + m_seats.size()) >= m_maxPlayers; }
+    bool empty() const { return m_members.empty() && m_seats.empty(); }
     // Whether a random join may pick it: open, visible, with a player and with space.
     bool joinable() const { return m_open && m_visible && !m_members.empty() && !isFull(); }
     AddressEntry* owner() const { return m_owner; }
     // Whether a second player ever entered; a private room nobody joined expires.
     bool everJoined() const { return m_everJoined; }
     std::chrono::steady_clock::time_point createdAt() const { return m_createdAt; }
+    // The connected members in join order.
     const std::vector<ServerPlayer*>& members() const { return m_members; }
-    // The earliest-joined player still in the room.
-    ServerPlayer* master() const { return m_members.empty() ? nullptr : m_members.front(); }
+    // The kept places of inactive players.
+    const std::vector<Seat>& seats() const { return m_seats; }
+    // The earliest-joined player still in the room, active or inactive (0 when empty).
+    std::int32_t masterActor() const;
+    // The master when it is connected, else nullptr.
+    ServerPlayer* master() const;
     const std::string& scene() const { return m_scene; }
     const std::vector<Object>& objects() const { return m_objects; }
 
@@ -48,6 +71,16 @@ public:
     // Adds the player at the end of the join order and gives it the next actor number.
     void add(ServerPlayer& player);
     void remove(const ServerPlayer& player);
+    // Takes the connected player out, keeping its place as an inactive seat.
+    void makeInactive(const ServerPlayer& player, Seat seat);
+    // The seat whose secret this is (compared in constant time), or nullptr.
+    const Seat* findSeat(const std::string& secret) const;
+    // The connected member whose secret this is: its old connection is not known to be gone yet.
+    ServerPlayer* findMember(const std::string& secret) const;
+    // Puts the player back on its seat, in join order, with the seat's actor number.
+    void restore(ServerPlayer& player, const Seat& seat);
+    // Removes the actor's seat if its deadline is this one; false when it is not there.
+    bool removeSeat(std::int32_t actor, std::chrono::steady_clock::time_point deadline);
     // Sends the frame to every member but except.
     void broadcast(const SharedFrame& frame, const ServerPlayer* except) const;
 
@@ -55,6 +88,8 @@ public:
     std::int32_t takeObjectId();
     void addObject(Object object) { m_objects.push_back(std::move(object)); }
     const Object* findObject(std::int32_t id) const;
+    // Keeps one more update of the object's stream.
+    void recordUpdate(std::int32_t id, const SharedFrame& frame);
     // Removes the objects the actor owns and returns their ids in creation order.
     std::vector<std::int32_t> removeObjectsOf(std::int32_t actor);
 
@@ -70,6 +105,7 @@ private:
     bool m_open;
     int m_maxPlayers;
     std::vector<ServerPlayer*> m_members;
+    std::vector<Seat> m_seats;
     std::int32_t m_nextActor = 1;
     std::int32_t m_nextObjectId;
     std::string m_scene;

@@ -62,9 +62,17 @@ private:
     void handle(ServerPlayer& p, const M::WriteStream& m);
     void handle(ServerPlayer& p, const M::CallOthers& m);
     void handle(ServerPlayer& p, const M::MoreRooms& m);
+    void handle(ServerPlayer& p, const M::RejoinRoom& m);
 
     void enterRoom(ServerPlayer& p, Room& room);
     void exitRoom(ServerPlayer& p);
+    // The player's connection is gone or it left asking to stay: its place waits for a rejoin.
+    void keepInactive(ServerPlayer& p);
+    // The room's state for a player who just came in: joined-room, objects, streams.
+    void sendRoomState(ServerPlayer& p, Room& room, const std::vector<M::StreamCount>* read);
+    // Tells the others that the actor is gone for good; removes the room once nobody is left.
+    void announceDeparture(VersionSpace& space, Room& room, std::int32_t actor);
+    void expireSeats(Clock::time_point now);
     void refuse(ServerPlayer& p, const char* op, ReturnCode code, const std::string& message);
     void failRequest(ServerPlayer& p, ServerMessage::Request request, ReturnCode code, const std::string& message);
     bool takeRoomRequest(ServerPlayer& p, ServerMessage::Request request);
@@ -94,6 +102,15 @@ private:
         Clock::time_point createdAt;
     };
     std::deque<HiddenRoom> m_hiddenRooms;
+    // Inactive seats in the order their windows end (the window is the same for all).
+    struct SeatDeadline {
+        std::string gameVersion;
+        std::string room;
+        Clock::time_point roomCreatedAt;
+        std::int32_t actor;
+        Clock::time_point deadline;
+    };
+    std::deque<SeatDeadline> m_seatDeadlines;
     std::size_t m_roomCount = 0;
     std::mt19937 m_random;
     std::string_view m_frame;  // the frame being handled

@@ -43,6 +43,10 @@ struct ServerConfig {
     std::size_t hiddenRoomsPerAddress = 10;
     std::chrono::seconds hiddenRoomTimeout{600};         // a private room nobody joined closes after it
 
+    // How long a player whose connection dropped (or who left asking to stay inactive) keeps
+    // its place for a rejoin: a little longer than a match waits for a missing opponent. 0: no rejoin.
+    std::chrono::milliseconds rejoinWindow{22000};
+
     std::chrono::milliseconds lobbyFlushInterval{250};   // room-list updates to each lobby member at most this often
 
     // The metrics endpoint (plain HTTP, Prometheus text); off when metricsHost is empty.

@@ -18,6 +18,7 @@ struct ServerPlayer {
     VersionSpace* space = nullptr;  // set by the hello: players meet only players of their version
     Room* room = nullptr;
     std::int32_t actor = 0;         // the actor number in room, 0 outside a room
+    std::string rejoinSecret;       // proves its place in room after a drop; never logged
     bool inLobby = false;
     std::size_t lobbySlot = 0;      // its place among the lobby's members
     LobbyFeed::Position lobby;      // how far it has read the lobby's room list

@@ -31,7 +31,7 @@ Frame waitForJoinRequest()
 // The room the hostile server puts the client in: actor 1 is the master, the client is 2.
 Frame joinedAsSecond()
 {
-    return message(SM::JoinedRoom{"Room1", true, true, 2, 2, 1, "", {{1, "Host"}, {2, "Me"}}});
+    return message(SM::JoinedRoom{"Room1", true, true, 2, 2, 1, "", {{1, "Host", false}, {2, "Me", false}}, "secret"});
 }
 
 struct ClientCase {
@@ -89,10 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
                    ReturnCode::MalformedMessage},
         ClientCase{"MorePlayersThanSeats",
                    {welcome(), waitForJoinRequest(),
-                    message(SM::JoinedRoom{"Room1", true, true, 2, 2, 1, "", {{1, "A"}, {2, "Me"}, {3, "C"}}})},
+                    message(SM::JoinedRoom{"Room1", true, true, 2, 2, 1, "", {{1, "A", false}, {2, "Me", false}, {3, "C", false}}, ""})},
                    true, ReturnCode::MalformedMessage},
         ClientCase{"LocalPlayerMissing",
-                   {welcome(), waitForJoinRequest(), message(SM::JoinedRoom{"Room1", true, true, 2, 7, 1, "", {{1, "A"}}})},
+                   {welcome(), waitForJoinRequest(), message(SM::JoinedRoom{"Room1", true, true, 2, 7, 1, "", {{1, "A", false}}, ""})},
                    true, ReturnCode::MalformedMessage},
         ClientCase{"NewcomerOutOfJoinOrder",
                    {welcome(), waitForJoinRequest(), joinedAsSecond(), message(SM::PlayerEntered{{1, "Again"}})}, true,

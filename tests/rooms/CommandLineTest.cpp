@@ -26,6 +26,10 @@ TEST(CommandLine, TheLimitsForTheOpenInternetAreSettings)
          [](const ServerConfig& c) { return c.metricsHost == "127.0.0.1" && c.metricsPort == 9770; }},
         {{"--shutdown-grace", "5"}, [](const ServerConfig& c) { return c.shutdownGrace == std::chrono::seconds(5); }},
         {{}, [](const ServerConfig& c) { return c.maxConnections == 0 && c.metricsHost.empty(); }},  // cap from the limit
+        {{"--rejoin-window", "30"}, [](const ServerConfig& c) { return c.rejoinWindow == std::chrono::seconds(30); }},
+        {{"--rejoin-window", "0"}, [](const ServerConfig& c) { return c.rejoinWindow.count() == 0; }},
+        {{}, [](const ServerConfig& c) { return c.rejoinWindow == std::chrono::seconds(22); }},
+        {{"--rejoin-window", "-1"}, nullptr},
         {{"--max-connections-per-address", "0"}, nullptr},
         {{"--guess-window", "many"}, nullptr},
         {{"--metrics", "9770"}, nullptr},

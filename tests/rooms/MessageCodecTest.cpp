@@ -55,24 +55,27 @@ TEST(MessageCodec, EveryClientMessageSurvivesTheWire)
         CM::CreateRoom{"Room9999", true, false, 255}, CM::JoinRoom{std::string(ProtocolLimits::kMaxNameBytes, 'n')},
         CM::JoinRandomRoom{}, CM::LeaveRoom{true}, CM::CloseRoom{}, CM::LoadScene{"Multiplayer"},
         CM::CreateObject{"Player", Vector3{1, -2, 3.5f}, Rotation{0, 0, 0.7071f, 0.7071f}, 255, values},
-        CM::WriteStream{1000, values}, CM::CallOthers{1, "RPC_SyncTimer", {19.75f}}, CM::MoreRooms{}};
+        CM::WriteStream{1000, values}, CM::CallOthers{1, "RPC_SyncTimer", {19.75f}}, CM::MoreRooms{},
+        CM::RejoinRoom{"Room1", std::string(ProtocolLimits::kMaxNameBytes, 'f'),
+                       std::vector<CM::StreamCount>(ProtocolLimits::kMaxStreamCounts, CM::StreamCount{1000, 4000000000u})}};
     ASSERT_EQ(all.size(), std::variant_size_v<CM::Body>);
     for (const CM::Body& body : all) expectRoundTrip(CM{body});
 }
 
 TEST(MessageCodec, EveryServerMessageSurvivesTheWire)
 {
-    std::vector<SM::Member> players;
-    for (int i = 1; i <= 255; ++i) players.push_back({i, "Player " + std::to_string(i)});
+    std::vector<SM::Seat> players;
+    for (int i = 1; i <= 255; ++i) players.push_back({i, "Player " + std::to_string(i), i % 2 == 0});
     std::vector<RoomListEntry> rooms(ProtocolLimits::kMaxRoomListEntries, RoomListEntry{"Room1", true, true, 1, 2, false});
     const std::vector<SM::Body> all = {
         SM::Welcome{1, "eu"}, SM::Error{ReturnCode::NotOwner, "only the owner writes", false}, SM::LobbyJoined{},
-        SM::LobbyLeft{}, SM::RoomList{rooms}, SM::JoinedRoom{"Room1", false, true, 255, 7, 1, "Multiplayer", players},
+        SM::LobbyLeft{}, SM::RoomList{rooms}, SM::JoinedRoom{"Room1", false, true, 255, 7, 1, "Multiplayer", players, std::string(64, 'a')},
         SM::RequestFailed{SM::Request::JoinRandomRoom, ReturnCode::NoRoomAvailable, "none"},
         SM::PlayerEntered{{3, "C"}}, SM::PlayerLeft{3, 1}, SM::PlayerRenamed{{2, "B2"}}, SM::LeftRoom{}, SM::RoomClosed{},
         SM::SceneChanged{"GameOver"}, SM::ObjectCreated{1000, 2, "Player", Vector3{}, Rotation{}, 0, {std::int32_t{5}}},
         SM::ObjectRemoved{1000}, SM::StreamUpdate{1001, {std::int32_t{1}, std::string("null"), 12.f}},
-        SM::RemoteCall{1, 1, "RPC_SyncTimer", {7.f}}, SM::RoomPage{rooms, true, true}};
+        SM::RemoteCall{1, 1, "RPC_SyncTimer", {7.f}}, SM::RoomPage{rooms, true, true}, SM::PlayerInactive{2},
+        SM::PlayerReturned{{2, "B"}}, SM::StreamPosition{1000, 4000000000u}};
     ASSERT_EQ(all.size(), std::variant_size_v<SM::Body>);
     for (const SM::Body& body : all) expectRoundTrip(SM{body});
 }
@@ -114,6 +117,7 @@ TEST(MessageCodec, EveryMessageKeepsItsBytes)
         {CM::WriteStream{1000, values}, "930ccd03e894d2fffeee90cd012cca40200000a46e756c6c"},
         {CM::CallOthers{-5, "RPC_SyncTimer", {19.75f}}, "940dfbad5250435f53796e6354696d657291ca419e0000"},
         {CM::MoreRooms{}, "910e"},
+        {CM::RejoinRoom{"R1", "ab", {{1000, 5}}}, "940fa25231a2616291" "92cd03e805"},
     };
     const std::vector<WireCase<SM::Body>> server = {
         {SM::Welcome{1, "eu"}, "936501a26575"},
@@ -122,8 +126,8 @@ TEST(MessageCodec, EveryMessageKeepsItsBytes)
         {SM::LobbyLeft{}, "9168"},
         {SM::RoomList{{{"Room1", true, true, 1, 2, false}, {"Room2", false, true, 0, 200, true}}},
          "92699296a5526f6f6d31c3c30102c296a5526f6f6d32c2c300ccc8c3"},
-        {SM::JoinedRoom{"Room1", false, true, 255, 7, 1, "Multiplayer", {{1, "A"}, {7, "B"}}},
-         "996aa5526f6f6d31c2c3ccff0701ab4d756c7469706c61796572929201a1419207a142"},
+        {SM::JoinedRoom{"Room1", false, true, 255, 7, 1, "Multiplayer", {{1, "A", false}, {7, "B", true}}, "s1"},
+         "9a6aa5526f6f6d31c2c3ccff0701ab4d756c7469706c61796572929301a141c29307a142c3a27331"},
         {SM::RequestFailed{SM::Request::JoinRandomRoom, ReturnCode::NoRoomAvailable, "none"}, "946b030ca46e6f6e65"},
         {SM::PlayerEntered{{3, "C"}}, "936c03a143"},
         {SM::PlayerLeft{3, 1}, "936d0301"},
@@ -137,6 +141,9 @@ TEST(MessageCodec, EveryMessageKeepsItsBytes)
         {SM::StreamUpdate{1001, values}, "9374cd03e994d2fffeee90cd012cca40200000a46e756c6c"},
         {SM::RemoteCall{1, 1, "RPC_SyncTimer", {7.f}}, "95750101ad5250435f53796e6354696d657291ca40e00000"},
         {SM::RoomPage{{{"Room1", true, true, 1, 2, false}}, true, false}, "94769196a5526f6f6d31c3c30102c2c3c2"},
+        {SM::PlayerInactive{3}, "927703"},
+        {SM::PlayerReturned{{3, "C"}}, "937803a143"},
+        {SM::StreamPosition{1000, 7}, "9379cd03e807"},
     };
     ASSERT_EQ(client.size(), std::variant_size_v<CM::Body>);
     ASSERT_EQ(server.size(), std::variant_size_v<SM::Body>);
@@ -227,10 +234,10 @@ TEST(MessageCodec, RefusesEveryFrameOutsideTheRules)
 
 TEST(MessageCodec, ServerFramesHaveTheirOwnCaps)
 {
-    std::vector<SM::Member> players;
-    for (int i = 1; i <= 256; ++i) players.push_back({i, "P"});
+    std::vector<SM::Seat> players;
+    for (int i = 1; i <= 256; ++i) players.push_back({i, "P", false});
     std::vector<RoomListEntry> rooms(ProtocolLimits::kMaxRoomListEntries + 1, RoomListEntry{"R", true, true, 1, 2, false});
-    for (const std::string& frame : {MessageCodec::encode(SM{SM::JoinedRoom{"R", true, true, 255, 1, 1, "", players}}),
+    for (const std::string& frame : {MessageCodec::encode(SM{SM::JoinedRoom{"R", true, true, 255, 1, 1, "", players, ""}}),
                                      MessageCodec::encode(SM{SM::RoomList{rooms}}),
                                      MessageCodec::encode(SM{SM::RequestFailed{static_cast<SM::Request>(9), ReturnCode::Ok, ""}})}) {
         SM decoded;

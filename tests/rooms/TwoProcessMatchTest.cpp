@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <future>
+#include <thread>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include "platform/TempDir.h"
+#include "support/CuttableRelay.h"
 #include "support/GameProcess.h"
 #include "support/TestServer.h"
 
@@ -53,26 +57,37 @@ std::map<std::string, std::string> printed(const std::string& output)
 
 class TwoProcesses : public ::testing::Test {
 protected:
-    TestServer server;
+    // The server keeps a dropped player's place, as the deployed one does.
+    static ServerConfig config()
+    {
+        ServerConfig c = TestServer::quickConfig();
+        c.rejoinWindow = std::chrono::seconds(22);
+        return c;
+    }
+    TestServer server{config()};
     TempDir dir;
 
-    // Starts both phones with their scripts at once and waits for both to finish.
-    std::pair<GameRun, GameRun> play(const std::string& room, const std::string& script, int speed)
+    // Starts both phones with their scripts at once and waits for both to finish; the second
+    // phone reaches the server at portTwo when given (a relay), else directly. meanwhile runs
+    // while they play.
+    std::pair<GameRun, GameRun> play(const std::string& room, const std::string& script, int speed,
+                                     unsigned short portTwo = 0, const std::function<void()>& meanwhile = {})
     {
         TempDir::writeFile(dir / "phone.tavo", script);
-        auto start = [&](const std::string& name, int seed) {
+        auto start = [&](const std::string& name, int seed, unsigned short port) {
             const auto data = dir / name;
             std::filesystem::create_directories(data);
             TempDir::writeFile(data / "deployment.json", "{\"rooms\": {\"address\": \"ws://127.0.0.1:" +
-                                                             std::to_string(server.port()) +
+                                                             std::to_string(port) +
                                                              "\", \"region\": \"test\"}}\n");
             const std::string args = "--headless --seed " + std::to_string(seed) + " --data-dir '" + data.string() +
                                      "' --join-room " + room + " --speed " + std::to_string(speed) + " --script '" +
                                      (dir / "phone.tavo").string() + "'";
             return std::async(std::launch::async, [args] { return runGameBinary(args); });
         };
-        auto one = start("one", 11);
-        auto two = start("two", 12);
+        auto one = start("one", 11, server.port());
+        auto two = start("two", 12, portTwo ? portTwo : server.port());
+        if (meanwhile) meanwhile();
         return {one.get(), two.get()};
     }
 };
@@ -89,6 +104,31 @@ TEST_F(TwoProcesses, PlayAWholeMatchByTapsAndAgreeOnTheScores)
     EXPECT_EQ(a["YourScore"], b["OppScore"]);
     EXPECT_EQ(a["OppScore"], b["YourScore"]);
     // 21 plain boxes, three power boxes at 2 and the bomb at -1.
+    EXPECT_EQ(std::stoi(a["YourScore"]) + std::stoi(a["OppScore"]), 26) << one.output << two.output;
+}
+
+TEST_F(TwoProcesses, OnePhonesConnectionDropsMidMatchAndTheMatchStillFinishesWithAgreeingScores)
+{
+    CuttableRelay relay(server.port());
+    auto [one, two] = play("drop", tappingScript(300) + resultScript(60), 10, relay.port(), [&relay] {
+        // Well into the match (15 s of game time), the second phone's network goes for half
+        // a second of wall time (5 s of game time), then comes back.
+        while (relay.accepted() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        relay.setOffline(true);
+        relay.cut();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        relay.setOffline(false);
+    });
+    ASSERT_EQ(one.exitCode, 0) << one.output;
+    ASSERT_EQ(two.exitCode, 0) << two.output;
+    EXPECT_GE(relay.accepted(), 2);
+    EXPECT_NE(two.output.find("rooms: rejoined room drop"), std::string::npos) << two.output;
+    auto a = printed(one.output), b = printed(two.output);
+    ASSERT_TRUE(a.count("YourScore") && a.count("OppScore")) << one.output;
+    ASSERT_TRUE(b.count("YourScore") && b.count("OppScore")) << two.output;
+    EXPECT_EQ(a["YourScore"], b["OppScore"]);
+    EXPECT_EQ(a["OppScore"], b["YourScore"]);
     EXPECT_EQ(std::stoi(a["YourScore"]) + std::stoi(a["OppScore"]), 26) << one.output << two.output;
 }
 

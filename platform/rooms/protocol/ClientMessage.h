@@ -29,6 +29,7 @@ struct ClientMessage {
         WriteStream = 12,
         CallOthers = 13,
         MoreRooms = 14,
+        RejoinRoom = 15,
     };
 
     struct Hello {
@@ -97,8 +98,22 @@ struct ClientMessage {
         static constexpr Op kOp = Op::MoreRooms;
     };
 
+    // How many updates of one object's stream a rejoining client has read.
+    struct StreamCount {
+        std::int32_t objectId;
+        std::uint32_t updates;
+    };
+    // Back into the room this client's dropped connection was in, proved by the secret the
+    // server gave it with joined-room; read lists the updates it has of the others' objects.
+    struct RejoinRoom {
+        static constexpr Op kOp = Op::RejoinRoom;
+        std::string name;
+        std::string secret;
+        std::vector<StreamCount> read;
+    };
+
     using Body = std::variant<Hello, SetNickName, JoinLobby, LeaveLobby, CreateRoom, JoinRoom, JoinRandomRoom, LeaveRoom,
-                              CloseRoom, LoadScene, CreateObject, WriteStream, CallOthers, MoreRooms>;
+                              CloseRoom, LoadScene, CreateObject, WriteStream, CallOthers, MoreRooms, RejoinRoom>;
     Body body;
 
     ClientMessage() = default;

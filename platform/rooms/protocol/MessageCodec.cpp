@@ -74,6 +74,21 @@ void fields(V& v, Is<SM::Member> auto& m)
 }
 
 template <class V>
+void fields(V& v, Is<SM::Seat> auto& m)
+{
+    v.int32(m.actor);
+    v.text(m.nickName, kMaxNameBytes);
+    v.boolean(m.inactive);
+}
+
+template <class V>
+void fields(V& v, Is<CM::StreamCount> auto& m)
+{
+    v.int32(m.objectId);
+    v.uint(m.updates, kAnyUInt32);
+}
+
+template <class V>
 void fields(V& v, Is<RoomListEntry> auto& m)
 {
     v.text(m.name, kMaxNameBytes);
@@ -118,6 +133,14 @@ template <class V>
 void fields(V& v, Is<CM::LeaveRoom> auto& m)
 {
     v.boolean(m.becomeInactive);
+}
+
+template <class V>
+void fields(V& v, Is<CM::RejoinRoom> auto& m)
+{
+    v.text(m.name, kMaxNameBytes);
+    v.text(m.secret, kMaxNameBytes);
+    v.list(m.read, ProtocolLimits::kMaxStreamCounts, "stream counts");
 }
 
 template <class V>
@@ -183,6 +206,7 @@ void fields(V& v, Is<SM::JoinedRoom> auto& m)
     v.int32(m.masterActor);
     v.text(m.scene, kMaxNameBytes);
     v.list(m.players, ProtocolLimits::kMaxPlayersPerRoom, "players");
+    v.text(m.rejoinSecret, kMaxNameBytes);
 }
 
 template <class V>
@@ -211,6 +235,25 @@ template <class V>
 void fields(V& v, Is<SM::PlayerRenamed> auto& m)
 {
     fields(v, m.player);
+}
+
+template <class V>
+void fields(V& v, Is<SM::PlayerInactive> auto& m)
+{
+    v.int32(m.actor);
+}
+
+template <class V>
+void fields(V& v, Is<SM::PlayerReturned> auto& m)
+{
+    fields(v, m.player);
+}
+
+template <class V>
+void fields(V& v, Is<SM::StreamPosition> auto& m)
+{
+    v.int32(m.objectId);
+    v.uint(m.updates, kAnyUInt32);
 }
 
 template <class V>
@@ -510,7 +553,7 @@ struct FieldReader {
         std::uint32_t v = 0;
         uint(v, 255);
         if (ok && (v < static_cast<std::uint8_t>(SM::Request::CreateRoom) ||
-                   v > static_cast<std::uint8_t>(SM::Request::JoinRandomRoom)))
+                   v > static_cast<std::uint8_t>(SM::Request::RejoinRoom)))
             ok = fail(f, "unknown request kind");
         r = static_cast<SM::Request>(v);
     }

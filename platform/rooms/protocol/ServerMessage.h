@@ -35,9 +35,12 @@ struct ServerMessage {
         StreamUpdate = 116,
         RemoteCall = 117,
         RoomPage = 118,
+        PlayerInactive = 119,
+        PlayerReturned = 120,
+        StreamPosition = 121,
     };
     // Which request a RequestFailed answers.
-    enum class Request : std::uint8_t { CreateRoom = 1, JoinRoom = 2, JoinRandomRoom = 3 };
+    enum class Request : std::uint8_t { CreateRoom = 1, JoinRoom = 2, JoinRandomRoom = 3, RejoinRoom = 4 };
 
     struct Welcome {
         static constexpr Op kOp = Op::Welcome;
@@ -64,6 +67,13 @@ struct ServerMessage {
         std::int32_t actor;
         std::string nickName;
     };
+    // A member of a room in joined-room: inactive while its connection is gone and its
+    // place is kept for a rejoin.
+    struct Seat {
+        std::int32_t actor;
+        std::string nickName;
+        bool inactive;
+    };
     struct JoinedRoom {
         static constexpr Op kOp = Op::JoinedRoom;
         std::string name;
@@ -73,7 +83,8 @@ struct ServerMessage {
         std::int32_t localActor;
         std::int32_t masterActor;
         std::string scene;
-        std::vector<Member> players;  // join order
+        std::vector<Seat> players;  // join order
+        std::string rejoinSecret;   // proves this client's place in a rejoin-room; for it alone
     };
     struct RequestFailed {
         static constexpr Op kOp = Op::RequestFailed;
@@ -138,9 +149,26 @@ struct ServerMessage {
         bool more;   // more rooms follow the last of this page: ask with more-rooms
     };
 
+    // A player's connection is gone; its place, objects and streams are kept for a while.
+    struct PlayerInactive {
+        static constexpr Op kOp = Op::PlayerInactive;
+        std::int32_t actor;
+    };
+    // An inactive player rejoined with the same actor number.
+    struct PlayerReturned {
+        static constexpr Op kOp = Op::PlayerReturned;
+        Member player;
+    };
+    // How many updates of an object's stream the server has passed on so far.
+    struct StreamPosition {
+        static constexpr Op kOp = Op::StreamPosition;
+        std::int32_t objectId;
+        std::uint32_t updates;
+    };
+
     using Body = std::variant<Welcome, Error, LobbyJoined, LobbyLeft, RoomList, JoinedRoom, RequestFailed, PlayerEntered,
                               PlayerLeft, PlayerRenamed, LeftRoom, RoomClosed, SceneChanged, ObjectCreated, ObjectRemoved,
-                              StreamUpdate, RemoteCall, RoomPage>;
+                              StreamUpdate, RemoteCall, RoomPage, PlayerInactive, PlayerReturned, StreamPosition>;
     Body body;
 
     ServerMessage() = default;

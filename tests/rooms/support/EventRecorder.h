@@ -30,6 +30,11 @@ public:
     void onJoinRandomFailed(ReturnCode code, const std::string&) override { events.push_back("randomFailed:" + code_(code)); }
     void onPlayerEntered(const RoomPlayer& p) override { events.push_back("playerEntered:" + std::to_string(p.actorNumber) + ":" + p.nickName); }
     void onPlayerLeft(const RoomPlayer& p) override { events.push_back("playerLeft:" + std::to_string(p.actorNumber)); }
+    void onPlayerInactive(const RoomPlayer& p) override { events.push_back("playerInactive:" + std::to_string(p.actorNumber)); }
+    void onPlayerReturned(const RoomPlayer& p) override { events.push_back("playerReturned:" + std::to_string(p.actorNumber)); }
+    void onReconnecting() override { events.push_back("reconnecting"); }
+    void onRejoined() override { events.push_back("rejoined"); }
+    void onRejoinFailed(ReturnCode code, const std::string&) override { events.push_back("rejoinFailed:" + code_(code)); }
     void onMasterClientSwitched(const RoomPlayer& p) override { events.push_back("master:" + std::to_string(p.actorNumber)); }
     void onLeftRoom() override { events.push_back("leftRoom"); }
     void onRoomClosed() override { events.push_back("roomClosed"); }

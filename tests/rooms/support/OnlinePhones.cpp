@@ -29,12 +29,13 @@ std::vector<StreamValue> handUpdateWithBoxes(const std::string& line, const std:
     return u;
 }
 
-void OnlinePhones::enter(bool gameIsMaster)
+void OnlinePhones::enter(bool gameIsMaster, bool throughRelay)
 {
     game.rooms.setNickName(gameIsMaster ? "Master" : "Second");
     host.services.rooms = &game.rooms;
     host.engine.addPoller([this] { game.rooms.poll(); });
-    ASSERT_TRUE(game.connect(server));
+    if (throughRelay) relay = std::make_unique<CuttableRelay>(server.port());
+    ASSERT_TRUE(relay ? game.connectTo(relay->url()) : game.connect(server));
     ASSERT_TRUE(other->connect(server));
     if (gameIsMaster) {
         ASSERT_TRUE(game.create("Duel"));

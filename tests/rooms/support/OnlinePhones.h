@@ -9,6 +9,7 @@
 #include "core/board/Tavo_Array_Multiplayer.h"
 #include "online/multiplayer/GameHandler_Multiplayer.h"
 #include "platform/rooms/NetworkViewHandler.h"
+#include "support/CuttableRelay.h"
 #include "support/HeadlessHost.h"
 #include "support/TestClient.h"
 #include "support/TestServer.h"
@@ -34,8 +35,9 @@ std::vector<StreamValue> handUpdateWithBoxes(const std::string& line, const std:
 // tavo-rooms on loopback with a hand-played other phone.
 class OnlinePhones : public ::testing::Test {
 protected:
-    // The game is the room master when gameIsMaster, else the hand-played phone is.
-    void enter(bool gameIsMaster);
+    // The game is the room master when gameIsMaster, else the hand-played phone is. With
+    // throughRelay the game reaches the server through a relay the test can cut.
+    void enter(bool gameIsMaster, bool throughRelay = false);
 
     std::int32_t handObject();
     // Frames of the game and polls of the hand-played phone until done() or the frames run out.
@@ -53,7 +55,15 @@ protected:
         HandPlayer hand;
     };
 
-    TestServer server;
+    // The server keeps a dropped player's place as the deployed one does.
+    static ServerConfig serverConfig()
+    {
+        ServerConfig c = TestServer::quickConfig();
+        c.rejoinWindow = std::chrono::seconds(22);
+        return c;
+    }
+    TestServer server{serverConfig()};
+    std::unique_ptr<CuttableRelay> relay;
     HeadlessHost host;
     TestClient game{"Master"};
     std::unique_ptr<Hand> other = std::make_unique<Hand>();

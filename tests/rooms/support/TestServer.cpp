@@ -35,6 +35,9 @@ ServerConfig TestServer::quickConfig()
     config.messagesPerSecond = 2000;
     config.messageBurst = 400;
     config.maxQueuedBytes = 256 * 1024;
+    // A player who drops is gone at once, as the tests of leaving expect; the rejoin tests
+    // give the server a window of their own.
+    config.rejoinWindow = std::chrono::milliseconds(0);
     return config;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/GraphResult.h"
 #include "common/ImageUtils.h"
+#include "common/SocialUserId.h"
 #include "platform/Services.h"
 #include "platform/backend/NullGameBackend.h"
 #include "platform/device/Log.h"
@@ -162,8 +163,22 @@ void FacebookAndPlayFabManager::UpdatePlayFabDisplayUserName()
     m_backend.updateDisplayName(FacebookUserId, m_life, {}, [this](const BackendError& e) { PlayFabErrorCallback(&e); });
 }
 
+bool FacebookAndPlayFabManager::refuseUnplainId(const std::string& id, const char* operation, const GraphCallback& error)
+{
+    if (id == "me" || isPlainUserId(id)) return false;
+    // Never sent: a slash, a question mark or a dot-dot in it would change what is asked.
+    m_log.error(std::string("FacebookAndPlayFabManager.") + operation + " => not a plain user id; nothing asked");
+    if (error) {
+        GraphResult r;
+        r.error = "not a plain user id";
+        error(r);
+    }
+    return true;
+}
+
 void FacebookAndPlayFabManager::GetFacebookUserName(const std::string& id, GraphCallback success, GraphCallback error)
 {
+    if (refuseUnplainId(id, "GetFacebookUserName", error)) return;
     m_social.graphGet("/" + id, m_life, [this, success, error](const SocialAnswer& answer) {
         GraphResult r;
         static_cast<SocialAnswer&>(r) = answer;
@@ -206,6 +221,7 @@ void FacebookAndPlayFabManager::graphPicture(const std::string& path, bool wantT
 void FacebookAndPlayFabManager::GetFacebookUserPicture(const std::string& id, int width, int height,
                                                        GraphCallback success, GraphCallback error)
 {
+    if (refuseUnplainId(id, "GetFacebookUserPicture", error)) return;
     const std::string path = "/" + id + "/picture?type=square&height=" + std::to_string(height) +
                              "&width=" + std::to_string(width);
     graphPicture(path, true, "ScoreDeck.GetFacebookUserPicture => Success!", std::move(success), std::move(error));
@@ -214,6 +230,7 @@ void FacebookAndPlayFabManager::GetFacebookUserPicture(const std::string& id, in
 void FacebookAndPlayFabManager::GetFacebookUserPictureFromUrl(const std::string& id, int width, int height,
                                                               GraphCallback success, GraphCallback error)
 {
+    if (refuseUnplainId(id, "GetFacebookUserPictureUrl", error)) return;
     const std::string path = "/" + id + "/picture?type=square&height=" + std::to_string(height) +
                              "&width=" + std::to_string(width) + "&redirect=false";
     graphPicture(path, false, "ScoreDeck.GetFacebookUserPictureUrl => Success!", std::move(success), std::move(error));

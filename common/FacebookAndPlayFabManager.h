@@ -96,6 +96,8 @@ private:
     FacebookAndPlayFabManager();
     void graphPicture(const std::string& path, bool wantTexture, const char* successLine, GraphCallback success,
                       GraphCallback error);
+    // True (logged, error called) when id is neither "me" nor a plain user id.
+    bool refuseUnplainId(const std::string& id, const char* operation, const GraphCallback& error);
 
     Log& m_log;
     SocialNetwork& m_social;

@@ -6,6 +6,7 @@
 #include "common/FacebookAndPlayFabManager.h"
 #include "common/SettingKeys.h"
 #include "common/SoundManager.h"
+#include "common/SocialUserId.h"
 #include "core/board/Tavo_Array_Multiplayer.h"
 #include "core/match/DrawnLine.h"
 #include "core/match/TimeManager.h"
@@ -29,16 +30,6 @@ constexpr float kWait = 20;
 void setText(Text* t, int value)
 {
     if (t) t->text = std::to_string(value);
-}
-
-// The opponent's id arrives from the other phone and goes into a social-network request
-// path: only a plain id (letters, digits, '_' and '-', at most 64) is asked about.
-bool isPlainUserId(const std::string& id)
-{
-    if (id.empty() || id.size() > 64 || id == "null") return false;
-    for (unsigned char c : id)
-        if (!std::isalnum(c) && c != '_' && c != '-') return false;
-    return true;
 }
 
 }  // namespace

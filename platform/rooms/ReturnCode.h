@@ -33,4 +33,5 @@ enum class ReturnCode : std::int32_t {
     ConnectionRefused = 26,   // client side: the server refused the connection (busy, or too many from this address)
     NoWelcome = 27,           // client side: the server did not welcome the client in time
     NotInLobby = 28,          // more-rooms outside the lobby
+    TicketRefused = 29,       // a redirect's ticket is unknown, used or expired, or the redirect led nowhere
 };

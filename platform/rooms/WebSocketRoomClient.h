@@ -53,6 +53,8 @@ public:
 
     // Lobby entries kept at most; further rooms are not held until others go.
     static constexpr std::size_t kMaxLobbyRooms = 2000;
+    // Redirects one room request may follow.
+    static constexpr int kMaxRedirects = 3;
     // How long one poll() may spend on messages that arrived; the rest waits for the next frame.
     static constexpr double kPollBudgetSeconds = 0.004;
 
@@ -124,6 +126,7 @@ private:
     bool on(const ServerMessage::StreamUpdate& m);
     bool on(const ServerMessage::RemoteCall& m);
     bool on(const ServerMessage::RoomPage& m);
+    bool on(const ServerMessage::Redirect& m);
     bool validRoomEntries(const std::vector<RoomListEntry>& rooms) const;
     void mergeLobbyEntry(const RoomListEntry& entry);
     void clearLobby();
@@ -134,6 +137,25 @@ private:
     void clearRoom();
     void removeObject(std::int32_t id, bool announce);
     void writeStreams();
+
+    // Following a redirect: the room asked for lives on another node. A second connection
+    // goes there beside the current one, says hello and redeems the ticket; once that node
+    // lets this client into the room its connection becomes the session's and the old one
+    // closes. If it fails, the request fails and the client stays where it was. The game sees
+    // the same events as for a join on one server.
+    struct Redirect {
+        std::unique_ptr<ClientConnection> connection;
+        JoinKind kind = JoinKind::None;
+        double startedAt = 0;  // steady seconds
+        int hops = 0;
+        bool welcomed = false;
+    };
+    void startRedirect(JoinKind kind, const std::string& url, const std::string& ticket, int hops);
+    void pumpRedirect();
+    bool handleRedirected(const ServerMessage& message);
+    void adoptRedirect();
+    void abandonRedirect(const std::string& reason);
+    void dropRedirect();
 
     ViewEntry* liveView(std::int32_t viewId);
     void deliver(std::int32_t viewId, PendingItem item);
@@ -159,6 +181,12 @@ private:
     std::uint64_t m_session = 0;  // grows with every connect and disconnect
 
     double m_welcomeTimeout = 10;
+    // What the hello said and how, again for a node a redirect names.
+    std::string m_helloVersion;
+    std::string m_helloRegion;
+    std::string m_caFile;
+    bool m_tls = false;
+    std::optional<Redirect> m_redirect;
     std::optional<double> m_upgradedAt;  // steady seconds when the WebSocket opened, until the welcome
 
     bool m_inLobby = false;

@@ -59,6 +59,32 @@ bool RoomServer::settleConnectionCap(std::string& error)
 
 RoomServer::~RoomServer() = default;
 
+bool RoomServer::openDirectory(std::string& error)
+{
+    ClusterSettings settings;
+    if (!RedisUrl::parse(m_config.redisUrl, settings.redis)) {
+        error = "--redis wants redis://[:PASSWORD@]HOST[:PORT][/DB]";
+        return false;
+    }
+    settings.publicUrl = m_config.publicUrl;
+    if (settings.publicUrl.empty()) {
+        boost::system::error_code ec;
+        const auto address = asio::ip::make_address(m_config.listenHost, ec);
+        if (ec || address.is_unspecified()) {
+            error = "--redis needs --public-url when listening on every address";
+            return false;
+        }
+        const std::string host = address.is_v6() ? "[" + m_config.listenHost + "]" : m_config.listenHost;
+        settings.publicUrl = (m_tls ? "wss://" : "ws://") + host + ":" + std::to_string(m_port) + "/";
+    }
+    settings.nodeTtl = m_config.nodeTtl;
+    settings.heartbeat = std::max(std::chrono::milliseconds(100), m_config.nodeTtl / 5);
+    m_directory = std::make_unique<ClusterDirectory>(settings, m_io, m_log);
+    m_host.setDirectory(m_directory.get());
+    m_directory->start();
+    return true;
+}
+
 bool RoomServer::open(std::string& error)
 {
     if (!settleConnectionCap(error)) return false;
@@ -106,6 +132,7 @@ bool RoomServer::open(std::string& error)
         if (!m_metricsEndpoint->open(m_config.metricsHost, m_config.metricsPort, error)) return false;
         m_log.info("metrics on http://" + m_config.metricsHost + ":" + std::to_string(m_metricsEndpoint->port()) + "/metrics");
     }
+    if (!m_config.redisUrl.empty() && !openDirectory(error)) return false;
     m_rateSampleAt = std::chrono::steady_clock::now();
     m_host.start();
     accept();
@@ -309,6 +336,7 @@ void RoomServer::beginStop()
     m_retryTimer.cancel();
     m_idleTimer.cancel();
     m_host.stop();
+    if (m_directory) m_directory->stop();
     if (m_metricsEndpoint) m_metricsEndpoint->close();
     if (m_signals) m_signals->cancel();
     std::vector<std::shared_ptr<SessionBase>> live;

@@ -55,7 +55,8 @@ TEST(MessageCodec, EveryClientMessageSurvivesTheWire)
         CM::CreateRoom{"Room9999", true, false, 255}, CM::JoinRoom{std::string(ProtocolLimits::kMaxNameBytes, 'n')},
         CM::JoinRandomRoom{}, CM::LeaveRoom{true}, CM::CloseRoom{}, CM::LoadScene{"Multiplayer"},
         CM::CreateObject{"Player", Vector3{1, -2, 3.5f}, Rotation{0, 0, 0.7071f, 0.7071f}, 255, values},
-        CM::WriteStream{1000, values}, CM::CallOthers{1, "RPC_SyncTimer", {19.75f}}, CM::MoreRooms{}};
+        CM::WriteStream{1000, values}, CM::CallOthers{1, "RPC_SyncTimer", {19.75f}}, CM::MoreRooms{},
+        CM::RedeemTicket{3, std::string(ProtocolLimits::kMaxTicketBytes, 'f')}};
     ASSERT_EQ(all.size(), std::variant_size_v<CM::Body>);
     for (const CM::Body& body : all) expectRoundTrip(CM{body});
 }
@@ -72,7 +73,8 @@ TEST(MessageCodec, EveryServerMessageSurvivesTheWire)
         SM::PlayerEntered{{3, "C"}}, SM::PlayerLeft{3, 1}, SM::PlayerRenamed{{2, "B2"}}, SM::LeftRoom{}, SM::RoomClosed{},
         SM::SceneChanged{"GameOver"}, SM::ObjectCreated{1000, 2, "Player", Vector3{}, Rotation{}, 0, {std::int32_t{5}}},
         SM::ObjectRemoved{1000}, SM::StreamUpdate{1001, {std::int32_t{1}, std::string("null"), 12.f}},
-        SM::RemoteCall{1, 1, "RPC_SyncTimer", {7.f}}, SM::RoomPage{rooms, true, true}};
+        SM::RemoteCall{1, 1, "RPC_SyncTimer", {7.f}}, SM::RoomPage{rooms, true, true},
+        SM::Redirect{SM::Request::JoinRandomRoom, "wss://" + std::string(ProtocolLimits::kMaxUrlBytes - 7, 'h') + "/", "0123abcd"}};
     ASSERT_EQ(all.size(), std::variant_size_v<SM::Body>);
     for (const SM::Body& body : all) expectRoundTrip(SM{body});
 }
@@ -114,6 +116,7 @@ TEST(MessageCodec, EveryMessageKeepsItsBytes)
         {CM::WriteStream{1000, values}, "930ccd03e894d2fffeee90cd012cca40200000a46e756c6c"},
         {CM::CallOthers{-5, "RPC_SyncTimer", {19.75f}}, "940dfbad5250435f53796e6354696d657291ca419e0000"},
         {CM::MoreRooms{}, "910e"},
+        {CM::RedeemTicket{2, "ab12"}, "930f02a461623132"},
     };
     const std::vector<WireCase<SM::Body>> server = {
         {SM::Welcome{1, "eu"}, "936501a26575"},
@@ -137,6 +140,7 @@ TEST(MessageCodec, EveryMessageKeepsItsBytes)
         {SM::StreamUpdate{1001, values}, "9374cd03e994d2fffeee90cd012cca40200000a46e756c6c"},
         {SM::RemoteCall{1, 1, "RPC_SyncTimer", {7.f}}, "95750101ad5250435f53796e6354696d657291ca40e00000"},
         {SM::RoomPage{{{"Room1", true, true, 1, 2, false}}, true, false}, "94769196a5526f6f6d31c3c30102c2c3c2"},
+        {SM::Redirect{SM::Request::JoinRoom, "ws://h:1/", "t1"}, "947702a977733a2f2f683a312fa27431"},
     };
     ASSERT_EQ(client.size(), std::variant_size_v<CM::Body>);
     ASSERT_EQ(server.size(), std::variant_size_v<SM::Body>);

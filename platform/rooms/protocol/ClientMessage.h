@@ -29,6 +29,7 @@ struct ClientMessage {
         WriteStream = 12,
         CallOthers = 13,
         MoreRooms = 14,
+        RedeemTicket = 15,
     };
 
     struct Hello {
@@ -96,9 +97,15 @@ struct ClientMessage {
     struct MoreRooms {
         static constexpr Op kOp = Op::MoreRooms;
     };
+    // Sent to the server a redirect named, right after the hello: completes the join there.
+    struct RedeemTicket {
+        static constexpr Op kOp = Op::RedeemTicket;
+        std::uint32_t request;  // the request being completed: 2 join-room, 3 join-random-room
+        std::string ticket;
+    };
 
     using Body = std::variant<Hello, SetNickName, JoinLobby, LeaveLobby, CreateRoom, JoinRoom, JoinRandomRoom, LeaveRoom,
-                              CloseRoom, LoadScene, CreateObject, WriteStream, CallOthers, MoreRooms>;
+                              CloseRoom, LoadScene, CreateObject, WriteStream, CallOthers, MoreRooms, RedeemTicket>;
     Body body;
 
     ClientMessage() = default;

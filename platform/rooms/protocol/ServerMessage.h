@@ -35,6 +35,7 @@ struct ServerMessage {
         StreamUpdate = 116,
         RemoteCall = 117,
         RoomPage = 118,
+        Redirect = 119,
     };
     // Which request a RequestFailed answers.
     enum class Request : std::uint8_t { CreateRoom = 1, JoinRoom = 2, JoinRandomRoom = 3 };
@@ -137,10 +138,18 @@ struct ServerMessage {
         bool first;  // the list starts again: forget the rooms held so far
         bool more;   // more rooms follow the last of this page: ask with more-rooms
     };
+    // The room asked for lives on another node of the service: connect there, say hello and
+    // redeem the ticket to complete the request.
+    struct Redirect {
+        static constexpr Op kOp = Op::Redirect;
+        Request request;     // join-room or join-random-room
+        std::string url;     // ws:// or wss:// address of that node
+        std::string ticket;  // single use, valid for a few seconds
+    };
 
     using Body = std::variant<Welcome, Error, LobbyJoined, LobbyLeft, RoomList, JoinedRoom, RequestFailed, PlayerEntered,
                               PlayerLeft, PlayerRenamed, LeftRoom, RoomClosed, SceneChanged, ObjectCreated, ObjectRemoved,
-                              StreamUpdate, RemoteCall, RoomPage>;
+                              StreamUpdate, RemoteCall, RoomPage, Redirect>;
     Body body;
 
     ServerMessage() = default;

@@ -10,9 +10,14 @@ TestClient::TestClient(const std::string& nickName) : rooms(log)
 
 bool TestClient::connect(const TestServer& server, const std::string& gameVersion, const std::string& region)
 {
+    return connectTo(server.url(), gameVersion, region);
+}
+
+bool TestClient::connectTo(const std::string& url, const std::string& gameVersion, const std::string& region)
+{
     rooms.setGameVersion(gameVersion);
     RoomServiceConfig config;
-    config.url = server.url();
+    config.url = url;
     config.region = region;
     const std::size_t mark = events.events.size();
     if (!rooms.connect(config)) return false;

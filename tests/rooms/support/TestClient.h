@@ -12,6 +12,8 @@ public:
 
     // Connects with the given game version and waits for the connected-to-master event.
     bool connect(const TestServer& server, const std::string& gameVersion = "1", const std::string& region = "");
+    // The same for a server at url.
+    bool connectTo(const std::string& url, const std::string& gameVersion = "1", const std::string& region = "");
     // Asks for the room and waits until this client is in it (or the request failed).
     bool create(const std::string& name, RoomOptions options = RoomOptions{});
     bool join(const std::string& name);

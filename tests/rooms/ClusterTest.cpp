@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
 #include "support/ClusterProcesses.h"
 #include "support/Polling.h"
+#include "support/RawSocket.h"
 #include "support/TestClient.h"
+#include "support/TestServer.h"
 
 namespace {
 
@@ -21,9 +24,12 @@ protected:
 
     void SetUp() override
     {
-        if (RedisProcess::binary().empty())
+        if (RedisProcess::binary().empty()) {
+            // CI installs it and says so: there a missing server is a failure, not a skip.
+            ASSERT_EQ(std::getenv("TAVO_REQUIRE_REDIS"), nullptr) << "redis-server is not installed";
             GTEST_SKIP() << "redis-server is not installed (bash scripts/install-deps.sh installs it); "
                             "the multi-node tests need it";
+        }
         ASSERT_TRUE(redis.start()) << redis.error();
         for (int i = 0; i < 3; ++i) {
             nodes.push_back(std::make_unique<RoomsNode>(redis.url()));
@@ -266,6 +272,67 @@ TEST_F(Cluster, WithoutRedisLocalRoomsGoOnAndCrossNodeJoinsResumeWhenItIsBack)
     EXPECT_TRUE(joinSoon(cara, "home", 10s)) << nodes[2]->log();
     ASSERT_TRUE(pollUntil({&ann.rooms, &cara.rooms}, [&] { return ann.rooms.currentRoom().playerCount() == 3; }));
     EXPECT_EQ(ann.events.find("lost:"), "");
+}
+
+template <class T>
+const T* last(const RawSocket& socket)
+{
+    for (auto it = socket.received.rbegin(); it != socket.received.rend(); ++it)
+        if (const auto* m = std::get_if<T>(&it->body)) return m;
+    return nullptr;
+}
+
+// What a ticket's redemption answers: 0 for joined-room, else the request-failed code.
+int redeemAt(unsigned short port, const std::string& ticket)
+{
+    RawSocket s(port);
+    if (!s.hello()) return -1;
+    s.send(ClientMessage{ClientMessage::RedeemTicket{2, ticket}});
+    if (!s.waitForAny({ServerMessage::Op::JoinedRoom, ServerMessage::Op::RequestFailed})) return -1;
+    if (last<ServerMessage::JoinedRoom>(s)) return 0;
+    return static_cast<int>(last<ServerMessage::RequestFailed>(s)->code);
+}
+
+TEST_F(Cluster, ATicketLetsInOnceAndOnlyAtTheNodeItNames)
+{
+    TestClient ann("Ann");
+    ASSERT_TRUE(ann.connectTo(url(0)));
+    ASSERT_TRUE(ann.create("ticketed", RoomOptions{true, true, 8}));
+    RawSocket asker(nodes[1]->port());
+    ASSERT_TRUE(asker.hello());
+    asker.send(ClientMessage{ClientMessage::JoinRoom{"ticketed"}});
+    ASSERT_TRUE(asker.waitFor(ServerMessage::Op::Redirect));
+    const auto* redirect = last<ServerMessage::Redirect>(asker);
+    EXPECT_EQ(redirect->url, url(0));
+    EXPECT_EQ(redirect->request, ServerMessage::Request::JoinRoom);
+    const std::string ticket = redirect->ticket;
+
+    const int refused = static_cast<int>(ReturnCode::TicketRefused);
+    EXPECT_EQ(redeemAt(nodes[2]->port(), ticket), refused);
+    EXPECT_EQ(redeemAt(nodes[0]->port(), ticket), 0);
+    EXPECT_EQ(redeemAt(nodes[0]->port(), ticket), refused);  // used up
+    EXPECT_EQ(redeemAt(nodes[0]->port(), "0123456789abcdef0123456789abcdef"), refused);
+    EXPECT_EQ(redeemAt(nodes[0]->port(), "../../etc"), refused);
+}
+
+TEST(SingleNode, RefusesTickets)
+{
+    TestServer server;
+    EXPECT_EQ(redeemAt(server.port(), "0123456789abcdef"), static_cast<int>(ReturnCode::TicketRefused));
+}
+
+TEST_F(Cluster, TheLoadGeneratorSpreadOverThreeNodesLosesNothing)
+{
+    // Room N is made on node N and joined from node N+1: every joiner follows a redirect.
+    std::string output;
+    const int code = runProgram(TAVO_ROOMS_LOAD_BINARY,
+                                {"--url", url(0), "--url", url(1), "--url", url(2), "--rooms", "60", "--seconds", "2",
+                                 "--threads", "2"},
+                                output);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("rooms=60 connections=120 "), std::string::npos) << output;
+    EXPECT_NE(output.find(" lost=0 reordered=0 "), std::string::npos) << output;
+    EXPECT_EQ(output.find("updates=0 "), std::string::npos) << output;
 }
 
 }  // namespace

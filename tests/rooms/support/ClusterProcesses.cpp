@@ -79,6 +79,18 @@ unsigned short freeLoopbackPort()
     return ntohs(a.sin_port);
 }
 
+int runProgram(const std::string& program, const std::vector<std::string>& args, std::string& output)
+{
+    TempDir dir;
+    const std::string logFile = (dir / "output.log").string();
+    pid_t pid = spawn(program, args, logFile);
+    if (pid < 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    output = TempDir::readFile(logFile);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // ---- redis-server ----
 
 RedisProcess::RedisProcess() : m_port(freeLoopbackPort()) {}

@@ -10,6 +10,10 @@
 // A free TCP port on 127.0.0.1 (bound, read and released).
 unsigned short freeLoopbackPort();
 
+// Runs program to its end; its exit code (-1 when it could not run or was killed), with what
+// it wrote to stdout and stderr in output.
+int runProgram(const std::string& program, const std::vector<std::string>& args, std::string& output);
+
 // A throw-away redis-server: its own port, no persistence, its files in a temporary folder.
 // stop() and start() again keep the port, as a restarted Redis would.
 class RedisProcess {

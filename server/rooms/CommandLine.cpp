@@ -100,6 +100,8 @@ std::string CommandLine::helpText()
            "  --shutdown-grace SECONDS          on SIGTERM, how long goodbyes may take (default 2)\n"
 "  --redis URL            share one directory with other nodes: redis://[:PASSWORD@]HOST[:PORT][/DB]\n"
            "                         (default: none, this node is the whole service)\n"
+           "  --redis-password-file FILE        the Redis password, on the first line of FILE (not on\n"
+           "                         the command line, where every user of the machine sees it)\n"
            "  --public-url URL       where clients reach this node, sent with redirects to its rooms\n"
            "                         (default ws://LISTEN-HOST:PORT/, wss:// with TLS; needed with\n"
            "                         --redis when listening on 0.0.0.0)\n"
@@ -160,6 +162,8 @@ CommandLine::Outcome CommandLine::parse(const std::vector<std::string>& args, Se
                 return Outcome::Error;
             }
             config.redisUrl = v;
+        } else if (a == "--redis-password-file") {
+            config.redisPasswordFile = v;
         } else if (a == "--public-url") {
             if ((v.rfind("ws://", 0) != 0 && v.rfind("wss://", 0) != 0) || v.size() > 256) {
                 error = "--public-url wants a ws:// or wss:// address of at most 256 bytes";
@@ -189,6 +193,10 @@ CommandLine::Outcome CommandLine::parse(const std::vector<std::string>& args, Se
             error = "unknown option: " + a;
             return Outcome::Error;
         }
+    }
+    if (!config.redisPasswordFile.empty() && config.redisUrl.empty()) {
+        error = "--redis-password-file goes with --redis";
+        return Outcome::Error;
     }
     if (config.tlsCertFile.empty() != config.tlsKeyFile.empty()) {
         error = "--tls-cert and --tls-key go together";

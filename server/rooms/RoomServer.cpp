@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <fstream>
 #include <boost/asio/post.hpp>
 #include <sstream>
 #include <vector>
@@ -65,6 +66,16 @@ bool RoomServer::openDirectory(std::string& error)
     if (!RedisUrl::parse(m_config.redisUrl, settings.redis)) {
         error = "--redis wants redis://[:PASSWORD@]HOST[:PORT][/DB]";
         return false;
+    }
+    if (!m_config.redisPasswordFile.empty()) {
+        std::ifstream in(m_config.redisPasswordFile);
+        std::string password;
+        if (!in || !std::getline(in, password) || password.empty()) {
+            error = "cannot read a password from the first line of " + m_config.redisPasswordFile;
+            return false;
+        }
+        if (!password.empty() && password.back() == '\r') password.pop_back();
+        settings.redis.password = password;
     }
     settings.publicUrl = m_config.publicUrl;
     if (settings.publicUrl.empty()) {
@@ -148,6 +159,8 @@ std::string RoomServer::metricsText() const
             << "\ntavo_rooms_" << name << ' ' << value << '\n';
     };
     metric("gauge", "rooms", "Rooms that exist now.", m_host.roomCount());
+    if (m_directory)
+        metric("gauge", "directory_up", "1 while the shared directory in Redis is reachable.", m_directory->up() ? 1 : 0);
     metric("gauge", "connections", "Open connections, those being refused included.", m_sessions.size());
     metric("gauge", "connections_handshaking", "Connections not yet welcomed.", m_handshaking);
     metric("gauge", "players", "Upgraded connections the room logic knows.", m_host.playerCount());

@@ -22,20 +22,22 @@ local now = tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
 local live = redis.call('ZRANGEBYSCORE', p .. 'nodes', now, '+inf')
 )";
 
-// ARGV[3] url, [4] rooms, [5] players, [6] ttl ms, [7..] versions with rooms here.
+// ARGV[3] url, [4] rooms, [5] players, [6] ttl ms, [7..] versions with rooms here. 0 when the
+// node's entries had gone (expired while its heartbeats could not get through).
 constexpr const char* kBeat = R"(
 local ttl = tonumber(ARGV[6])
 redis.call('ZREMRANGEBYSCORE', p .. 'nodes', '-inf', now - 1)
 redis.call('ZADD', p .. 'nodes', now + ttl, self)
 redis.call('PEXPIRE', p .. 'nodes', ttl * 2)
 local node = p .. 'node:' .. self
+local known = redis.call('EXISTS', node)
 redis.call('HSET', node, 'url', ARGV[3], 'rooms', ARGV[4], 'players', ARGV[5])
 redis.call('PEXPIRE', node, ttl)
 for i = 7, #ARGV do
   redis.call('PEXPIRE', p .. 'rooms:' .. self .. ':' .. ARGV[i], ttl)
   redis.call('PEXPIRE', p .. 'joinable:' .. self .. ':' .. ARGV[i], ttl)
 end
-return #live
+return known
 )";
 
 // ARGV[3] version, [4] name, [5] entry, [6] ttl ms. 1 when the name was free and is now ours.
@@ -241,8 +243,13 @@ void ClusterDirectory::beat()
 {
     if (!m_up) return;
     m_link.submit({heartbeatCommand()}, guarded([this](bool ok, const std::vector<Reply>& replies) {
-        if (ok && !replies.empty() && replies[0].type == Reply::Type::Error)
+        if (!ok || replies.empty()) return;
+        if (replies[0].type == Reply::Type::Error) {
             m_log.error("directory: heartbeat refused: " + replies[0].text);
+        } else if (replies[0].integer == 0 && m_up && !m_stopped) {
+            m_log.error("directory: this node's entries had expired; publishing them again");
+            republish();
+        }
     }));
 }
 

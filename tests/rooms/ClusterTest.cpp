@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/TempDir.h"
 #include "support/ClusterProcesses.h"
 #include "support/Polling.h"
 #include "support/RawSocket.h"
@@ -313,6 +314,33 @@ TEST_F(Cluster, ATicketLetsInOnceAndOnlyAtTheNodeItNames)
     EXPECT_EQ(redeemAt(nodes[0]->port(), ticket), refused);  // used up
     EXPECT_EQ(redeemAt(nodes[0]->port(), "0123456789abcdef0123456789abcdef"), refused);
     EXPECT_EQ(redeemAt(nodes[0]->port(), "../../etc"), refused);
+}
+
+// A Redis with a password: a node that reads it from its file is in the directory; one with a
+// wrong password stays out and serves its own players all the same.
+TEST(ClusterWithPassword, TheNodeReadsItFromAFile)
+{
+    if (RedisProcess::binary().empty()) GTEST_SKIP() << "redis-server is not installed";
+    RedisProcess redis("correct-horse");
+    ASSERT_TRUE(redis.start()) << redis.error();
+    TempDir dir;
+    TempDir::writeFile(dir / "right", "correct-horse\n");
+    TempDir::writeFile(dir / "wrong", "battery-staple\n");
+    RoomsNode good(redis.url(), 3, {"--redis-password-file", (dir / "right").string()});
+    RoomsNode bad(redis.url(), 3, {"--redis-password-file", (dir / "wrong").string()});
+    ASSERT_TRUE(good.start());
+    ASSERT_TRUE(bad.start());
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (redis.query({"ZCARD", "tavo:nodes"}) != std::vector<std::string>{"1"} && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(redis.query({"ZCARD", "tavo:nodes"}), std::vector<std::string>{"1"}) << good.log();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(redis.query({"ZCARD", "tavo:nodes"}), std::vector<std::string>{"1"});
+    EXPECT_EQ(bad.log().find("battery-staple"), std::string::npos);
+    EXPECT_NE(bad.log().find("refused the credentials"), std::string::npos) << bad.log();
+    TestClient ann("Ann");
+    ASSERT_TRUE(ann.connectTo(bad.url()));
+    EXPECT_TRUE(ann.create("still-here", RoomOptions{true, true, 2}));
 }
 
 TEST(SingleNode, RefusesTickets)

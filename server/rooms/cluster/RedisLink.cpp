@@ -4,6 +4,7 @@
 #include <sys/time.h>
 
 #include <boost/asio/post.hpp>
+#include <cstring>
 
 namespace {
 constexpr timeval kConnectTimeout{1, 0};
@@ -97,19 +98,18 @@ bool RedisLink::connect()
         return false;
     }
     redisSetTimeout(c, kCommandTimeout);
-    auto check = [c](redisReply* r) {
+    auto check = [](redisReply* r) {
         const bool ok = r && r->type != REDIS_REPLY_ERROR;
         if (r) freeReplyObject(r);
         return ok;
     };
     if (!m_url.password.empty()) {
-        const char* argv[3];
-        std::size_t len[3];
-        int argc = 0;
-        argv[argc] = "AUTH", len[argc++] = 4;
-        if (!m_url.user.empty()) argv[argc] = m_url.user.c_str(), len[argc++] = m_url.user.size();
-        argv[argc] = m_url.password.c_str(), len[argc++] = m_url.password.size();
-        if (!check(static_cast<redisReply*>(redisCommandArgv(c, argc, argv, len)))) {
+        std::vector<const char*> argv{"AUTH"};
+        if (!m_url.user.empty()) argv.push_back(m_url.user.c_str());
+        argv.push_back(m_url.password.c_str());
+        std::vector<std::size_t> lengths;
+        for (const char* part : argv) lengths.push_back(std::strlen(part));
+        if (!check(static_cast<redisReply*>(redisCommandArgv(c, static_cast<int>(argv.size()), argv.data(), lengths.data())))) {
             m_log.error("directory: Redis refused the credentials");
             redisFree(c);
             return false;

@@ -93,7 +93,7 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
 
 // ---- redis-server ----
 
-RedisProcess::RedisProcess() : m_port(freeLoopbackPort()) {}
+RedisProcess::RedisProcess(std::string password) : m_password(std::move(password)), m_port(freeLoopbackPort()) {}
 
 RedisProcess::~RedisProcess()
 {
@@ -115,10 +115,14 @@ bool RedisProcess::start()
         m_error = "redis-server is not installed";
         return false;
     }
-    m_pid = spawn(program,
-                  {"--bind", "127.0.0.1", "--port", std::to_string(m_port), "--save", "", "--appendonly", "no", "--dir",
-                   m_dir.path().string(), "--daemonize", "no", "--protected-mode", "yes", "--loglevel", "warning"},
-                  (m_dir / "redis.log").string());
+    std::vector<std::string> args{"--bind", "127.0.0.1", "--port", std::to_string(m_port), "--save", "", "--appendonly",
+                                  "no", "--dir", m_dir.path().string(), "--daemonize", "no", "--protected-mode", "yes",
+                                  "--loglevel", "warning"};
+    if (!m_password.empty()) {
+        args.push_back("--requirepass");
+        args.push_back(m_password);
+    }
+    m_pid = spawn(program, args, (m_dir / "redis.log").string());
     if (m_pid < 0) {
         m_error = "cannot start redis-server";
         return false;
@@ -144,6 +148,10 @@ std::vector<std::string> RedisProcess::query(const std::vector<std::string>& com
     if (!c || c->err) {
         if (c) redisFree(c);
         return out;
+    }
+    if (!m_password.empty()) {
+        auto* auth = static_cast<redisReply*>(redisCommand(c, "AUTH %s", m_password.c_str()));
+        if (auth) freeReplyObject(auth);
     }
     std::vector<const char*> argv;
     std::vector<std::size_t> lengths;
@@ -171,7 +179,10 @@ std::vector<std::string> RedisProcess::query(const std::vector<std::string>& com
 
 // ---- tavo-rooms ----
 
-RoomsNode::RoomsNode(std::string redisUrl, int nodeTtlSeconds) : m_redisUrl(std::move(redisUrl)), m_nodeTtl(nodeTtlSeconds) {}
+RoomsNode::RoomsNode(std::string redisUrl, int nodeTtlSeconds, std::vector<std::string> moreArgs)
+    : m_redisUrl(std::move(redisUrl)), m_nodeTtl(nodeTtlSeconds), m_moreArgs(std::move(moreArgs))
+{
+}
 
 RoomsNode::~RoomsNode()
 {
@@ -181,10 +192,10 @@ RoomsNode::~RoomsNode()
 bool RoomsNode::start()
 {
     m_port = freeLoopbackPort();
-    m_pid = spawn(TAVO_ROOMS_BINARY,
-                  {"--listen", "127.0.0.1:" + std::to_string(m_port), "--redis", m_redisUrl, "--region", "test",
-                   "--node-ttl", std::to_string(m_nodeTtl), "--log-level", "info"},
-                  (m_dir / "rooms.log").string());
+    std::vector<std::string> args{"--listen", "127.0.0.1:" + std::to_string(m_port), "--redis", m_redisUrl, "--region",
+                                  "test", "--node-ttl", std::to_string(m_nodeTtl), "--log-level", "info"};
+    args.insert(args.end(), m_moreArgs.begin(), m_moreArgs.end());
+    m_pid = spawn(TAVO_ROOMS_BINARY, args, (m_dir / "rooms.log").string());
     if (m_pid < 0) return false;
     return waitUntil([this] { return accepts(m_port); }, std::chrono::seconds(10));
 }

@@ -18,7 +18,8 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
 // stop() and start() again keep the port, as a restarted Redis would.
 class RedisProcess {
 public:
-    RedisProcess();
+    // With a password, clients must give it (AUTH) before anything else.
+    explicit RedisProcess(std::string password = "");
     ~RedisProcess();
     RedisProcess(const RedisProcess&) = delete;
     RedisProcess& operator=(const RedisProcess&) = delete;
@@ -39,6 +40,7 @@ public:
 
 private:
     TempDir m_dir;
+    std::string m_password;
     unsigned short m_port;
     pid_t m_pid = -1;
     std::string m_error;
@@ -47,7 +49,7 @@ private:
 // A tavo-rooms node started from the built program, sharing the directory at redisUrl.
 class RoomsNode {
 public:
-    RoomsNode(std::string redisUrl, int nodeTtlSeconds = 3);
+    RoomsNode(std::string redisUrl, int nodeTtlSeconds = 3, std::vector<std::string> moreArgs = {});
     ~RoomsNode();
     RoomsNode(const RoomsNode&) = delete;
     RoomsNode& operator=(const RoomsNode&) = delete;
@@ -69,6 +71,7 @@ private:
 
     std::string m_redisUrl;
     int m_nodeTtl;
+    std::vector<std::string> m_moreArgs;
     TempDir m_dir;
     unsigned short m_port = 0;
     pid_t m_pid = -1;

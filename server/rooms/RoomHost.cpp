@@ -241,6 +241,7 @@ void RoomHost::handle(ServerPlayer& p, const M::JoinLobby&)
         return;
     }
     p.space->addToLobby(p);
+    if (m_directory) m_directory->watchLobby(p.space->gameVersion(), true);  // other nodes' rooms follow
     p.peer->send(frame(SM::LobbyJoined{}));
     p.peer->send(frame(p.space->feed().firstPage(p.lobby)));
 }

@@ -151,7 +151,11 @@ bool isToken(const std::string& text)
 
 ClusterDirectory::ClusterDirectory(ClusterSettings settings, boost::asio::io_context& io, const ServerLog& log)
     : m_settings(std::move(settings)), m_log(log), m_io(io),
-      m_link(m_settings.redis, io, log, [this](bool up) { linkChanged(up); }), m_beatTimer(io), m_flushTimer(io),
+      m_link(m_settings.redis, io, log,
+             [this, alive = std::weak_ptr<bool>(m_alive)](bool up) {
+                 if (const auto token = alive.lock(); token && *token) linkChanged(up);
+             }),
+      m_beatTimer(io), m_flushTimer(io),
       m_lobbyTimer(io)
 {
     if (m_settings.nodeId.empty()) m_settings.nodeId = randomToken().substr(0, 16);

@@ -88,11 +88,11 @@ private:
     ClusterSettings m_settings;
     const ServerLog& m_log;
     boost::asio::io_context& m_io;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);  // before m_link: its callback holds it
     RedisLink m_link;
     boost::asio::steady_timer m_beatTimer;
     boost::asio::steady_timer m_flushTimer;
     boost::asio::steady_timer m_lobbyTimer;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_up = false;
     bool m_started = false;
     bool m_stopped = false;

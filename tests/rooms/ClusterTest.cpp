@@ -131,7 +131,11 @@ TEST_F(Cluster, TwoPlayersRacingForTheLastSeatNeverMakeThree)
     ASSERT_TRUE(bob.connectTo(url(1)));
     ASSERT_TRUE(cara.connectTo(url(2)));
     ASSERT_TRUE(ann.create("one-seat", RoomOptions{true, true, 2}));
-    std::this_thread::sleep_for(300ms);  // the directory has the room
+    // Once the directory offers the room to random joins, both ask at the same moment.
+    ASSERT_TRUE(eventually([&] {
+        const std::string id = idOf(0);
+        return !id.empty() && !redis.query({"SMEMBERS", "tavo:joinable:" + id + ":1"}).empty();
+    }));
     ASSERT_TRUE(bob.rooms.joinRandomRoom());
     ASSERT_TRUE(cara.rooms.joinRandomRoom());
     ASSERT_TRUE(pollUntil({&ann.rooms, &bob.rooms, &cara.rooms}, [&] {

@@ -366,21 +366,24 @@ void RoomHost::handle(ServerPlayer& p, const M::JoinRoom& m)
         return failRequest(p, kRequest, ReturnCode::TooManyGuesses,
                            "too many room codes that found no room; try again in " + seconds(retry));
     }
-    if (p.space->findRoom(m.name) || !m_directory) return finishJoinByName(p, m.name, true);
+    if (p.space->findRoom(m.name) || !m_directory) return finishJoinByName(p, m.name, false);
     m_directory->findByName(p.space->gameVersion(), m.name,
                             later(p, [this, name = m.name](ServerPlayer& player, RoomDirectory::Route route) {
                                 if (route.kind == RoomDirectory::Route::Kind::Elsewhere)
                                     return redirect(player, SM::Request::JoinRoom, route);
-                                finishJoinByName(player, name, true);
+                                finishJoinByName(player, name, false);
                             }));
 }
 
-// The join by name on this node; counted: a miss counts as a guess (a ticket's join does not).
-void RoomHost::finishJoinByName(ServerPlayer& p, const std::string& name, bool counted)
+// The join by name on this node. A full or closed private room is a failed guess either way;
+// a room that is gone is one only for a name the player typed (a ticket's room may have just
+// closed).
+void RoomHost::finishJoinByName(ServerPlayer& p, const std::string& name, bool fromTicket)
 {
     constexpr auto kRequest = SM::Request::JoinRoom;
     Room* room = p.space->findRoom(name);
-    if (counted && (!room || (!room->visible() && (!room->open() || room->isFull())))) guessFailed(p, Clock::now());
+    const bool privateRefusal = room && !room->visible() && (!room->open() || room->isFull());
+    if ((!room && !fromTicket) || privateRefusal) guessFailed(p, Clock::now());
     if (!room) return failRequest(p, kRequest, ReturnCode::RoomNotFound, "no room with that name");
     if (!room->open()) return failRequest(p, kRequest, ReturnCode::RoomClosed, "the room is closed");
     if (room->isFull()) return failRequest(p, kRequest, ReturnCode::RoomFull, "the room is full");
@@ -424,7 +427,7 @@ void RoomHost::joinFromTicket(ServerPlayer& p, SM::Request request, std::optiona
 {
     if (!ticket || ticket->request != request || ticket->gameVersion != p.space->gameVersion())
         return failRequest(p, request, ReturnCode::TicketRefused, "the ticket is unknown, used or expired");
-    if (request == SM::Request::JoinRoom) return finishJoinByName(p, ticket->room, false);
+    if (request == SM::Request::JoinRoom) return finishJoinByName(p, ticket->room, true);
     Room* room = p.space->findRoom(ticket->room);
     if (room && room->joinable()) return enterRoom(p, *room);
     if (ticket->hops >= kMaxRandomHops) return finishJoinRandom(p, {});

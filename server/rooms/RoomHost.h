@@ -78,7 +78,7 @@ private:
     auto later(ServerPlayer& p, F f);
     void resume(std::uint64_t serial);
     void createRoom(ServerPlayer& p, const M::CreateRoom& m, bool claimed);
-    void finishJoinByName(ServerPlayer& p, const std::string& name, bool counted);
+    void finishJoinByName(ServerPlayer& p, const std::string& name, bool fromTicket);
     void finishJoinRandom(ServerPlayer& p, RoomDirectory::Route route);
     void joinFromTicket(ServerPlayer& p, ServerMessage::Request request, std::optional<RoomDirectory::Ticket> ticket);
     void redirect(ServerPlayer& p, ServerMessage::Request request, const RoomDirectory::Route& route);

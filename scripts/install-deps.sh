@@ -9,6 +9,7 @@ packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libssl-dev libboost-dev libboost-system-dev libmsgpack-cxx-dev
   libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql
+  libhiredis-dev redis-server
   clang libclang-rt-dev
   fonts-dejavu-core
 )

@@ -34,4 +34,5 @@ enum class ReturnCode : std::int32_t {
     NoWelcome = 27,           // client side: the server did not welcome the client in time
     NotInLobby = 28,          // more-rooms outside the lobby
     RejoinRefused = 29,       // rejoin-room found no place kept for this client: room gone, wait over or wrong secret
+    TicketRefused = 30,       // a redirect's ticket is unknown, used or expired, or the redirect led nowhere
 };

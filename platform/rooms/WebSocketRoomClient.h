@@ -60,6 +60,8 @@ public:
 
     // Lobby entries kept at most; further rooms are not held until others go.
     static constexpr std::size_t kMaxLobbyRooms = 2000;
+    // Redirects one room request may follow.
+    static constexpr int kMaxRedirects = 3;
     // How long one poll() may spend on messages that arrived; the rest waits for the next frame.
     static constexpr double kPollBudgetSeconds = 0.004;
 
@@ -134,6 +136,7 @@ private:
     bool on(const ServerMessage::PlayerInactive& m);
     bool on(const ServerMessage::PlayerReturned& m);
     bool on(const ServerMessage::StreamPosition& m);
+    bool on(const ServerMessage::Redirect& m);
     bool validRoomEntries(const std::vector<RoomListEntry>& rooms) const;
     void mergeLobbyEntry(const RoomListEntry& entry);
     void clearLobby();
@@ -158,6 +161,26 @@ private:
     void removeObject(std::int32_t id, bool announce);
     void writeStreams();
 
+    // Following a redirect: the room asked for lives on another node. A second connection
+    // goes there beside the current one, says hello and redeems the ticket; once that node
+    // lets this client into the room its connection becomes the session's and the old one
+    // closes. If it fails, the request fails and the client stays where it was. The game sees
+    // the same events as for a join on one server.
+    struct Redirect {
+        std::unique_ptr<ClientConnection> connection;
+        JoinKind kind = JoinKind::None;
+        double startedAt = 0;  // steady seconds
+        int hops = 0;
+        bool welcomed = false;
+        ServiceUrl target;  // becomes the client's address once the room's node lets it in
+    };
+    void startRedirect(JoinKind kind, const std::string& url, const std::string& ticket, int hops);
+    void pumpRedirect();
+    bool handleRedirected(const ServerMessage& message);
+    void adoptRedirect();
+    void abandonRedirect(const std::string& reason);
+    void dropRedirect();
+
     ViewEntry* liveView(std::int32_t viewId);
     void deliver(std::int32_t viewId, PendingItem item);
     void drainPending(std::int32_t viewId);
@@ -173,7 +196,7 @@ private:
     int m_rate = 10;
     double m_nextWrite = 0;
 
-    ServiceUrl m_url;             // where the last connect went; a rejoin goes there again
+    ServiceUrl m_url;             // the node of the current connection; a rejoin goes there again
     std::string m_connectVersion;
     RoomServiceConfig m_config;
 
@@ -197,6 +220,7 @@ private:
     std::uint64_t m_session = 0;  // grows with every connect and disconnect
 
     double m_welcomeTimeout = 10;
+    std::optional<Redirect> m_redirect;
     std::optional<double> m_upgradedAt;  // steady seconds when the WebSocket opened, until the welcome
 
     bool m_inLobby = false;

@@ -24,7 +24,7 @@ const std::string kPadding(36, 'p');
 LoadClient::LoadClient(asio::io_context& io, const ServiceUrl& url, LoadShared& shared, std::string roomName, bool creates,
                        double rate, std::string source)
     : m_io(io), m_url(url), m_shared(shared), m_roomName(std::move(roomName)), m_creates(creates), m_source(std::move(source)),
-      m_period(static_cast<std::int64_t>(1e9 / rate)), m_ws(io), m_timer(io)
+      m_period(static_cast<std::int64_t>(1e9 / rate)), m_ws(std::make_unique<Ws>(io)), m_timer(io)
 {
 }
 
@@ -34,34 +34,60 @@ void LoadClient::fail(const std::string& why)
     failure = why;
     ++m_shared.failed;
     beast::error_code ignored;
-    beast::get_lowest_layer(m_ws).socket().close(ignored);
+    beast::get_lowest_layer(*m_ws).socket().close(ignored);
     m_timer.cancel();
 }
 
 void LoadClient::start()
 {
-    asio::post(m_io, [this] {
-        tcp::resolver resolver(m_io);
-        beast::error_code ec;
-        auto endpoints = resolver.resolve(m_url.host, m_url.port, ec);
-        if (ec || endpoints.empty()) return fail("cannot resolve " + m_url.host);
-        tcp::socket& socket = beast::get_lowest_layer(m_ws).socket();
-        socket.open(tcp::v4(), ec);
-        if (!ec && !m_source.empty()) socket.bind(tcp::endpoint(asio::ip::make_address(m_source), 0), ec);
-        if (ec) return fail("cannot bind " + m_source + ": " + ec.message());
-        beast::get_lowest_layer(m_ws).async_connect(*endpoints.begin(), [this](beast::error_code e) {
-            if (e) return fail("connect: " + e.message());
-            beast::get_lowest_layer(m_ws).socket().set_option(tcp::no_delay(true), e);
-            m_ws.binary(true);
-            m_ws.read_message_max(ProtocolLimits::kMaxServerMessageBytes);
-            m_ws.async_handshake(m_url.hostHeader(), m_url.path, [this](beast::error_code h) {
-                if (h) return fail("handshake: " + h.message());
-                ++m_shared.connected;
-                send(MessageCodec::encode(CM{CM::Hello{ProtocolLimits::kProtocolVersion, "load", "load", ""}}));
-                read();
-            });
+    asio::post(m_io, [this] { connect(); });
+}
+
+void LoadClient::connect()
+{
+    tcp::resolver resolver(m_io);
+    beast::error_code ec;
+    auto endpoints = resolver.resolve(m_url.host, m_url.port, ec);
+    if (ec || endpoints.empty()) return fail("cannot resolve " + m_url.host);
+    tcp::socket& socket = beast::get_lowest_layer(*m_ws).socket();
+    socket.open(tcp::v4(), ec);
+    if (!ec && !m_source.empty()) socket.bind(tcp::endpoint(asio::ip::make_address(m_source), 0), ec);
+    if (ec) return fail("cannot bind " + m_source + ": " + ec.message());
+    const std::uint32_t generation = m_generation;
+    beast::get_lowest_layer(*m_ws).async_connect(*endpoints.begin(), [this, generation](beast::error_code e) {
+        if (generation != m_generation) return;
+        if (e) return fail("connect: " + e.message());
+        beast::get_lowest_layer(*m_ws).socket().set_option(tcp::no_delay(true), e);
+        m_ws->binary(true);
+        m_ws->read_message_max(ProtocolLimits::kMaxServerMessageBytes);
+        m_ws->async_handshake(m_url.hostHeader(), m_url.path, [this, generation](beast::error_code h) {
+            if (generation != m_generation) return;
+            if (h) return fail("handshake: " + h.message());
+            if (m_redirects == 0) ++m_shared.connected;
+            send(MessageCodec::encode(CM{CM::Hello{ProtocolLimits::kProtocolVersion, "load", "load", ""}}));
+            if (!m_ticket.empty())
+                send(MessageCodec::encode(CM{CM::RedeemTicket{static_cast<std::uint32_t>(SM::Request::JoinRoom), m_ticket}}));
+            read();
         });
     });
+}
+
+void LoadClient::follow(const SM::Redirect& redirect)
+{
+    ServiceUrl target;
+    if (++m_redirects > 3 || !ServiceUrl::parse(redirect.url, target) || target.tls)
+        return fail("a redirect this client cannot follow");
+    beast::error_code ignored;
+    beast::get_lowest_layer(*m_ws).socket().close(ignored);
+    m_left.push_back(std::move(m_ws));
+    m_ws = std::make_unique<Ws>(m_io);
+    ++m_generation;
+    m_out.clear();
+    m_writing = false;
+    m_buffer.consume(m_buffer.size());
+    m_url = target;
+    m_ticket = redirect.ticket;
+    connect();
 }
 
 void LoadClient::send(std::string frame)
@@ -73,7 +99,9 @@ void LoadClient::send(std::string frame)
 void LoadClient::write()
 {
     m_writing = true;
-    m_ws.async_write(asio::buffer(m_out.front()), [this](beast::error_code ec, std::size_t) {
+    const std::uint32_t generation = m_generation;
+    m_ws->async_write(asio::buffer(m_out.front()), [this, generation](beast::error_code ec, std::size_t) {
+        if (generation != m_generation) return;
         m_writing = false;
         if (ec) return fail("write: " + ec.message());
         m_out.pop_front();
@@ -83,7 +111,9 @@ void LoadClient::write()
 
 void LoadClient::read()
 {
-    m_ws.async_read(m_buffer, [this](beast::error_code ec, std::size_t) {
+    const std::uint32_t generation = m_generation;
+    m_ws->async_read(m_buffer, [this, generation](beast::error_code ec, std::size_t) {
+        if (generation != m_generation) return;
         if (ec) return fail("read: " + ec.message());
         const auto data = m_buffer.cdata();
         SM message;
@@ -92,13 +122,16 @@ void LoadClient::read()
             return fail("bad message from the server: " + problem.reason);
         m_buffer.consume(m_buffer.size());
         onMessage(message);
-        if (failure.empty()) read();
+        if (failure.empty() && generation == m_generation) read();
     });
 }
 
 void LoadClient::onMessage(const SM& message)
 {
-    if (std::holds_alternative<SM::Welcome>(message.body)) {
+    if (const auto* redirect = std::get_if<SM::Redirect>(&message.body)) {
+        follow(*redirect);
+    } else if (std::holds_alternative<SM::Welcome>(message.body)) {
+        if (m_welcomed) return;  // a node it was redirected to; the ticket is on its way
         m_welcomed = true;
         if (m_creates)
             send(MessageCodec::encode(CM{CM::CreateRoom{m_roomName, false, true, 2}}));

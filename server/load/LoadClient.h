@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ public:
     std::string failure;
 
 private:
+    using Ws = boost::beast::websocket::stream<boost::beast::tcp_stream>;
+    void connect();
+    // The room is on another node: go there and redeem the ticket.
+    void follow(const ServerMessage::Redirect& redirect);
     void fail(const std::string& why);
     void onMessage(const ServerMessage& message);
     void send(std::string frame);
@@ -57,7 +62,11 @@ private:
     bool m_creates;
     std::string m_source;
     std::chrono::nanoseconds m_period;
-    boost::beast::websocket::stream<boost::beast::tcp_stream> m_ws;
+    std::unique_ptr<Ws> m_ws;
+    std::vector<std::unique_ptr<Ws>> m_left;  // streams of nodes it was redirected from
+    std::uint32_t m_generation = 0;             // grows with each stream; older handlers do nothing
+    std::string m_ticket;                       // to redeem after the next hello
+    int m_redirects = 0;
     boost::asio::steady_timer m_timer;
     boost::beast::flat_buffer m_buffer;
     std::deque<std::string> m_out;

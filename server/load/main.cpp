@@ -20,7 +20,7 @@
 namespace {
 
 struct Options {
-    std::string url = "ws://127.0.0.1:7700/";
+    std::vector<std::string> urls;  // empty: ws://127.0.0.1:7700/
     int rooms = 100;
     double seconds = 10;
     double rate = 10;
@@ -39,7 +39,9 @@ const char* kHelp =
     "Runs rooms of two clients that stream updates of about 60 bytes to each other through a\n"
     "tavo-rooms server, then prints one line of results.\n"
     "\n"
-    "  --url ws://HOST:PORT/   the server (default ws://127.0.0.1:7700/)\n"
+    "  --url ws://HOST:PORT/   the server (default ws://127.0.0.1:7700/); given again for more\n"
+    "                          nodes of one service: room N is made on node N and joined from\n"
+    "                          node N+1, so the joiner follows a redirect to its room\n"
     "  --rooms N               rooms, two clients each (default 100)\n"
     "  --seconds S             how long the clients stream (default 10)\n"
     "  --rate R                updates per second per client (default 10)\n"
@@ -74,7 +76,7 @@ bool parse(int argc, char** argv, Options& o)
         const std::string v = argv[++i];
         double n = 0;
         if (a == "--url")
-            o.url = v;
+            o.urls.push_back(v);
         else if (a == "--attack" && (v == "guess" || v == "random" || v == "churn" || v == "connect"))
             o.attack = v;
         else if (a == "--attackers" && number(v, n) && n >= 1)
@@ -140,11 +142,17 @@ int main(int argc, char** argv)
         std::fputs(kHelp, stderr);
         return 2;
     }
-    ServiceUrl url;
-    if (!ServiceUrl::parse(options.url, url) || url.tls) {
-        std::fprintf(stderr, "tavo-rooms-load: --url wants a ws:// address\n");
-        return 2;
+    if (options.urls.empty()) options.urls.push_back("ws://127.0.0.1:7700/");
+    std::vector<ServiceUrl> nodes;
+    for (const std::string& text : options.urls) {
+        ServiceUrl node;
+        if (!ServiceUrl::parse(text, node) || node.tls) {
+            std::fprintf(stderr, "tavo-rooms-load: --url wants a ws:// address\n");
+            return 2;
+        }
+        nodes.push_back(node);
     }
+    const ServiceUrl& url = nodes.front();
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
         limit.rlim_cur = limit.rlim_max;
@@ -178,7 +186,8 @@ int main(int argc, char** argv)
         const std::string room = "load" + std::to_string(r);
         for (int side = 0; side < 2; ++side) {
             auto& io = *contexts[clients.size() % contexts.size()];
-            clients.push_back(std::make_unique<LoadClient>(io, url, shared, room, side == 0, options.rate, loopback(1, r)));
+            const ServiceUrl& node = nodes[static_cast<std::size_t>(r + side) % nodes.size()];
+            clients.push_back(std::make_unique<LoadClient>(io, node, shared, room, side == 0, options.rate, loopback(1, r)));
         }
         clients[clients.size() - 2]->setPartner(*clients.back());
     }

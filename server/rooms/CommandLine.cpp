@@ -100,6 +100,15 @@ std::string CommandLine::helpText()
            "                         and streams for a rejoin this long (default 22; 0: no rejoin)\n"
            "  --idle-timeout SECONDS ping a silent client after half of it, drop it after all (default 20)\n"
            "  --shutdown-grace SECONDS          on SIGTERM, how long goodbyes may take (default 2)\n"
+"  --redis URL            share one directory with other nodes: redis://[:PASSWORD@]HOST[:PORT][/DB]\n"
+           "                         (default: none, this node is the whole service)\n"
+           "  --redis-password-file FILE        the Redis password, on the first line of FILE (not on\n"
+           "                         the command line, where every user of the machine sees it)\n"
+           "  --public-url URL       where clients reach this node, sent with redirects to its rooms\n"
+           "                         (default ws://LISTEN-HOST:PORT/, wss:// with TLS; needed with\n"
+           "                         --redis when listening on 0.0.0.0)\n"
+           "  --node-ttl SECONDS     a node that stops its heartbeat leaves the directory after it\n"
+           "                         (default 5)\n"
            "  --metrics HOST:PORT    serve Prometheus metrics at http://HOST:PORT/metrics (default off)\n"
            "  --log-level LEVEL      quiet, error, info or debug (default info)\n"
            "  --help                 show this text\n";
@@ -155,6 +164,26 @@ CommandLine::Outcome CommandLine::parse(const std::vector<std::string>& args, Se
                 return Outcome::Error;
             }
             config.rejoinWindow = std::chrono::seconds(n);
+        } else if (a == "--redis") {
+            if (v.rfind("redis://", 0) != 0) {
+                error = "--redis wants redis://[:PASSWORD@]HOST[:PORT][/DB]";
+                return Outcome::Error;
+            }
+            config.redisUrl = v;
+        } else if (a == "--redis-password-file") {
+            config.redisPasswordFile = v;
+        } else if (a == "--public-url") {
+            if ((v.rfind("ws://", 0) != 0 && v.rfind("wss://", 0) != 0) || v.size() > 256) {
+                error = "--public-url wants a ws:// or wss:// address of at most 256 bytes";
+                return Outcome::Error;
+            }
+            config.publicUrl = v;
+        } else if (a == "--node-ttl") {
+            if (!parseNumber(v, 600, n) || n < 2) {
+                error = "--node-ttl wants seconds from 2 to 600";
+                return Outcome::Error;
+            }
+            config.nodeTtl = std::chrono::seconds(n);
         } else if (a == "--log-level") {
             if (v == "quiet")
                 logLevel = ServerLog::Level::Quiet;
@@ -172,6 +201,10 @@ CommandLine::Outcome CommandLine::parse(const std::vector<std::string>& args, Se
             error = "unknown option: " + a;
             return Outcome::Error;
         }
+    }
+    if (!config.redisPasswordFile.empty() && config.redisUrl.empty()) {
+        error = "--redis-password-file goes with --redis";
+        return Outcome::Error;
     }
     if (config.tlsCertFile.empty() != config.tlsKeyFile.empty()) {
         error = "--tls-cert and --tls-key go together";

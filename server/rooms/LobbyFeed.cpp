@@ -26,6 +26,15 @@ void LobbyFeed::roomRemoved(const Room& room)
     append(std::move(entry));
 }
 
+void LobbyFeed::remoteChanged(const RoomListEntry& entry)
+{
+    if (entry.listable())
+        m_listed[entry.name] = entry;
+    else if (m_listed.erase(entry.name) == 0)
+        return;
+    append(entry);
+}
+
 void LobbyFeed::append(RoomListEntry entry)
 {
     const std::uint64_t seq = endSeq();

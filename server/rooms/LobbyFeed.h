@@ -29,6 +29,8 @@ public:
     void roomChanged(Room& room);
     // Called before a room is removed.
     void roomRemoved(const Room& room);
+    // A room of another node: listed while listable, reported once more when it stops.
+    void remoteChanged(const RoomListEntry& entry);
 
     // The first page, from the start of the list; the member reads changes from now on.
     ServerMessage::RoomPage firstPage(Position& position) const;

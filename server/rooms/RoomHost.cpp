@@ -31,6 +31,10 @@ std::string newRejoinSecret()
     }
     return out;
 }
+// Frames a player may send while one of its requests waits for the directory.
+constexpr std::size_t kMaxHeldFrames = 64;
+// Redirects one random join may go through before it gives up.
+constexpr int kMaxRandomHops = 3;
 }  // namespace
 
 RoomHost::RoomHost(const ServerConfig& config, const ServerLog& log, boost::asio::io_context& io, AddressBook& addresses,
@@ -55,11 +59,40 @@ void RoomHost::stop()
     m_tickTimer.cancel();
 }
 
+void RoomHost::setDirectory(RoomDirectory* directory)
+{
+    m_directory = directory;
+    if (m_directory)
+        m_directory->setLobbySink([this](const std::string& version, const std::vector<RoomListEntry>& changes) {
+            remoteLobbyChanged(version, changes);
+        });
+}
+
+// Rooms of other nodes join the lobby's list beside this node's; a name this node holds
+// itself keeps its own entry.
+void RoomHost::remoteLobbyChanged(const std::string& gameVersion, const std::vector<RoomListEntry>& changes)
+{
+    const auto space = m_spaces.find(gameVersion);
+    if (space == m_spaces.end()) return;
+    for (const RoomListEntry& entry : changes)
+        if (!space->second->findRoom(entry.name)) space->second->feed().remoteChanged(entry);
+}
+
+void RoomHost::roomChanged(VersionSpace& space, Room& room)
+{
+    space.roomChanged(room);
+    if (m_directory) m_directory->roomChanged(space.gameVersion(), room.listEntry(), room.joinable());
+}
+
 void RoomHost::tick()
 {
     const Clock::time_point now = Clock::now();
     expireSeats(now);
     for (auto& [version, space] : m_spaces) flushLobby(*space);
+    if (m_directory) {
+        m_directory->reportLoad(m_roomCount, m_players.size());
+        for (auto& [version, space] : m_spaces) m_directory->watchLobby(version, !space->lobby().empty());
+    }
     if (now - m_lastHousekeeping < std::chrono::seconds(1)) return;
     m_lastHousekeeping = now;
     expireHiddenRooms(now);
@@ -87,7 +120,9 @@ ServerPlayer& RoomHost::join(Peer& peer, AddressEntry& address)
     player->pageRequests = TokenBucket(m_config.pageRequestBurst,
                                        std::chrono::duration<double>(m_config.pageRequestBurst / m_config.pageRequestsPerSecond), now);
     player->guesses = TokenBucket(m_config.guessesPerConnection, std::chrono::minutes(1), now);
+    player->serial = m_nextSerial++;
     ServerPlayer& ref = *player;
+    m_bySerial.emplace(ref.serial, &ref);
     m_players.emplace(&ref, std::move(player));
     return ref;
 }
@@ -101,12 +136,54 @@ void RoomHost::leave(ServerPlayer& player)
     }
     if (player.space) {
         player.space->removeFromLobby(player);
-        if (--player.space->playerCount == 0 && player.space->roomCount() == 0) m_spaces.erase(player.space->gameVersion());
+        if (--player.space->playerCount == 0 && player.space->roomCount() == 0) {
+            if (m_directory) m_directory->watchLobby(player.space->gameVersion(), false);
+            m_spaces.erase(player.space->gameVersion());
+        }
     }
+    m_bySerial.erase(player.serial);
     m_players.erase(&player);
 }
 
+ServerPlayer* RoomHost::bySerial(std::uint64_t serial) const
+{
+    const auto it = m_bySerial.find(serial);
+    return it == m_bySerial.end() ? nullptr : it->second;
+}
+
 void RoomHost::receive(ServerPlayer& player, std::string_view bytes)
+{
+    if (!player.waiting) return process(player, bytes);
+    if (player.held.size() >= kMaxHeldFrames) {
+        player.peer->closeWithError(ReturnCode::LimitReached, "too many messages while a room request is answered");
+        return;
+    }
+    player.held.emplace_back(bytes);
+}
+
+template <class F>
+auto RoomHost::later(ServerPlayer& p, F f)
+{
+    p.waiting = true;
+    return [this, serial = p.serial, f = std::move(f)](auto answer) mutable {
+        ServerPlayer* player = bySerial(serial);
+        if (!player) return;
+        player->waiting = false;
+        f(*player, std::move(answer));
+        resume(serial);
+    };
+}
+
+void RoomHost::resume(std::uint64_t serial)
+{
+    for (ServerPlayer* p = bySerial(serial); p && !p->waiting && !p->held.empty(); p = bySerial(serial)) {
+        const std::string frame = std::move(p->held.front());
+        p->held.pop_front();
+        process(*p, frame);
+    }
+}
+
+void RoomHost::process(ServerPlayer& player, std::string_view bytes)
 {
     ClientMessage message;
     MessageCodec::Failure failure;
@@ -185,6 +262,7 @@ void RoomHost::handle(ServerPlayer& p, const M::JoinLobby&)
         return;
     }
     p.space->addToLobby(p);
+    if (m_directory) m_directory->watchLobby(p.space->gameVersion(), true);  // other nodes' rooms follow
     p.peer->send(frame(SM::LobbyJoined{}));
     p.peer->send(frame(p.space->feed().firstPage(p.lobby)));
 }
@@ -221,12 +299,42 @@ void RoomHost::handle(ServerPlayer& p, const M::CreateRoom& m)
     if (!TextRules::isValidName(m.name)) return failRequest(p, kRequest, ReturnCode::InvalidName, "invalid room name");
     if (m.maxPlayers < 1 || m.maxPlayers > ProtocolLimits::kMaxPlayersPerRoom)
         return failRequest(p, kRequest, ReturnCode::InvalidMaxPlayers, "max players must be 1 to 255");
+    if (!m_directory || p.space->findRoom(m.name)) return createRoom(p, m, false);
+    // The name must be free on every node: a private room's code finds one room only.
+    const std::string version = p.space->gameVersion();
+    p.waiting = true;
+    m_directory->claimName(version, m.name, [this, serial = p.serial, m, version](RoomDirectory::Claim claim) {
+        ServerPlayer* player = bySerial(serial);
+        if (!player) {
+            if (claim == RoomDirectory::Claim::Free)
+                m_directory->roomChanged(version, RoomListEntry{m.name, false, false, 0, 1, true}, false);
+            return;
+        }
+        player->waiting = false;
+        if (claim == RoomDirectory::Claim::Taken)
+            failRequest(*player, SM::Request::CreateRoom, ReturnCode::RoomNameTaken, "a room with that name exists");
+        else
+            createRoom(*player, m, claim == RoomDirectory::Claim::Free);
+        resume(serial);
+    });
+}
+
+// The checks again (the world may have changed while the directory answered), then the room.
+void RoomHost::createRoom(ServerPlayer& p, const M::CreateRoom& m, bool claimed)
+{
+    constexpr auto kRequest = SM::Request::CreateRoom;
+    const auto release = [&] {
+        if (claimed)
+            m_directory->roomChanged(p.space->gameVersion(), RoomListEntry{m.name, false, false, 0, 1, true}, false);
+    };
     if (p.space->findRoom(m.name)) return failRequest(p, kRequest, ReturnCode::RoomNameTaken, "a room with that name exists");
     if (m_roomCount >= m_config.maxRooms) {
+        release();
         m_metrics.refuse(ServerMetrics::Refusal::Rooms);
         return failRequest(p, kRequest, ReturnCode::LimitReached, "the server is full of rooms");
     }
     if (!m.visible && p.address->hiddenRooms >= m_config.hiddenRoomsPerAddress) {
+        release();
         m_metrics.refuse(ServerMetrics::Refusal::HiddenRooms);
         return failRequest(p, kRequest, ReturnCode::LimitReached, "too many private rooms from this network address");
     }
@@ -279,12 +387,75 @@ void RoomHost::handle(ServerPlayer& p, const M::JoinRoom& m)
         return failRequest(p, kRequest, ReturnCode::TooManyGuesses,
                            "too many room codes that found no room; try again in " + seconds(retry));
     }
-    Room* room = p.space->findRoom(m.name);
-    if (!room || (!room->visible() && (!room->open() || room->isFull()))) guessFailed(p, now);
+    if (p.space->findRoom(m.name) || !m_directory) return finishJoinByName(p, m.name, false);
+    m_directory->findByName(p.space->gameVersion(), m.name,
+                            later(p, [this, name = m.name](ServerPlayer& player, RoomDirectory::Route route) {
+                                if (route.kind == RoomDirectory::Route::Kind::Elsewhere)
+                                    return redirect(player, SM::Request::JoinRoom, route);
+                                finishJoinByName(player, name, false);
+                            }));
+}
+
+// The join by name on this node. A full or closed private room is a failed guess either way;
+// a room that is gone is one only for a name the player typed (a ticket's room may have just
+// closed).
+void RoomHost::finishJoinByName(ServerPlayer& p, const std::string& name, bool fromTicket)
+{
+    constexpr auto kRequest = SM::Request::JoinRoom;
+    Room* room = p.space->findRoom(name);
+    const bool privateRefusal = room && !room->visible() && (!room->open() || room->isFull());
+    if ((!room && !fromTicket) || privateRefusal) guessFailed(p, Clock::now());
     if (!room) return failRequest(p, kRequest, ReturnCode::RoomNotFound, "no room with that name");
     if (!room->open()) return failRequest(p, kRequest, ReturnCode::RoomClosed, "the room is closed");
     if (room->isFull()) return failRequest(p, kRequest, ReturnCode::RoomFull, "the room is full");
     enterRoom(p, *room);
+}
+
+void RoomHost::redirect(ServerPlayer& p, SM::Request request, const RoomDirectory::Route& route)
+{
+    if (m_log.enabled(ServerLog::Level::Debug)) m_log.debug(who(p) + ": redirected to " + route.url);
+    p.peer->send(frame(SM::Redirect{request, route.url, route.ticket}));
+}
+
+// A random join that found nothing here: a room of another node, or this node's if one has
+// become joinable meanwhile.
+void RoomHost::finishJoinRandom(ServerPlayer& p, RoomDirectory::Route route)
+{
+    if (Room* room = p.space->pickRandomJoinable(m_random)) return enterRoom(p, *room);
+    if (route.kind == RoomDirectory::Route::Kind::Elsewhere) return redirect(p, SM::Request::JoinRandomRoom, route);
+    failRequest(p, SM::Request::JoinRandomRoom, ReturnCode::NoRoomAvailable, "no open room with space");
+}
+
+void RoomHost::handle(ServerPlayer& p, const M::RedeemTicket& m)
+{
+    if (m.request != static_cast<std::uint32_t>(SM::Request::JoinRoom) &&
+        m.request != static_cast<std::uint32_t>(SM::Request::JoinRandomRoom)) {
+        p.peer->closeWithError(ReturnCode::MalformedMessage, "a ticket completes join-room or join-random-room");
+        return;
+    }
+    const auto request = static_cast<SM::Request>(m.request);
+    if (p.room) return failRequest(p, request, ReturnCode::AlreadyInRoom, "already in a room");
+    if (!takeRoomRequest(p, request)) return;
+    if (!m_directory) return failRequest(p, request, ReturnCode::TicketRefused, "this server takes no tickets");
+    m_directory->redeem(m.ticket, later(p, [this, request](ServerPlayer& player, std::optional<RoomDirectory::Ticket> t) {
+                            joinFromTicket(player, request, std::move(t));
+                        }));
+}
+
+// The node a ticket names decides: it alone knows whether the room still has a seat. A random
+// join whose room filled meanwhile tries again, here first, then elsewhere a few times.
+void RoomHost::joinFromTicket(ServerPlayer& p, SM::Request request, std::optional<RoomDirectory::Ticket> ticket)
+{
+    if (!ticket || ticket->request != request || ticket->gameVersion != p.space->gameVersion())
+        return failRequest(p, request, ReturnCode::TicketRefused, "the ticket is unknown, used or expired");
+    if (request == SM::Request::JoinRoom) return finishJoinByName(p, ticket->room, true);
+    Room* room = p.space->findRoom(ticket->room);
+    if (room && room->joinable()) return enterRoom(p, *room);
+    if (ticket->hops >= kMaxRandomHops) return finishJoinRandom(p, {});
+    m_directory->findRandom(p.space->gameVersion(), ticket->hops,
+                            later(p, [this](ServerPlayer& player, RoomDirectory::Route route) {
+                                finishJoinRandom(player, std::move(route));
+                            }));
 }
 
 void RoomHost::handle(ServerPlayer& p, const M::JoinRandomRoom&)
@@ -293,8 +464,11 @@ void RoomHost::handle(ServerPlayer& p, const M::JoinRandomRoom&)
     if (p.room) return failRequest(p, kRequest, ReturnCode::AlreadyInRoom, "already in a room");
     if (!takeRoomRequest(p, kRequest)) return;
     Room* room = p.space->pickRandomJoinable(m_random);
-    if (!room) return failRequest(p, kRequest, ReturnCode::NoRoomAvailable, "no open room with space");
-    enterRoom(p, *room);
+    if (room) return enterRoom(p, *room);
+    if (!m_directory) return failRequest(p, kRequest, ReturnCode::NoRoomAvailable, "no open room with space");
+    m_directory->findRandom(p.space->gameVersion(), 0, later(p, [this](ServerPlayer& player, RoomDirectory::Route route) {
+                                finishJoinRandom(player, std::move(route));
+                            }));
 }
 
 void RoomHost::enterRoom(ServerPlayer& p, Room& room)
@@ -303,7 +477,7 @@ void RoomHost::enterRoom(ServerPlayer& p, Room& room)
     room.add(p);
     sendRoomState(p, room, nullptr);
     room.broadcast(frame(SM::PlayerEntered{{p.actor, p.nickName}}), &p);
-    p.space->roomChanged(room);
+    roomChanged(*p.space, room);
 }
 
 // joined-room with a fresh rejoin secret, then every object; on a rejoin the updates of the
@@ -365,7 +539,7 @@ void RoomHost::announceDeparture(VersionSpace& space, Room& room, std::int32_t a
     }
     for (std::int32_t id : room.removeObjectsOf(actor)) room.broadcast(frame(SM::ObjectRemoved{id}), nullptr);
     room.broadcast(frame(SM::PlayerLeft{actor, room.masterActor()}), nullptr);
-    space.roomChanged(room);
+    roomChanged(space, room);
 }
 
 void RoomHost::keepInactive(ServerPlayer& p)
@@ -386,7 +560,7 @@ void RoomHost::keepInactive(ServerPlayer& p)
     p.rejoinSecret.clear();
     m_log.debug("room " + room.name() + ": actor " + std::to_string(actor) + " is inactive");
     room.broadcast(frame(SM::PlayerInactive{actor}), nullptr);
-    p.space->roomChanged(room);
+    roomChanged(*p.space, room);
 }
 
 void RoomHost::expireSeats(Clock::time_point now)
@@ -429,7 +603,7 @@ void RoomHost::handle(ServerPlayer& p, const M::RejoinRoom& m)
     m_log.debug(who(p) + ": rejoined room " + room->name());
     sendRoomState(p, *room, &m.read);
     room->broadcast(frame(SM::PlayerReturned{{p.actor, p.nickName}}), &p);
-    p.space->roomChanged(*room);
+    roomChanged(*p.space, *room);
 }
 
 void RoomHost::removeRoom(VersionSpace& space, Room& room)
@@ -438,6 +612,11 @@ void RoomHost::removeRoom(VersionSpace& space, Room& room)
     --owner.rooms;
     if (!room.visible()) --owner.hiddenRooms;
     --m_roomCount;
+    if (m_directory) {
+        RoomListEntry gone = room.listEntry();
+        gone.removed = true;
+        m_directory->roomChanged(space.gameVersion(), gone, false);
+    }
     space.removeRoom(room);
 }
 
@@ -478,7 +657,7 @@ void RoomHost::handle(ServerPlayer& p, const M::CloseRoom&)
     if (!p.room->open()) return;
     p.room->close();
     p.room->broadcast(frame(SM::RoomClosed{}), nullptr);
-    p.space->roomChanged(*p.room);
+    roomChanged(*p.space, *p.room);
 }
 
 void RoomHost::handle(ServerPlayer& p, const M::LoadScene& m)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "server/rooms/ServerMetrics.h"
 #include "server/rooms/TokenBucket.h"
 #include "server/rooms/VersionSpace.h"
+#include "server/rooms/cluster/RoomDirectory.h"
 
 // The rooms and lobbies of the server: it reads every client message, checks it against the
 // sender's place (version, lobby, room, master, owner) and its limits (requests, guesses at
@@ -43,6 +45,10 @@ public:
     // Called by a session when its connection has ended, for whatever reason.
     void leave(ServerPlayer& player);
 
+    // Makes the rooms of other nodes reachable through the shared directory; without one
+    // (nullptr) this server is the whole service. Set before start().
+    void setDirectory(RoomDirectory* directory);
+
     std::size_t roomCount() const { return m_roomCount; }
     std::size_t playerCount() const { return m_players.size(); }
 
@@ -63,6 +69,22 @@ private:
     void handle(ServerPlayer& p, const M::CallOthers& m);
     void handle(ServerPlayer& p, const M::MoreRooms& m);
     void handle(ServerPlayer& p, const M::RejoinRoom& m);
+    void handle(ServerPlayer& p, const M::RedeemTicket& m);
+
+    void process(ServerPlayer& p, std::string_view frame);
+    ServerPlayer* bySerial(std::uint64_t serial) const;
+    // Wraps the handling of a directory answer: it runs only if the player is still there,
+    // and the frames it sent meanwhile are handled after it.
+    template <class F>
+    auto later(ServerPlayer& p, F f);
+    void resume(std::uint64_t serial);
+    void createRoom(ServerPlayer& p, const M::CreateRoom& m, bool claimed);
+    void finishJoinByName(ServerPlayer& p, const std::string& name, bool fromTicket);
+    void finishJoinRandom(ServerPlayer& p, RoomDirectory::Route route);
+    void joinFromTicket(ServerPlayer& p, ServerMessage::Request request, std::optional<RoomDirectory::Ticket> ticket);
+    void redirect(ServerPlayer& p, ServerMessage::Request request, const RoomDirectory::Route& route);
+    void roomChanged(VersionSpace& space, Room& room);
+    void remoteLobbyChanged(const std::string& gameVersion, const std::vector<RoomListEntry>& changes);
 
     void enterRoom(ServerPlayer& p, Room& room);
     void exitRoom(ServerPlayer& p);
@@ -112,6 +134,9 @@ private:
     };
     std::deque<SeatDeadline> m_seatDeadlines;
     std::size_t m_roomCount = 0;
+    RoomDirectory* m_directory = nullptr;
+    std::unordered_map<std::uint64_t, ServerPlayer*> m_bySerial;
+    std::uint64_t m_nextSerial = 1;
     std::mt19937 m_random;
     std::string_view m_frame;  // the frame being handled
 };

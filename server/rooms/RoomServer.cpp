@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <fstream>
 #include <boost/asio/post.hpp>
 #include <sstream>
 #include <vector>
@@ -59,6 +60,42 @@ bool RoomServer::settleConnectionCap(std::string& error)
 
 RoomServer::~RoomServer() = default;
 
+bool RoomServer::openDirectory(std::string& error)
+{
+    ClusterSettings settings;
+    if (!RedisUrl::parse(m_config.redisUrl, settings.redis)) {
+        error = "--redis wants redis://[:PASSWORD@]HOST[:PORT][/DB]";
+        return false;
+    }
+    if (!m_config.redisPasswordFile.empty()) {
+        std::ifstream in(m_config.redisPasswordFile);
+        std::string password;
+        if (!in || !std::getline(in, password) || password.empty()) {
+            error = "cannot read a password from the first line of " + m_config.redisPasswordFile;
+            return false;
+        }
+        if (!password.empty() && password.back() == '\r') password.pop_back();
+        settings.redis.password = password;
+    }
+    settings.publicUrl = m_config.publicUrl;
+    if (settings.publicUrl.empty()) {
+        boost::system::error_code ec;
+        const auto address = asio::ip::make_address(m_config.listenHost, ec);
+        if (ec || address.is_unspecified()) {
+            error = "--redis needs --public-url when listening on every address";
+            return false;
+        }
+        const std::string host = address.is_v6() ? "[" + m_config.listenHost + "]" : m_config.listenHost;
+        settings.publicUrl = (m_tls ? "wss://" : "ws://") + host + ":" + std::to_string(m_port) + "/";
+    }
+    settings.nodeTtl = m_config.nodeTtl;
+    settings.heartbeat = std::max(std::chrono::milliseconds(100), m_config.nodeTtl / 5);
+    m_directory = std::make_unique<ClusterDirectory>(settings, m_io, m_log);
+    m_host.setDirectory(m_directory.get());
+    m_directory->start();
+    return true;
+}
+
 bool RoomServer::open(std::string& error)
 {
     if (!settleConnectionCap(error)) return false;
@@ -106,6 +143,7 @@ bool RoomServer::open(std::string& error)
         if (!m_metricsEndpoint->open(m_config.metricsHost, m_config.metricsPort, error)) return false;
         m_log.info("metrics on http://" + m_config.metricsHost + ":" + std::to_string(m_metricsEndpoint->port()) + "/metrics");
     }
+    if (!m_config.redisUrl.empty() && !openDirectory(error)) return false;
     m_rateSampleAt = std::chrono::steady_clock::now();
     m_host.start();
     accept();
@@ -121,6 +159,8 @@ std::string RoomServer::metricsText() const
             << "\ntavo_rooms_" << name << ' ' << value << '\n';
     };
     metric("gauge", "rooms", "Rooms that exist now.", m_host.roomCount());
+    if (m_directory)
+        metric("gauge", "directory_up", "1 while the shared directory in Redis is reachable.", m_directory->up() ? 1 : 0);
     metric("gauge", "connections", "Open connections, those being refused included.", m_sessions.size());
     metric("gauge", "connections_handshaking", "Connections not yet welcomed.", m_handshaking);
     metric("gauge", "players", "Upgraded connections the room logic knows.", m_host.playerCount());
@@ -309,6 +349,7 @@ void RoomServer::beginStop()
     m_retryTimer.cancel();
     m_idleTimer.cancel();
     m_host.stop();
+    if (m_directory) m_directory->stop();
     if (m_metricsEndpoint) m_metricsEndpoint->close();
     if (m_signals) m_signals->cancel();
     std::vector<std::shared_ptr<SessionBase>> live;

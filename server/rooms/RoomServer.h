@@ -16,6 +16,7 @@
 #include "server/rooms/ServerLog.h"
 #include "server/rooms/ServerMetrics.h"
 #include "server/rooms/SessionBase.h"
+#include "server/rooms/cluster/ClusterDirectory.h"
 
 // The tavo-rooms server: one thread, one io_context, accepting WebSocket clients (with TLS
 // when configured) and handing their messages to the room logic. It counts connections per
@@ -37,6 +38,8 @@ public:
     unsigned short port() const { return m_port; }
     // The metrics endpoint's port, 0 when it is off.
     unsigned short metricsPort() const { return m_metricsEndpoint ? m_metricsEndpoint->port() : 0; }
+    // This node's id in the shared directory; empty when it runs alone.
+    std::string nodeId() const { return m_directory ? m_directory->nodeId() : std::string(); }
     // The connection cap in force (from the descriptor limit when the configuration said 0).
     std::size_t maxConnections() const { return m_config.maxConnections; }
     // Makes SIGINT and SIGTERM stop the server; called by the program, not by tests.
@@ -55,6 +58,7 @@ private:
     };
 
     bool settleConnectionCap(std::string& error);
+    bool openDirectory(std::string& error);
     void accept();
     void onAccept(boost::system::error_code ec, Socket socket);
     std::string refusalFor(const AddressEntry& address);
@@ -76,6 +80,7 @@ private:
     ServerMetrics m_metrics;
     AddressBook m_addresses;
     RoomHost m_host;
+    std::unique_ptr<ClusterDirectory> m_directory;
     std::optional<MetricsEndpoint> m_metricsEndpoint;
     std::unordered_map<std::uint64_t, SessionSlot> m_sessions;
     std::size_t m_refusing = 0;  // sessions that are being refused

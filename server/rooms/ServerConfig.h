@@ -53,5 +53,12 @@ struct ServerConfig {
     std::string metricsHost;
     unsigned short metricsPort = 0;
 
+    // Several nodes as one service: the shared directory (empty: this node alone) and the
+    // address clients are sent to when a room they ask for lives here.
+    std::string redisUrl;
+    std::string redisPasswordFile;  // its first line is the password, kept out of the command line
+    std::string publicUrl;  // empty: ws(s)://listen-host:port/
+    std::chrono::milliseconds nodeTtl{5000};  // a node that stops beating leaves the directory after it
+
     bool useTls() const { return !tlsCertFile.empty() || !tlsKeyFile.empty(); }
 };

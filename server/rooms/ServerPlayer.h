@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include "server/rooms/LobbyFeed.h"
 #include "server/rooms/TokenBucket.h"
@@ -27,4 +28,7 @@ struct ServerPlayer {
     TokenBucket roomRequests;       // create, join and join-random requests it may make
     TokenBucket pageRequests;       // more-rooms requests
     TokenBucket guesses;            // joins by name that found no room it may still make
+    std::uint64_t serial = 0;       // never reused: finds the player again after an answer from afar
+    bool waiting = false;           // a room request waits for the shared directory
+    std::deque<std::string> held;   // frames that came meanwhile, handled in order once it answers
 };

@@ -110,8 +110,61 @@ INSTANTIATE_TEST_SUITE_P(
         ClientCase{"CallFromThisClientItself",
                    {welcome(), waitForJoinRequest(), joinedAsSecond(), message(SM::RemoteCall{1, 2, "RPC_SyncTimer", {1.f}})},
                    true, ReturnCode::MalformedMessage},
+        ClientCase{"RedirectNobodyAskedFor",
+                   {welcome(), message(SM::Redirect{SM::Request::JoinRoom, "ws://127.0.0.1:1/", "t1"})}, false,
+                   ReturnCode::MalformedMessage},
+        ClientCase{"RedirectForAnotherRequest",
+                   {welcome(), waitForJoinRequest(),
+                    message(SM::Redirect{SM::Request::JoinRandomRoom, "ws://127.0.0.1:1/", "t1"})},
+                   true, ReturnCode::MalformedMessage},
         ClientCase{"Goodbye", {welcome(), message(SM::Error{ReturnCode::ServerShuttingDown, "bye", true})}, false,
                    ReturnCode::ServerShuttingDown}),
     [](const ::testing::TestParamInfo<ClientCase>& row) { return row.param.name; });
+
+// A redirect the client cannot or will not follow fails the join and nothing else: the client
+// stays connected where it was.
+struct RedirectCase {
+    const char* name;
+    std::string url;
+    std::string ticket;
+};
+
+void PrintTo(const RedirectCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class RedirectsNotFollowed : public ::testing::TestWithParam<RedirectCase> {};
+
+TEST_P(RedirectsNotFollowed, FailTheJoinAndKeepTheConnection)
+{
+    const RedirectCase& c = GetParam();
+    HostileServer server({welcome(), waitForJoinRequest(), message(SM::Redirect{SM::Request::JoinRoom, c.url, c.ticket})});
+    TestClient client("Me");
+    client.rooms.setGameVersion("1");
+    ASSERT_TRUE(client.rooms.connect(RoomServiceConfig{server.url(), "", "", ""}));
+    ASSERT_TRUE(pollUntil({&client.rooms}, [&] { return client.rooms.isConnected(); }));
+    ASSERT_TRUE(client.rooms.joinRoom("Room1"));
+    ASSERT_TRUE(pollUntil({&client.rooms}, [&] { return client.events.find("joinFailed:") != ""; }, std::chrono::seconds(15)));
+    EXPECT_EQ(client.events.find("joinFailed:"), "joinFailed:" + std::to_string(static_cast<int>(ReturnCode::ConnectionFailed)));
+    EXPECT_TRUE(client.rooms.isConnected());
+    EXPECT_FALSE(client.rooms.isInRoom());
+    EXPECT_EQ(client.events.find("lost:"), "");
+}
+
+unsigned short closedPort()
+{
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor a(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    return a.local_endpoint().port();  // closed again when a goes
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RedirectsNotFollowed,
+    ::testing::Values(RedirectCase{"FromWsToWss", "wss://127.0.0.1:1/", "t1"},
+                      RedirectCase{"NotAnAddress", "http://127.0.0.1:1/", "t1"},
+                      RedirectCase{"NoTicket", "ws://127.0.0.1:1/", ""},
+                      RedirectCase{"NodeNotThere", "ws://127.0.0.1:" + std::to_string(closedPort()) + "/", "t1"}),
+    [](const ::testing::TestParamInfo<RedirectCase>& row) { return row.param.name; });
 
 }  // namespace

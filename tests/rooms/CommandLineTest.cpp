@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "server/rooms/CommandLine.h"
+#include "server/rooms/cluster/RedisUrl.h"
 
 namespace {
 
@@ -48,6 +49,75 @@ TEST(CommandLine, TheLimitsForTheOpenInternetAreSettings)
         }
         ASSERT_EQ(outcome, CommandLine::Outcome::Run) << what << ": " << error;
         EXPECT_TRUE(c.holds(config)) << what;
+    }
+}
+
+TEST(CommandLine, SeveralNodesNameTheirDirectoryAndTheirAddress)
+{
+    const std::vector<OptionCase> cases = {
+        {{"--redis", "redis://10.0.0.5:6390", "--public-url", "wss://rooms-1.example.net:7701/"},
+         [](const ServerConfig& c) {
+             return c.redisUrl == "redis://10.0.0.5:6390" && c.publicUrl == "wss://rooms-1.example.net:7701/";
+         }},
+        {{"--redis", "redis://127.0.0.1", "--redis-password-file", "/run/secrets/redis", "--node-ttl", "10"},
+         [](const ServerConfig& c) {
+             return c.redisPasswordFile == "/run/secrets/redis" && c.nodeTtl == std::chrono::seconds(10);
+         }},
+        {{}, [](const ServerConfig& c) { return c.redisUrl.empty() && c.nodeTtl == std::chrono::seconds(5); }},
+        {{"--redis", "10.0.0.5:6379"}, nullptr},
+        {{"--public-url", "http://rooms.example.net/"}, nullptr},
+        {{"--public-url", "ws://" + std::string(300, 'h')}, nullptr},
+        {{"--redis-password-file", "/run/secrets/redis"}, nullptr},  // without --redis
+        {{"--node-ttl", "1"}, nullptr},
+    };
+    for (const OptionCase& c : cases) {
+        ServerConfig config;
+        ServerLog::Level level = ServerLog::Level::Info;
+        std::string error;
+        const auto outcome = CommandLine::parse(c.args, config, level, error);
+        const std::string what = ::testing::PrintToString(c.args);
+        if (!c.holds) {
+            EXPECT_EQ(outcome, CommandLine::Outcome::Error) << what;
+            continue;
+        }
+        ASSERT_EQ(outcome, CommandLine::Outcome::Run) << what << ": " << error;
+        EXPECT_TRUE(c.holds(config)) << what;
+    }
+    EXPECT_NE(CommandLine::helpText().find("--redis URL"), std::string::npos);
+    EXPECT_NE(CommandLine::helpText().find("--public-url URL"), std::string::npos);
+}
+
+struct RedisUrlCase {
+    std::string text;
+    bool valid;
+    RedisUrl expected;
+};
+
+TEST(RedisUrl, ReadsHostPortCredentialsAndDatabase)
+{
+    const std::vector<RedisUrlCase> cases = {
+        {"redis://127.0.0.1:6390", true, {"127.0.0.1", 6390, "", "", 0}},
+        {"redis://cache.internal", true, {"cache.internal", 6379, "", "", 0}},
+        {"redis://:s3cret@10.0.0.5:6380/2", true, {"10.0.0.5", 6380, "", "s3cret", 2}},
+        {"redis://rooms:s3cret@10.0.0.5/", true, {"10.0.0.5", 6379, "rooms", "s3cret", 0}},
+        {"redis://[::1]:6391", true, {"::1", 6391, "", "", 0}},
+        {"redis://[::1]", true, {"::1", 6379, "", "", 0}},
+        {"http://127.0.0.1:6379", false, {}},
+        {"redis://", false, {}},
+        {"redis://127.0.0.1:0", false, {}},
+        {"redis://127.0.0.1:70000", false, {}},
+        {"redis://127.0.0.1:6379/x", false, {}},
+    };
+    for (const RedisUrlCase& c : cases) {
+        RedisUrl url;
+        ASSERT_EQ(RedisUrl::parse(c.text, url), c.valid) << c.text;
+        if (!c.valid) continue;
+        EXPECT_EQ(url.host, c.expected.host) << c.text;
+        EXPECT_EQ(url.port, c.expected.port) << c.text;
+        EXPECT_EQ(url.user, c.expected.user) << c.text;
+        EXPECT_EQ(url.password, c.expected.password) << c.text;
+        EXPECT_EQ(url.database, c.expected.database) << c.text;
+        EXPECT_EQ(url.describe().find("s3cret"), std::string::npos) << c.text;
     }
 }
 

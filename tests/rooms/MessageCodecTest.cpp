@@ -57,7 +57,8 @@ TEST(MessageCodec, EveryClientMessageSurvivesTheWire)
         CM::CreateObject{"Player", Vector3{1, -2, 3.5f}, Rotation{0, 0, 0.7071f, 0.7071f}, 255, values},
         CM::WriteStream{1000, values}, CM::CallOthers{1, "RPC_SyncTimer", {19.75f}}, CM::MoreRooms{},
         CM::RejoinRoom{"Room1", std::string(ProtocolLimits::kMaxNameBytes, 'f'),
-                       std::vector<CM::StreamCount>(ProtocolLimits::kMaxStreamCounts, CM::StreamCount{1000, 4000000000u})}};
+                       std::vector<CM::StreamCount>(ProtocolLimits::kMaxStreamCounts, CM::StreamCount{1000, 4000000000u})},
+        CM::RedeemTicket{3, std::string(ProtocolLimits::kMaxTicketBytes, 'f')}};
     ASSERT_EQ(all.size(), std::variant_size_v<CM::Body>);
     for (const CM::Body& body : all) expectRoundTrip(CM{body});
 }
@@ -75,7 +76,8 @@ TEST(MessageCodec, EveryServerMessageSurvivesTheWire)
         SM::SceneChanged{"GameOver"}, SM::ObjectCreated{1000, 2, "Player", Vector3{}, Rotation{}, 0, {std::int32_t{5}}},
         SM::ObjectRemoved{1000}, SM::StreamUpdate{1001, {std::int32_t{1}, std::string("null"), 12.f}},
         SM::RemoteCall{1, 1, "RPC_SyncTimer", {7.f}}, SM::RoomPage{rooms, true, true}, SM::PlayerInactive{2},
-        SM::PlayerReturned{{2, "B"}}, SM::StreamPosition{1000, 4000000000u}};
+        SM::PlayerReturned{{2, "B"}}, SM::StreamPosition{1000, 4000000000u},
+        SM::Redirect{SM::Request::JoinRandomRoom, "wss://" + std::string(ProtocolLimits::kMaxUrlBytes - 7, 'h') + "/", "0123abcd"}};
     ASSERT_EQ(all.size(), std::variant_size_v<SM::Body>);
     for (const SM::Body& body : all) expectRoundTrip(SM{body});
 }
@@ -118,6 +120,7 @@ TEST(MessageCodec, EveryMessageKeepsItsBytes)
         {CM::CallOthers{-5, "RPC_SyncTimer", {19.75f}}, "940dfbad5250435f53796e6354696d657291ca419e0000"},
         {CM::MoreRooms{}, "910e"},
         {CM::RejoinRoom{"R1", "ab", {{1000, 5}}}, "940fa25231a2616291" "92cd03e805"},
+        {CM::RedeemTicket{2, "ab12"}, "931002a461623132"},
     };
     const std::vector<WireCase<SM::Body>> server = {
         {SM::Welcome{1, "eu"}, "936501a26575"},
@@ -144,6 +147,7 @@ TEST(MessageCodec, EveryMessageKeepsItsBytes)
         {SM::PlayerInactive{3}, "927703"},
         {SM::PlayerReturned{{3, "C"}}, "937803a143"},
         {SM::StreamPosition{1000, 7}, "9379cd03e807"},
+        {SM::Redirect{SM::Request::JoinRoom, "ws://h:1/", "t1"}, "947a02a977733a2f2f683a312fa27431"},
     };
     ASSERT_EQ(client.size(), std::variant_size_v<CM::Body>);
     ASSERT_EQ(server.size(), std::variant_size_v<SM::Body>);

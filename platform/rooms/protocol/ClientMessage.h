@@ -30,6 +30,7 @@ struct ClientMessage {
         CallOthers = 13,
         MoreRooms = 14,
         RejoinRoom = 15,
+        RedeemTicket = 16,
     };
 
     struct Hello {
@@ -97,6 +98,12 @@ struct ClientMessage {
     struct MoreRooms {
         static constexpr Op kOp = Op::MoreRooms;
     };
+    // Sent to the server a redirect named, right after the hello: completes the join there.
+    struct RedeemTicket {
+        static constexpr Op kOp = Op::RedeemTicket;
+        std::uint32_t request;  // the request being completed: 2 join-room, 3 join-random-room
+        std::string ticket;
+    };
 
     // How many updates of one object's stream a rejoining client has read.
     struct StreamCount {
@@ -113,7 +120,8 @@ struct ClientMessage {
     };
 
     using Body = std::variant<Hello, SetNickName, JoinLobby, LeaveLobby, CreateRoom, JoinRoom, JoinRandomRoom, LeaveRoom,
-                              CloseRoom, LoadScene, CreateObject, WriteStream, CallOthers, MoreRooms, RejoinRoom>;
+                              CloseRoom, LoadScene, CreateObject, WriteStream, CallOthers, MoreRooms, RejoinRoom,
+                              RedeemTicket>;
     Body body;
 
     ClientMessage() = default;

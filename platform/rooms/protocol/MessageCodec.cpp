@@ -175,6 +175,13 @@ void fields(V& v, Is<CM::CallOthers> auto& m)
 }
 
 template <class V>
+void fields(V& v, Is<CM::RedeemTicket> auto& m)
+{
+    v.uint(m.request, 255);
+    v.text(m.ticket, ProtocolLimits::kMaxTicketBytes);
+}
+
+template <class V>
 void fields(V& v, Is<SM::Welcome> auto& m)
 {
     v.uint(m.protocolVersion, kAnyUInt32);
@@ -293,6 +300,14 @@ void fields(V& v, Is<SM::RoomPage> auto& m)
     v.list(m.rooms, ProtocolLimits::kMaxRoomListEntries, "rooms");
     v.boolean(m.first);
     v.boolean(m.more);
+}
+
+template <class V>
+void fields(V& v, Is<SM::Redirect> auto& m)
+{
+    v.request(m.request);
+    v.text(m.url, ProtocolLimits::kMaxUrlBytes);
+    v.text(m.ticket, ProtocolLimits::kMaxTicketBytes);
 }
 
 template <class V>

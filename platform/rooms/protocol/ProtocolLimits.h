@@ -16,4 +16,6 @@ constexpr std::size_t kMaxMessageText = 256;      // the text of an error or fai
 constexpr std::int32_t kFirstObjectId = 1000;     // view ids below are scene views
 constexpr std::int32_t kMaxSceneViewId = 999;
 constexpr std::size_t kMaxStreamCounts = 64;     // objects a rejoin-room names
+constexpr std::size_t kMaxUrlBytes = 256;        // the address in a redirect
+constexpr std::size_t kMaxTicketBytes = 64;       // the ticket in a redirect
 }  // namespace ProtocolLimits

@@ -38,6 +38,7 @@ struct ServerMessage {
         PlayerInactive = 119,
         PlayerReturned = 120,
         StreamPosition = 121,
+        Redirect = 122,
     };
     // Which request a RequestFailed answers.
     enum class Request : std::uint8_t { CreateRoom = 1, JoinRoom = 2, JoinRandomRoom = 3, RejoinRoom = 4 };
@@ -148,6 +149,14 @@ struct ServerMessage {
         bool first;  // the list starts again: forget the rooms held so far
         bool more;   // more rooms follow the last of this page: ask with more-rooms
     };
+    // The room asked for lives on another node of the service: connect there, say hello and
+    // redeem the ticket to complete the request.
+    struct Redirect {
+        static constexpr Op kOp = Op::Redirect;
+        Request request;     // join-room or join-random-room
+        std::string url;     // ws:// or wss:// address of that node
+        std::string ticket;  // single use, valid for a few seconds
+    };
 
     // A player's connection is gone; its place, objects and streams are kept for a while.
     struct PlayerInactive {
@@ -168,7 +177,8 @@ struct ServerMessage {
 
     using Body = std::variant<Welcome, Error, LobbyJoined, LobbyLeft, RoomList, JoinedRoom, RequestFailed, PlayerEntered,
                               PlayerLeft, PlayerRenamed, LeftRoom, RoomClosed, SceneChanged, ObjectCreated, ObjectRemoved,
-                              StreamUpdate, RemoteCall, RoomPage, PlayerInactive, PlayerReturned, StreamPosition>;
+                              StreamUpdate, RemoteCall, RoomPage, PlayerInactive, PlayerReturned, StreamPosition,
+                              Redirect>;
     Body body;
 
     ServerMessage() = default;

@@ -12,7 +12,7 @@ public:
 
     // Connects with the given game version and waits for the connected-to-master event.
     bool connect(const TestServer& server, const std::string& gameVersion = "1", const std::string& region = "");
-    // The same to any address (a relay in front of the server).
+    // The same to any address: a relay in front of the server, or another node.
     bool connectTo(const std::string& url, const std::string& gameVersion = "1", const std::string& region = "");
     // Asks for the room and waits until this client is in it (or the request failed).
     bool create(const std::string& name, RoomOptions options = RoomOptions{});

@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "platform/TempDir.h"
+#include "support/ClusterProcesses.h"
+#include "support/Polling.h"
+#include "support/RawSocket.h"
+#include "support/TestClient.h"
+#include "support/TestServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Three tavo-rooms nodes on one redis-server, every part a real process on loopback. Players
+// connect to whichever node they like and still meet.
+class Cluster : public ::testing::Test {
+protected:
+    RedisProcess redis;
+    std::vector<std::unique_ptr<RoomsNode>> nodes;
+
+    void SetUp() override
+    {
+        if (RedisProcess::binary().empty()) {
+            // CI installs it and says so: there a missing server is a failure, not a skip.
+            ASSERT_EQ(std::getenv("TAVO_REQUIRE_REDIS"), nullptr) << "redis-server is not installed";
+            GTEST_SKIP() << "redis-server is not installed (bash scripts/install-deps.sh installs it); "
+                            "the multi-node tests need it";
+        }
+        ASSERT_TRUE(redis.start()) << redis.error();
+        for (int i = 0; i < 3; ++i) {
+            nodes.push_back(std::make_unique<RoomsNode>(redis.url()));
+            ASSERT_TRUE(nodes.back()->start()) << nodes.back()->log();
+        }
+        ASSERT_TRUE(eventually([&] { return liveNodes().size() == 3; })) << nodes[0]->log();
+    }
+
+    std::string url(int node) const { return nodes[static_cast<std::size_t>(node)]->url(); }
+
+    std::vector<std::string> liveNodes() const { return redis.query({"ZRANGE", "tavo:nodes", "0", "-1"}); }
+
+    // The id under which the node at url is in the directory, or "".
+    std::string idOf(int node) const
+    {
+        for (const std::string& id : liveNodes()) {
+            const auto u = redis.query({"HGET", "tavo:node:" + id, "url"});
+            if (!u.empty() && u[0] == url(node)) return id;
+        }
+        return "";
+    }
+
+    // Directory keys that name the node.
+    std::vector<std::string> traces(const std::string& id) const
+    {
+        std::vector<std::string> out = redis.query({"KEYS", "tavo:*" + id + "*"});
+        for (const std::string& live : liveNodes())
+            if (live == id) out.push_back("tavo:nodes member " + id);
+        return out;
+    }
+
+    template <class Condition>
+    static bool eventually(Condition done, std::chrono::milliseconds limit = 10s)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+
+    // Asks for a random room until one is found (the directory learns of new rooms within a
+    // fraction of a second) or the time runs out.
+    static bool joinRandom(TestClient& c, std::chrono::milliseconds limit = 5s)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            const std::size_t mark = c.events.events.size();
+            if (!c.rooms.joinRandomRoom()) return false;
+            pollUntil({&c.rooms}, [&] { return c.rooms.isInRoom() || c.events.findSince(mark, "randomFailed:") != ""; });
+            if (c.rooms.isInRoom()) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    // Joins by name until it works, for the same reason.
+    static bool joinSoon(TestClient& c, const std::string& name, std::chrono::milliseconds limit = 5s)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (c.join(name)) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    }
+};
+
+TEST_F(Cluster, RandomMatchmakingMeetsPlayersOfDifferentNodes)
+{
+    TestClient ann("Ann"), bob("Bob");
+    ASSERT_TRUE(ann.connectTo(url(0)));
+    ASSERT_TRUE(bob.connectTo(url(1)));
+    // Nobody waits anywhere yet: Ann's random join finds nothing and she opens a room.
+    ASSERT_TRUE(ann.rooms.joinRandomRoom());
+    ASSERT_TRUE(pollUntil({&ann.rooms}, [&] { return ann.events.has("randomFailed:12"); }));
+    ASSERT_TRUE(ann.create("ann-waits", RoomOptions{true, true, 2}));
+
+    ASSERT_TRUE(joinRandom(bob)) << nodes[1]->log();
+    EXPECT_EQ(bob.rooms.currentRoom().name, "ann-waits");
+    ASSERT_TRUE(pollUntil({&ann.rooms, &bob.rooms}, [&] { return ann.events.has("playerEntered:2:Bob"); }));
+    // The game saw a plain join: no connection events beyond the first.
+    EXPECT_EQ(bob.events.count("connected:test"), 1);
+    EXPECT_EQ(bob.events.find("lost:"), "");
+    EXPECT_EQ(bob.rooms.currentRoom().playerCount(), 2);
+
+    // The room plays across the redirect: a remote call from Bob reaches Ann.
+    EXPECT_TRUE(bob.rooms.callOthers(1, "Hello", {std::int32_t{7}}));
+    bob.rooms.sendOutgoingCommands();
+    EXPECT_TRUE(pollUntil({&ann.rooms, &bob.rooms}, [&] { return ann.rooms.currentRoom().playerCount() == 2; }));
+}
+
+TEST_F(Cluster, TwoPlayersRacingForTheLastSeatNeverMakeThree)
+{
+    TestClient ann("Ann"), bob("Bob"), cara("Cara");
+    ASSERT_TRUE(ann.connectTo(url(0)));
+    ASSERT_TRUE(bob.connectTo(url(1)));
+    ASSERT_TRUE(cara.connectTo(url(2)));
+    ASSERT_TRUE(ann.create("one-seat", RoomOptions{true, true, 2}));
+    // Once the directory offers the room to random joins, both ask at the same moment.
+    ASSERT_TRUE(eventually([&] {
+        const std::string id = idOf(0);
+        return !id.empty() && !redis.query({"SMEMBERS", "tavo:joinable:" + id + ":1"}).empty();
+    }));
+    ASSERT_TRUE(bob.rooms.joinRandomRoom());
+    ASSERT_TRUE(cara.rooms.joinRandomRoom());
+    ASSERT_TRUE(pollUntil({&ann.rooms, &bob.rooms, &cara.rooms}, [&] {
+        const bool bobDone = bob.rooms.isInRoom() || bob.events.has("randomFailed:12");
+        const bool caraDone = cara.rooms.isInRoom() || cara.events.has("randomFailed:12");
+        return bobDone && caraDone;
+    })) << nodes[0]->log();
+    EXPECT_EQ(static_cast<int>(bob.rooms.isInRoom()) + static_cast<int>(cara.rooms.isInRoom()), 1);
+    pollRounds({&ann.rooms, &bob.rooms, &cara.rooms}, 20);
+    EXPECT_EQ(ann.rooms.currentRoom().playerCount(), 2);
+}
+
+TEST_F(Cluster, APrivateCodeFindsItsRoomFromAnyNodeAndIsUniqueAcrossThem)
+{
+    TestClient ann("Ann"), bob("Bob"), cara("Cara");
+    ASSERT_TRUE(ann.connectTo(url(0)));
+    ASSERT_TRUE(bob.connectTo(url(2)));
+    ASSERT_TRUE(cara.connectTo(url(1)));
+    ASSERT_TRUE(ann.create("4821", RoomOptions{false, true, 2}));
+
+    // The same code cannot be made on another node.
+    ASSERT_TRUE(cara.rooms.createRoom("4821", RoomOptions{false, true, 2}));
+    ASSERT_TRUE(pollUntil({&cara.rooms}, [&] { return cara.events.has("createFailed:8"); }));
+    // A code nobody made is not found anywhere.
+    EXPECT_FALSE(cara.join("4822"));
+    EXPECT_TRUE(cara.events.has("joinFailed:9"));
+
+    ASSERT_TRUE(bob.join("4821")) << nodes[2]->log();
+    EXPECT_EQ(bob.rooms.currentRoom().name, "4821");
+    EXPECT_FALSE(bob.rooms.currentRoom().visible);
+    ASSERT_TRUE(pollUntil({&ann.rooms, &bob.rooms}, [&] { return ann.events.has("playerEntered:2:Bob"); }));
+
+    // Now full: the third player hears so, from its own node, and stays connected there.
+    EXPECT_FALSE(cara.join("4821"));
+    EXPECT_TRUE(cara.events.has("joinFailed:10"));
+    EXPECT_TRUE(cara.rooms.isConnected());
+}
+
+TEST_F(Cluster, TheLobbyListsTheRoomsOfEveryNodeAndJoinsThem)
+{
+    TestClient ann("Ann"), bob("Bob");
+    ASSERT_TRUE(ann.connectTo(url(0)));
+    ASSERT_TRUE(bob.connectTo(url(1)));
+    ASSERT_TRUE(ann.create("Far-Room", RoomOptions{true, true, 4}));
+    ASSERT_TRUE(bob.rooms.joinLobby());
+    const auto listed = [&] {
+        for (const RoomListEntry& r : bob.rooms.lobbyRooms())
+            if (r.name == "Far-Room" && r.playerCount == 1) return true;
+        return false;
+    };
+    ASSERT_TRUE(pollUntil({&ann.rooms, &bob.rooms}, listed, 10s));
+    ASSERT_TRUE(bob.join("Far-Room"));
+    ASSERT_TRUE(pollUntil({&ann.rooms, &bob.rooms}, [&] { return ann.events.has("playerEntered:2:Bob"); }));
+
+    // A room that goes away on its node leaves the other nodes' lobbies too.
+    TestClient cara("Cara");
+    ASSERT_TRUE(cara.connectTo(url(2)));
+    ASSERT_TRUE(cara.rooms.joinLobby());
+    ASSERT_TRUE(pollUntil({&cara.rooms}, [&] {
+        for (const RoomListEntry& r : cara.rooms.lobbyRooms())
+            if (r.name == "Far-Room" && r.playerCount == 2) return true;
+        return false;
+    }, 10s));
+    ann.rooms.leaveRoom(false);
+    bob.rooms.leaveRoom(false);
+    EXPECT_TRUE(pollUntil({&ann.rooms, &bob.rooms, &cara.rooms}, [&] { return cara.rooms.lobbyRooms().empty(); }, 10s));
+}
+
+TEST_F(Cluster, AKilledNodeEndsOnlyItsOwnRoomsAndLeavesNoTrace)
+{
+    TestClient ann("Ann"), bob("Bob"), cara("Cara"), dave("Dave");
+    ASSERT_TRUE(ann.connectTo(url(0)));
+    ASSERT_TRUE(bob.connectTo(url(1)));
+    ASSERT_TRUE(cara.connectTo(url(1)));
+    ASSERT_TRUE(dave.connectTo(url(2)));
+    ASSERT_TRUE(ann.create("doomed", RoomOptions{true, true, 2}));
+    ASSERT_TRUE(joinSoon(bob, "doomed"));  // Bob's match is on node 0 now
+    ASSERT_TRUE(cara.create("lives-on", RoomOptions{true, true, 2}));
+    ASSERT_TRUE(joinSoon(dave, "lives-on"));
+    const std::string dead = idOf(0);
+    ASSERT_FALSE(dead.empty());
+    ASSERT_FALSE(traces(dead).empty());
+
+    nodes[0]->kill();
+    ASSERT_TRUE(pollUntil({&ann.rooms, &bob.rooms, &cara.rooms, &dave.rooms},
+                          [&] { return ann.events.find("lost:") != "" && bob.events.find("lost:") != ""; }, 15s));
+    // The match on node 1 goes on.
+    EXPECT_TRUE(cara.rooms.isInRoom());
+    EXPECT_TRUE(dave.rooms.isInRoom());
+    EXPECT_EQ(cara.events.find("lost:"), "");
+    EXPECT_EQ(dave.events.find("playerLeft:"), "");
+    EXPECT_TRUE(dave.rooms.callOthers(1, "Still", {std::int32_t{1}}));
+
+    EXPECT_TRUE(eventually([&] { return traces(dead).empty(); }, 8s)) << ::testing::PrintToString(traces(dead));
+    EXPECT_EQ(liveNodes().size(), 2u);
+    TestClient eve("Eve");
+    ASSERT_TRUE(eve.connectTo(url(2)));
+    EXPECT_FALSE(eve.join("doomed"));
+    EXPECT_TRUE(eve.events.has("joinFailed:9"));
+}
+
+TEST_F(Cluster, AStoppedNodeLeavesTheDirectoryAtOnce)
+{
+    const std::string id = idOf(2);
+    ASSERT_FALSE(id.empty());
+    nodes[2]->terminate();
+    // Well before its entries could have expired (3 s).
+    EXPECT_TRUE(eventually([&] { return traces(id).empty(); }, 1500ms)) << ::testing::PrintToString(traces(id));
+}
+
+TEST_F(Cluster, WithoutRedisLocalRoomsGoOnAndCrossNodeJoinsResumeWhenItIsBack)
+{
+    TestClient ann("Ann"), bob("Bob"), cara("Cara");
+    ASSERT_TRUE(ann.connectTo(url(1)));
+    ASSERT_TRUE(bob.connectTo(url(1)));
+    ASSERT_TRUE(cara.connectTo(url(2)));
+    ASSERT_TRUE(ann.create("home", RoomOptions{true, true, 3}));
+    ASSERT_TRUE(bob.join("home"));
+
+    redis.stop();
+    std::this_thread::sleep_for(500ms);
+    // The node's own rooms carry on: Bob leaves and comes back, the room stays.
+    bob.rooms.leaveRoom(false);
+    ASSERT_TRUE(pollUntil({&ann.rooms, &bob.rooms}, [&] { return ann.events.has("playerLeft:2"); }));
+    ASSERT_TRUE(pollUntil({&bob.rooms}, [&] { return !bob.rooms.isInRoom() && bob.events.has("leftRoom"); }));
+    ASSERT_TRUE(bob.join("home"));
+    ASSERT_TRUE(pollUntil({&ann.rooms, &bob.rooms}, [&] { return ann.rooms.currentRoom().playerCount() == 2; }));
+    // A node of its own can still make rooms; joins across nodes wait for the directory.
+    ASSERT_TRUE(cara.create("alone", RoomOptions{true, true, 2}));
+    cara.rooms.leaveRoom(false);
+    ASSERT_TRUE(pollUntil({&cara.rooms}, [&] { return !cara.rooms.isInRoom() && cara.events.has("leftRoom"); }));
+    EXPECT_FALSE(cara.join("home"));
+    EXPECT_TRUE(cara.events.has("joinFailed:9"));
+    EXPECT_TRUE(cara.rooms.isConnected());
+
+    ASSERT_TRUE(redis.start()) << redis.error();
+    // The nodes find Redis again and publish their rooms once more.
+    ASSERT_TRUE(eventually([&] { return liveNodes().size() == 3; }, 15s));
+    EXPECT_TRUE(joinSoon(cara, "home", 10s)) << nodes[2]->log();
+    ASSERT_TRUE(pollUntil({&ann.rooms, &cara.rooms}, [&] { return ann.rooms.currentRoom().playerCount() == 3; }));
+    EXPECT_EQ(ann.events.find("lost:"), "");
+}
+
+template <class T>
+const T* last(const RawSocket& socket)
+{
+    for (auto it = socket.received.rbegin(); it != socket.received.rend(); ++it)
+        if (const auto* m = std::get_if<T>(&it->body)) return m;
+    return nullptr;
+}
+
+// What a ticket's redemption answers: 0 for joined-room, else the request-failed code.
+int redeemAt(unsigned short port, const std::string& ticket)
+{
+    RawSocket s(port);
+    if (!s.hello()) return -1;
+    s.send(ClientMessage{ClientMessage::RedeemTicket{2, ticket}});
+    if (!s.waitForAny({ServerMessage::Op::JoinedRoom, ServerMessage::Op::RequestFailed})) return -1;
+    if (last<ServerMessage::JoinedRoom>(s)) return 0;
+    return static_cast<int>(last<ServerMessage::RequestFailed>(s)->code);
+}
+
+TEST_F(Cluster, ATicketLetsInOnceAndOnlyAtTheNodeItNames)
+{
+    TestClient ann("Ann");
+    ASSERT_TRUE(ann.connectTo(url(0)));
+    ASSERT_TRUE(ann.create("ticketed", RoomOptions{true, true, 8}));
+    RawSocket asker(nodes[1]->port());
+    ASSERT_TRUE(asker.hello());
+    asker.send(ClientMessage{ClientMessage::JoinRoom{"ticketed"}});
+    ASSERT_TRUE(asker.waitFor(ServerMessage::Op::Redirect));
+    const auto* redirect = last<ServerMessage::Redirect>(asker);
+    EXPECT_EQ(redirect->url, url(0));
+    EXPECT_EQ(redirect->request, ServerMessage::Request::JoinRoom);
+    const std::string ticket = redirect->ticket;
+
+    const int refused = static_cast<int>(ReturnCode::TicketRefused);
+    EXPECT_EQ(redeemAt(nodes[2]->port(), ticket), refused);
+    EXPECT_EQ(redeemAt(nodes[0]->port(), ticket), 0);
+    EXPECT_EQ(redeemAt(nodes[0]->port(), ticket), refused);  // used up
+    EXPECT_EQ(redeemAt(nodes[0]->port(), "0123456789abcdef0123456789abcdef"), refused);
+    EXPECT_EQ(redeemAt(nodes[0]->port(), "../../etc"), refused);
+}
+
+// A Redis with a password: a node that reads it from its file is in the directory; one with a
+// wrong password stays out and serves its own players all the same.
+TEST(ClusterWithPassword, TheNodeReadsItFromAFile)
+{
+    if (RedisProcess::binary().empty()) GTEST_SKIP() << "redis-server is not installed";
+    RedisProcess redis("correct-horse");
+    ASSERT_TRUE(redis.start()) << redis.error();
+    TempDir dir;
+    TempDir::writeFile(dir / "right", "correct-horse\n");
+    TempDir::writeFile(dir / "wrong", "battery-staple\n");
+    RoomsNode good(redis.url(), 3, {"--redis-password-file", (dir / "right").string()});
+    RoomsNode bad(redis.url(), 3, {"--redis-password-file", (dir / "wrong").string()});
+    ASSERT_TRUE(good.start());
+    ASSERT_TRUE(bad.start());
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (redis.query({"ZCARD", "tavo:nodes"}) != std::vector<std::string>{"1"} && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(redis.query({"ZCARD", "tavo:nodes"}), std::vector<std::string>{"1"}) << good.log();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(redis.query({"ZCARD", "tavo:nodes"}), std::vector<std::string>{"1"});
+    EXPECT_EQ(bad.log().find("battery-staple"), std::string::npos);
+    EXPECT_NE(bad.log().find("refused the credentials"), std::string::npos) << bad.log();
+    TestClient ann("Ann");
+    ASSERT_TRUE(ann.connectTo(bad.url()));
+    EXPECT_TRUE(ann.create("still-here", RoomOptions{true, true, 2}));
+}
+
+TEST(SingleNode, RefusesTickets)
+{
+    TestServer server;
+    EXPECT_EQ(redeemAt(server.port(), "0123456789abcdef"), static_cast<int>(ReturnCode::TicketRefused));
+}
+
+TEST_F(Cluster, TheLoadGeneratorSpreadOverThreeNodesLosesNothing)
+{
+    // Room N is made on node N and joined from node N+1: every joiner follows a redirect.
+    std::string output;
+    const int code = runProgram(TAVO_ROOMS_LOAD_BINARY,
+                                {"--url", url(0), "--url", url(1), "--url", url(2), "--rooms", "60", "--seconds", "2",
+                                 "--threads", "2"},
+                                output);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("rooms=60 connections=120 "), std::string::npos) << output;
+    EXPECT_NE(output.find(" lost=0 reordered=0 "), std::string::npos) << output;
+    EXPECT_EQ(output.find("updates=0 "), std::string::npos) << output;
+}
+
+}  // namespace

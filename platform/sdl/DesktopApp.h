@@ -76,7 +76,7 @@ private:
     Vec2 toLogical(float windowX, float windowY) const;
     SDL_Rect letterbox() const;
     void drawFrame(double dt);
-    // Shows the screen texture in the window, letterboxed.
+    // Shows the window's new picture.
     void present();
     // Seconds between two frames of the display the window is on (60 Hz when unknown).
     double framePeriod() const;
@@ -88,7 +88,6 @@ private:
     Device& m_device;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_sdlRenderer = nullptr;
-    SDL_Texture* m_target = nullptr;
     SDL_Surface* m_surface = nullptr;  // headless screen
     std::unique_ptr<SdlRenderer> m_renderer;
     bool m_redraw = true;  // the window lost its picture (exposed, resized, a new device)

@@ -125,7 +125,15 @@ std::shared_ptr<Picture> Assets::load(const std::string& name, std::string& erro
         error = "no picture decoder";
         return nullptr;
     }
+    const float scale = m_drawScale.load();
+    if (scale < 1) return m_decoder->decodeShrunk(bytes, scale, error);
     return m_decoder->decode(bytes, error);
+}
+
+void Assets::setDrawScale(float scale)
+{
+    // Shrinking by a few per cent saves little and only blurs.
+    m_drawScale.store(scale > 0 && scale < 0.95f ? scale : 1.f);
 }
 
 std::filesystem::path Assets::defaultRoot()

@@ -109,7 +109,7 @@ bool WebSocketRoomClient::connect(const RoomServiceConfig& config)
 void WebSocketRoomClient::openConnection()
 {
     m_log.info("rooms: connecting to " + m_url.hostHeader() + (m_url.tls ? " over TLS" : ""));
-    m_connection = std::make_unique<ClientConnection>(m_url, m_config.caFile);
+    m_connection = ClientConnection::open(m_url, m_config.caFile);
     m_link = Link::Connecting;
     m_connection->start();
     send(CM{CM::Hello{ProtocolLimits::kProtocolVersion, m_connectVersion, TextRules::cleanNickName(m_nickName),

@@ -3,7 +3,9 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <chrono>
@@ -365,6 +367,30 @@ void DesktopApp::runFrame()
     }
 }
 
+void DesktopApp::idleUntil(const Engine::Quiet& quiet, std::chrono::steady_clock::time_point earliest)
+{
+    using Clock = std::chrono::steady_clock;
+    // The next frame: at the next timed sequence's wake-up (game time runs timeScale times
+    // as fast as the clock; at 0 it stands still), or to poll the network while some of it
+    // is live, or at the first input. Never sooner than the display's next frame.
+    auto until = Clock::time_point::max();
+    const GameTime& t = m_engine.time();
+    if (std::isfinite(quiet.wakeAt) && t.timeScale > 0) {
+        const double seconds = std::clamp((quiet.wakeAt - t.time) / t.timeScale, 0.0, 86400.0);
+        until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    }
+    if (quiet.networkLive) until = std::min(until, Clock::now() + kIdleNetworkPoll);
+    until = std::max(until, earliest);
+    ++m_idleWaits;
+    while (!quitRequested()) {
+        const auto now = Clock::now();
+        if (now >= until) return;
+        // In steps of at most a second, so a quit asked for outside SDL is seen.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+        if (SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<long long>(left, 1000))) == 1) return;
+    }
+}
+
 bool DesktopApp::screenshot(const std::string& path, std::string& error)
 {
     SDL_Surface* shot = nullptr;
@@ -421,14 +447,17 @@ int DesktopApp::run()
     auto last = began;
     auto due = last;
     int frames = 0;
+    bool idled = false;
     auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(framePeriod()));
     while (!quitRequested()) {
         pumpEvents();
         auto now = Clock::now();
         double dt = std::chrono::duration<double>(now - last).count();
         last = now;
-        // A long stall (window dragged, debugger) counts as one short frame, not a jump.
-        if (dt > 0.1) dt = 0.1;
+        // A long stall (window dragged, debugger) counts as one short frame, not a jump; a
+        // wait the loop chose counts in full, so game time keeps up with the clock.
+        if (dt > 0.1 && !idled) dt = 0.1;
+        idled = false;
         drawFrame(dt);
         ++m_framesRun;
         // The window may have moved to another display.
@@ -438,19 +467,26 @@ int DesktopApp::run()
         if (m_vsync && m_presented && m_presentWait >= 0.5 * std::chrono::duration<double>(period).count()) {
             // The present waited for the display: that was this frame's pause.
             due = now;
+        } else {
+            // Never faster than the display: a late frame starts the count again from now
+            // rather than being caught up with a burst.
+            due += period;
+            if (due < now) due = now;
+        }
+        if (const Engine::Quiet q = m_engine.quiet(); q.quiet && !m_redraw) {
+            idleUntil(q, due);
+            idled = true;
+            due = Clock::now();
             continue;
         }
-        // Never faster than the display: a late frame starts the count again from now
-        // rather than being caught up with a burst.
-        due += period;
-        if (due < now) due = now;
         std::this_thread::sleep_until(due);
     }
     double seconds = std::chrono::duration<double>(Clock::now() - began).count();
     char line[160];
-    std::snprintf(line, sizeof line, "Desktop: %ld frames run and %ld drawn in %.2f s (%.1f and %.1f a second)",
+    std::snprintf(line, sizeof line,
+                  "Desktop: %ld frames run and %ld drawn in %.2f s (%.1f and %.1f a second), %ld idle waits",
                   m_framesRun, m_framesDrawn, seconds, m_framesRun / std::max(seconds, 1e-9),
-                  m_framesDrawn / std::max(seconds, 1e-9));
+                  m_framesDrawn / std::max(seconds, 1e-9), m_idleWaits);
     m_log.info(line);
     return 0;
 }

@@ -146,10 +146,13 @@ std::shared_ptr<Picture> SdlPictureDecoder::decodeAt(const std::vector<std::uint
     if (shrink) {
         PictureShrinker shrinker(width, height, outW, outH);
         std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
+        const bool rgbaAlready = source->format->format == SDL_PIXELFORMAT_RGBA32;
         for (int y = 0; y < height && converted; ++y) {
-            converted = SDL_ConvertPixels(width, 1, source->format->format, rows + static_cast<std::size_t>(y) * source->pitch,
-                                          source->pitch, SDL_PIXELFORMAT_RGBA32, row.data(), width * 4) == 0;
-            shrinker.addRow(row.data());
+            const std::uint8_t* from = rows + static_cast<std::size_t>(y) * source->pitch;
+            if (!rgbaAlready)
+                converted = SDL_ConvertPixels(width, 1, source->format->format, from, source->pitch,
+                                              SDL_PIXELFORMAT_RGBA32, row.data(), width * 4) == 0;
+            shrinker.addRow(rgbaAlready ? from : row.data());
         }
         if (converted) pixels = std::make_shared<std::vector<std::uint8_t>>(std::move(shrinker.pixels()));
     } else {

@@ -18,18 +18,30 @@ std::vector<PictureShrinker::Span> PictureShrinker::spans(int from, int to)
         double edge = (o + 1) * ratio;
         Span& s = out[static_cast<std::size_t>(i)];
         s.first = o;
-        s.share = (i + 1 <= edge || o + 1 >= to) ? 1.f : static_cast<float>(edge - i);
+        if (i + 1 > edge && o + 1 < to) s.share = static_cast<std::uint32_t>(std::lround((edge - i) * 256));
     }
     return out;
+}
+
+std::vector<double> PictureShrinker::inverseAreas(const std::vector<Span>& spans, int to)
+{
+    std::vector<double> area(static_cast<std::size_t>(to), 0);
+    for (const Span& s : spans) {
+        area[static_cast<std::size_t>(s.first)] += s.share;
+        if (s.share < 256) area[static_cast<std::size_t>(s.first) + 1] += 256 - s.share;
+    }
+    for (double& a : area) a = a > 0 ? 1 / a : 0;
+    return area;
 }
 
 PictureShrinker::PictureShrinker(int width, int height, int outWidth, int outHeight)
     : m_w(std::max(width, 1)), m_outW(std::clamp(outWidth, 1, std::max(width, 1))),
       m_outH(std::clamp(outHeight, 1, std::max(height, 1))), m_columns(spans(m_w, m_outW)),
-      m_rows(spans(std::max(height, 1), m_outH)),
+      m_rows(spans(std::max(height, 1), m_outH)), m_columnAreas(inverseAreas(m_columns, m_outW)),
+      m_rowAreas(inverseAreas(m_rows, m_outH)), m_across(static_cast<std::size_t>(m_outW) * 4),
       m_out(static_cast<std::size_t>(m_outW) * m_outH * 4)
 {
-    for (auto& s : m_sum) s.assign(static_cast<std::size_t>(m_outW) * 5, 0.f);
+    for (auto& s : m_sum) s.assign(static_cast<std::size_t>(m_outW) * 4, 0);
 }
 
 void PictureShrinker::addRow(const std::uint8_t* rgba)
@@ -39,30 +51,40 @@ void PictureShrinker::addRow(const std::uint8_t* rgba)
     while (row.first > m_sumRow) {
         flushRow(m_sumRow);
         std::swap(m_sum[0], m_sum[1]);
-        std::fill(m_sum[1].begin(), m_sum[1].end(), 0.f);
+        std::fill(m_sum[1].begin(), m_sum[1].end(), 0);
         ++m_sumRow;
     }
-    const float rowShares[2] = {row.share, 1 - row.share};
-    for (int k = 0; k < 2; ++k) {
-        if (rowShares[k] <= 0) continue;
-        float* sum = m_sum[k].data();
-        for (int x = 0; x < m_w; ++x) {
-            const std::uint8_t* p = rgba + static_cast<std::size_t>(x) * 4;
-            const Span col = m_columns[static_cast<std::size_t>(x)];
-            const float a = p[3];
-            const float colShares[2] = {col.share, 1 - col.share};
-            for (int j = 0; j < 2; ++j) {
-                const float w = rowShares[k] * colShares[j];
-                if (w <= 0) continue;
-                float* s = sum + static_cast<std::size_t>(col.first + j) * 5;
-                const float wa = w * a;
-                s[0] += wa * p[0];
-                s[1] += wa * p[1];
-                s[2] += wa * p[2];
-                s[3] += wa;
-                s[4] += w;
-            }
+    // Across: each source pixel, its colour weighted by its alpha, into its one or two columns.
+    std::fill(m_across.begin(), m_across.end(), 0);
+    std::uint64_t* across = m_across.data();
+    const Span* columns = m_columns.data();
+    for (int x = 0; x < m_w; ++x) {
+        const std::uint8_t* p = rgba + static_cast<std::size_t>(x) * 4;
+        const std::uint32_t a = p[3];
+        const std::uint32_t r = a * p[0], g = a * p[1], b = a * p[2];
+        const Span col = columns[x];
+        std::uint64_t* s = across + static_cast<std::size_t>(col.first) * 4;
+        const std::uint32_t k = col.share;
+        s[0] += r * k;
+        s[1] += g * k;
+        s[2] += b * k;
+        s[3] += a * k;
+        if (k < 256) {
+            const std::uint32_t l = 256 - k;
+            s[4] += r * l;
+            s[5] += g * l;
+            s[6] += b * l;
+            s[7] += a * l;
         }
+    }
+    // Down: the row into its one or two output rows.
+    const std::size_t n = m_across.size();
+    const std::uint64_t k = row.share;
+    std::uint64_t* first = m_sum[0].data();
+    for (std::size_t i = 0; i < n; ++i) first[i] += k * across[i];
+    if (k < 256) {
+        std::uint64_t* second = m_sum[1].data();
+        for (std::size_t i = 0; i < n; ++i) second[i] += (256 - k) * across[i];
     }
     if (m_row == static_cast<int>(m_rows.size())) {
         flushRow(m_sumRow);
@@ -73,19 +95,21 @@ void PictureShrinker::addRow(const std::uint8_t* rgba)
 void PictureShrinker::flushRow(int row)
 {
     if (row < 0 || row >= m_outH) return;
-    const float* sum = m_sum[row == m_sumRow ? 0 : 1].data();
+    const std::uint64_t* sum = m_sum[row == m_sumRow ? 0 : 1].data();
     std::uint8_t* out = m_out.data() + static_cast<std::size_t>(row) * m_outW * 4;
-    auto byte = [](float v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
+    auto byte = [](double v) { return static_cast<std::uint8_t>(std::min(v + 0.5, 255.0)); };
+    const double rowArea = m_rowAreas[static_cast<std::size_t>(row)];
     for (int x = 0; x < m_outW; ++x) {
-        const float* s = sum + static_cast<std::size_t>(x) * 5;
+        const std::uint64_t* s = sum + static_cast<std::size_t>(x) * 4;
         std::uint8_t* o = out + static_cast<std::size_t>(x) * 4;
         if (s[3] > 0) {
-            o[0] = byte(s[0] / s[3]);
-            o[1] = byte(s[1] / s[3]);
-            o[2] = byte(s[2] / s[3]);
+            const double perAlpha = 1.0 / static_cast<double>(s[3]);
+            o[0] = byte(static_cast<double>(s[0]) * perAlpha);
+            o[1] = byte(static_cast<double>(s[1]) * perAlpha);
+            o[2] = byte(static_cast<double>(s[2]) * perAlpha);
         } else {
             o[0] = o[1] = o[2] = 0;
         }
-        o[3] = s[4] > 0 ? byte(s[3] / s[4]) : 0;
+        o[3] = byte(static_cast<double>(s[3]) * rowArea * m_columnAreas[static_cast<std::size_t>(x)]);
     }
 }

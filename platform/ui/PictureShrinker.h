@@ -23,20 +23,26 @@ public:
     static int shrunkSide(int side, float scale);
 
 private:
-    // Where one source pixel of an axis lands: its share first in cell `first`, then the
+    // Where one source pixel of an axis lands: `share` 256ths of it in cell `first`, the
     // rest in first + 1.
     struct Span {
         int first = 0;
-        float share = 1;
+        std::uint32_t share = 256;
     };
     static std::vector<Span> spans(int from, int to);
+    // 1 / the area (in 256ths of a source pixel) each output cell of an axis covers.
+    static std::vector<double> inverseAreas(const std::vector<Span>& spans, int to);
     void flushRow(int row);
 
     int m_w, m_outW, m_outH;
     std::vector<Span> m_columns, m_rows;
+    std::vector<double> m_columnAreas, m_rowAreas;
     int m_row = 0;
-    // Two output rows being summed: alpha-weighted colour, alpha and area, per pixel.
-    std::vector<float> m_sum[2];
+    // One source row summed across into output columns: colour times alpha, and alpha, each
+    // weighted by its share.
+    std::vector<std::uint64_t> m_across;
+    // Two output rows being summed down, the same four values per pixel.
+    std::vector<std::uint64_t> m_sum[2];
     int m_sumRow = 0;  // the output row m_sum[0] holds
     std::vector<std::uint8_t> m_out;
 };

@@ -115,12 +115,19 @@ void Assets::endStartupPreload()
 std::shared_ptr<Picture> Assets::load(const std::string& name, std::string& error) const
 {
     auto path = m_root / "images" / (name + ".png");
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         error = "cannot open file";
         return nullptr;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in one go: the size first, then every byte.
+    const std::streamoff size = in.tellg();
+    std::vector<std::uint8_t> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+    in.seekg(0);
+    if (size < 0 || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        error = "cannot read file";
+        return nullptr;
+    }
     if (!m_decoder) {
         error = "no picture decoder";
         return nullptr;

@@ -54,29 +54,32 @@ void PictureShrinker::addRow(const std::uint8_t* rgba)
         std::fill(m_sum[1].begin(), m_sum[1].end(), 0);
         ++m_sumRow;
     }
-    // Across: each source pixel, its colour weighted by its alpha, into its one or two columns.
-    std::fill(m_across.begin(), m_across.end(), 0);
+    // Across: each source pixel, its colour weighted by its alpha, into its one or two
+    // columns. Columns only ever move on by one, so the two being summed stay in registers.
     std::uint64_t* across = m_across.data();
     const Span* columns = m_columns.data();
+    std::uint64_t cur[4] = {}, next[4] = {};
+    int column = 0;
     for (int x = 0; x < m_w; ++x) {
         const std::uint8_t* p = rgba + static_cast<std::size_t>(x) * 4;
-        const std::uint32_t a = p[3];
-        const std::uint32_t r = a * p[0], g = a * p[1], b = a * p[2];
         const Span col = columns[x];
-        std::uint64_t* s = across + static_cast<std::size_t>(col.first) * 4;
-        const std::uint32_t k = col.share;
-        s[0] += r * k;
-        s[1] += g * k;
-        s[2] += b * k;
-        s[3] += a * k;
-        if (k < 256) {
-            const std::uint32_t l = 256 - k;
-            s[4] += r * l;
-            s[5] += g * l;
-            s[6] += b * l;
-            s[7] += a * l;
+        if (col.first != column) {
+            std::uint64_t* s = across + static_cast<std::size_t>(column) * 4;
+            for (int i = 0; i < 4; ++i) {
+                s[i] = cur[i];
+                cur[i] = next[i];
+                next[i] = 0;
+            }
+            column = col.first;
         }
+        const std::uint64_t a = p[3];
+        const std::uint64_t v[4] = {a * p[0], a * p[1], a * p[2], a};
+        const std::uint64_t k = col.share;
+        for (int i = 0; i < 4; ++i) cur[i] += v[i] * k;
+        if (k < 256)
+            for (int i = 0; i < 4; ++i) next[i] += v[i] * (256 - k);
     }
+    for (int i = 0; i < 4; ++i) across[static_cast<std::size_t>(column) * 4 + static_cast<std::size_t>(i)] = cur[i];
     // Down: the row into its one or two output rows.
     const std::size_t n = m_across.size();
     const std::uint64_t k = row.share;

@@ -196,6 +196,13 @@ void Engine::frame(double dt, Renderer* renderer)
     m_eventful = eventful;
 }
 
+void Engine::passTime(double seconds)
+{
+    if (!(seconds > 0)) return;
+    m_time.unscaledTime += seconds;
+    m_time.time += seconds * m_time.timeScale;
+}
+
 bool Engine::anyPollerLive() const
 {
     for (const auto& p : m_pollers)

@@ -89,6 +89,10 @@ public:
         bool networkLive = false;  // some network source must still be polled now and then
     };
     Quiet quiet() const;
+    // Moves the clocks on by seconds of real time without running a frame: the time a
+    // quiet game slept, in which nothing could happen. The next frame then has an ordinary
+    // length, so what input starts in it animates from its first step.
+    void passTime(double seconds);
 
     // Input for the next frame, in logical screen pixels.
     void pointerDown(Vec2 p);

@@ -454,9 +454,19 @@ int DesktopApp::run()
         auto now = Clock::now();
         double dt = std::chrono::duration<double>(now - last).count();
         last = now;
-        // A long stall (window dragged, debugger) counts as one short frame, not a jump; a
-        // wait the loop chose counts in full, so game time keeps up with the clock.
-        if (dt > 0.1 && !idled) dt = 0.1;
+        // A long stall (window dragged, debugger) counts as one short frame, not a jump. A
+        // wait the loop chose counts in full, so game time keeps up with the clock: all but
+        // one frame of it passes without a frame (nothing could happen in it), and the frame
+        // itself is an ordinary one.
+        if (idled) {
+            const double frame = std::chrono::duration<double>(period).count();
+            if (dt > frame) {
+                m_engine.passTime(dt - frame);
+                dt = frame;
+            }
+        } else if (dt > 0.1) {
+            dt = 0.1;
+        }
         idled = false;
         drawFrame(dt);
         ++m_framesRun;

@@ -200,3 +200,30 @@ TEST(IdleWindow, SleepsOnAStillScreenAndWakesForATimedSequence)
         }
     }
 }
+
+// The time a quiet game slept passes without a frame: a sequence still wakes on time, and a
+// panel that input opens in the next, ordinary frame animates from its first step.
+TEST(EngineQuiet, SleptTimePassesWithoutAFrameSoWhatInputStartsStillAnimates)
+{
+    HeadlessHost host(1, false);
+    bool woke = false;
+    Panel* popup = nullptr;
+    host.engine.registerScene("Wait", [&](Scene& s) {
+        auto& w = s.add<Waiter>();
+        w.then = [&] { woke = true; };
+        popup = &s.ui().root().add<Panel>("Popup");
+    });
+    ASSERT_TRUE(host.engine.loadSceneNow("Wait"));
+    host.engine.frame(kFrame);
+    host.engine.frame(kFrame);
+    const Engine::Quiet q = host.engine.quiet();
+    ASSERT_TRUE(q.quiet);
+    const std::uint64_t frames = host.engine.time().frameCount;
+    host.engine.passTime(q.wakeAt - host.engine.time().time - kFrame);
+    EXPECT_EQ(host.engine.time().frameCount, frames);
+    EXPECT_FALSE(woke);
+    popup->setBool("open", true);
+    host.engine.frame(kFrame);
+    EXPECT_TRUE(woke) << "the frame after the sleep reaches the wake-up";
+    EXPECT_TRUE(popup->animating()) << "one ordinary frame into its opening, not opened at once";
+}

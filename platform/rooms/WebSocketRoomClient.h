@@ -32,8 +32,13 @@ public:
 
     void poll() override;
     // True while poll() may have something to do: a connection open, being made or closing,
-    // or events waiting for the listeners. A game with a still screen polls only then.
-    bool hasWork() const { return m_connection || !m_retired.empty() || !m_localEvents.empty() || m_link != Link::Down; }
+    // a rejoin waiting for its next attempt, or events waiting for the listeners. A game with
+    // a still screen polls only then.
+    bool hasWork() const
+    {
+        return m_connection || !m_retired.empty() || !m_localEvents.empty() || m_link != Link::Down ||
+               m_roomState == RoomState::Rejoining;
+    }
     bool isConnected() const override;
     void setNickName(const std::string& name) override;
     const std::string& nickName() const override { return m_nickName; }

@@ -169,10 +169,11 @@ int main(int argc, char** argv)
     // The room service's clock is the real frame clock, so a paused match keeps its stream.
     WebSocketRoomClient rooms(log, [&engine] { return engine.time().unscaledTime; });
     services.rooms = &rooms;
-    engine.addPoller([&rooms] { rooms.poll(); });
-    engine.addPoller([&web] { web.poll(); });
-    engine.addPoller([&social] { social.poll(); });
-    engine.addPoller([&backend] { backend.poll(); });
+    // A window with a still screen polls each source only while it has work.
+    engine.addPoller([&rooms] { rooms.poll(); }, [&rooms] { return rooms.hasWork(); });
+    engine.addPoller([&web] { web.poll(); }, [&web] { return web.pendingCount() > 0; });
+    engine.addPoller([&social] { social.poll(); }, [&social] { return social.hasWork(); });
+    engine.addPoller([&backend] { backend.poll(); }, [&backend] { return backend.hasWork(); });
     if (recordingAudio)
         engine.addPoller([recordingAudio, &engine] { recordingAudio->advance(engine.time().unscaledDeltaTime); });
     GameWorld world(engine);

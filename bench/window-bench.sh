@@ -18,7 +18,7 @@ if ! command -v Xvfb >/dev/null; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends xvfb
 fi
-cmake --build "$build" --target tavo bare_sdl_program >/dev/null
+cmake --build "$build" --target tavo bare_sdl_program tavo-rooms >/dev/null
 
 # A display number nobody uses.
 display=77
@@ -30,4 +30,4 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; do
 
 DISPLAY=":$display" SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy \
   python3 bench/window_bench.py --tavo "$build/tavo" --bare "$build/bench/bare_sdl_program" \
-  --font assets/fonts/DejaVuSans.ttf "$@"
+  --rooms "$build/server/rooms/tavo-rooms" --font assets/fonts/DejaVuSans.ttf "$@"

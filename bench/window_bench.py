@@ -2,7 +2,8 @@
 """Window measurements of the game (run through window-bench.sh, which sets up the display).
 
 - cpu: processor time (user + system, from /proc/PID/stat) per second of wall time on a still
-  screen, measured after a settling time.
+  screen, measured after a settling time; with --rooms, also on the room list connected to a
+  tavo-rooms on loopback (a live connection, polled while the screen is still).
 - animation: frames drawn per second during the splash screen's loading bar, from the
   game's own count in its log.
 - launch: launch to the first presented frame (both programs print CLOCK_MONOTONIC when
@@ -10,7 +11,9 @@
   program run alternately, side by side.
 """
 import argparse
+import json
 import os
+import socket
 import re
 import signal
 import statistics
@@ -48,8 +51,17 @@ def stop(proc):
         proc.wait()
 
 
-def still_screen_cpu(tavo, scene, settle, seconds):
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def still_screen_cpu(tavo, scene, settle, seconds, rooms_address=None):
     with tempfile.TemporaryDirectory() as data:
+        if rooms_address:
+            with open(os.path.join(data, "deployment.json"), "w") as f:
+                json.dump({"rooms": {"address": rooms_address}}, f)
         args = [tavo, "--data-dir", data, "--seed", "5"] + (["--scene", scene] if scene else [])
         proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(settle)
@@ -91,6 +103,7 @@ def main():
     ap.add_argument("--tavo", required=True)
     ap.add_argument("--bare", required=True)
     ap.add_argument("--font", required=True)
+    ap.add_argument("--rooms", help="tavo-rooms program: also measure the room list connected to it")
     ap.add_argument("--seconds", type=float, default=30, help="wall time of each still-screen measurement")
     ap.add_argument("--settle", type=float, default=3)
     ap.add_argument("--runs", type=int, default=7, help="launches of each program")
@@ -100,18 +113,29 @@ def main():
 
     print(f"renderer: SDL_RENDER_DRIVER={os.environ.get('SDL_RENDER_DRIVER', '')} DISPLAY={os.environ.get('DISPLAY', '')}")
     if "cpu" in only:
-        for scene, what in (("MainMenu", "main menu, still"), ("SampleScene", "match screen, waiting for a tap")):
-            share, frames = still_screen_cpu(a.tavo, scene, a.settle, a.seconds)
+        cases = [("MainMenu", "main menu, still", None), ("SampleScene", "match screen, waiting for a tap", None)]
+        server = None
+        if a.rooms:
+            port = free_port()
+            server = subprocess.Popen([a.rooms, "--listen", f"127.0.0.1:{port}", "--region", "local", "--log-level",
+                                       "quiet"])
+            time.sleep(0.5)
+            cases.append(("CustomMatchmakingLobby", "room list, connected to tavo-rooms", f"ws://127.0.0.1:{port}"))
+        for scene, what, address in cases:
+            share, frames = still_screen_cpu(a.tavo, scene, a.settle, a.seconds, address)
             extra = ""
             if frames:
                 run, drawn, secs = frames
                 extra = f"; {run / secs:.1f} frames run and {drawn / secs:.1f} drawn a second over the whole run"
             print(f"cpu  {what:34s} {share:6.2f} % of one core over {a.seconds:.0f} s{extra}")
+        if server:
+            stop(server)
     if "animation" in only:
         frames = animation_rate(a.tavo, 4)
         if frames:
             run, drawn, secs = frames
-            print(f"animation  splash loading bar: {drawn / secs:.1f} frames drawn a second ({run} run, {drawn} drawn in {secs:.2f} s)")
+            print(f"animation  splash loading bar: {run / secs:.1f} frames run and {drawn / secs:.1f} drawn a second "
+                  f"({run} run, {drawn} drawn in {secs:.2f} s)")
     if "launch" in only:
         # The game draws with the software renderer straight into an X11 shared-memory
         # window surface; SDL's default for a bare program sends that surface through

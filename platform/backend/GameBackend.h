@@ -77,4 +77,7 @@ public:
 
     // Called once a frame by the engine's network step: delivers answers made without the web.
     virtual void poll() = 0;
+    // True while poll() has answers to deliver; a game with a still screen polls only then.
+    // Requests in flight are the web client's.
+    virtual bool hasWork() const { return true; }
 };

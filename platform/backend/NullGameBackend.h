@@ -25,6 +25,7 @@ public:
                               Done<std::vector<PlayerLeaderboardEntry>>, ErrorCallback failed) override;
     void logOut() override {}
     void poll() override;
+    bool hasWork() const override { return !m_due.empty(); }
 
 private:
     void refuse(const Lifetime& owner, ErrorCallback failed);

@@ -47,6 +47,7 @@ public:
                               ErrorCallback failed) override;
     void logOut() override;
     void poll() override;
+    bool hasWork() const override { return !m_due.empty(); }
 
     // One Client API operation with any request body; the other calls are made of this.
     void call(const std::string& operation, const nlohmann::json& request, bool needsTicket, const Lifetime& owner,

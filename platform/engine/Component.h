@@ -26,9 +26,16 @@ public:
     // Once, at the start of the first frame the component lives through.
     virtual void start() {}
     // Every frame, after input, network and physics steps.
-    virtual void update() {}
+    virtual void update() { m_ownUpdate = false; }
     // Every physics step (fixed game-time steps).
-    virtual void fixedUpdate() {}
+    virtual void fixedUpdate() { m_ownFixedUpdate = false; }
+    // Whether this component's per-frame work may change something by itself in the coming
+    // frame: without input, a network or web answer, or one of its timed sequences waking.
+    // While an enabled component says so, a window keeps running frames at the display's
+    // rate; when none does, it sleeps until one of those comes. By default a component with
+    // an update() or fixedUpdate() of its own always says so. One whose update() only
+    // follows what input or the network changed earlier in the same frame may say false.
+    virtual bool needsFrames() const { return m_ownUpdate || m_ownFixedUpdate; }
     // When the component is switched on or off.
     virtual void onEnable() {}
     virtual void onDisable() {}
@@ -70,5 +77,8 @@ private:
     bool m_enabled = true;
     bool m_started = false;
     bool m_destroyed = false;
+    // Cleared the first time the base update() or fixedUpdate() runs: not overridden.
+    bool m_ownUpdate = true;
+    bool m_ownFixedUpdate = true;
     Lifetime m_lifetime;
 };

@@ -1,6 +1,7 @@
 #include "platform/engine/Engine.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "platform/device/Log.h"
@@ -134,6 +135,7 @@ void Engine::frame(double dt, Renderer* renderer)
     ++m_time.frameCount;
 
     // 1. input
+    bool eventful = !m_input.empty() || m_pending.has_value();
     auto input = std::move(m_input);
     m_input.clear();
     m_keysThisFrame.clear();
@@ -152,7 +154,9 @@ void Engine::frame(double dt, Renderer* renderer)
     }
 
     // 2. network, web and SDK callbacks
-    for (std::size_t i = 0; i < m_pollers.size(); ++i) m_pollers[i]();
+    const bool wasLive = anyPollerLive();
+    for (std::size_t i = 0; i < m_pollers.size(); ++i) m_pollers[i].poll();
+    if (wasLive && !anyPollerLive()) eventful = true;
 
     // 3. fixed steps, in game time
     m_fixedAccumulator += m_time.deltaTime;
@@ -180,15 +184,45 @@ void Engine::frame(double dt, Renderer* renderer)
     m_scene->ui().tick(m_time.deltaTime, m_time.unscaledDeltaTime);
 
     // 5. timed sequences
-    m_persistentScheduler.resumeReady();
-    m_scene->resumeSequences();
+    if (m_persistentScheduler.resumeReady() + m_scene->resumeSequences() > 0) eventful = true;
 
     // 6. render
     if (renderer) render(*renderer);
 
     // 7. the queued screen load
     m_scene->endOfFrame();
+    if (m_pending) eventful = true;
     applyLoad();
+    m_eventful = eventful;
+}
+
+void Engine::passTime(double seconds)
+{
+    if (!(seconds > 0)) return;
+    m_time.unscaledTime += seconds;
+    m_time.time += seconds * m_time.timeScale;
+}
+
+bool Engine::anyPollerLive() const
+{
+    for (const auto& p : m_pollers)
+        if (!p.live || p.live()) return true;
+    return false;
+}
+
+Engine::Quiet Engine::quiet() const
+{
+    Quiet q;
+    q.networkLive = anyPollerLive();
+    if (m_eventful || !m_input.empty() || m_pending) return q;
+    for (const auto& c : m_persistent)
+        if (c->m_enabled && (!c->m_started || c->needsFrames())) return q;
+    if (m_scene->needsFrames()) return q;
+    double at = std::numeric_limits<double>::infinity();
+    if (!m_persistentScheduler.nextWake(at) || !m_scene->scheduler().nextWake(at)) return q;
+    q.quiet = true;
+    q.wakeAt = at;
+    return q;
 }
 
 void Engine::render(Renderer& r)

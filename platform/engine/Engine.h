@@ -72,8 +72,27 @@ public:
         return nullptr;
     }
 
-    // Work for the network step of every frame (room service, web, SDK callbacks).
-    void addPoller(std::function<void()> poll) { m_pollers.push_back(std::move(poll)); }
+    // Work for the network step of every frame (room service, web, SDK callbacks). live, when
+    // given, says whether the source may have something to deliver (a connection open or
+    // being made, a request in flight, an answer due); without it the source counts as live.
+    void addPoller(std::function<void()> poll, std::function<bool()> live = {})
+    {
+        m_pollers.push_back({std::move(poll), std::move(live)});
+    }
+
+    // What a window may do after a frame: when quiet, nothing on the screen can change until
+    // input comes, a live network source delivers, or game time reaches wakeAt (a timed
+    // sequence; infinity when none waits), so it may sleep until then instead of running frames.
+    struct Quiet {
+        bool quiet = false;
+        double wakeAt = 0;       // game time
+        bool networkLive = false;  // some network source must still be polled now and then
+    };
+    Quiet quiet() const;
+    // Moves the clocks on by seconds of real time without running a frame: the time a
+    // quiet game slept, in which nothing could happen. The next frame then has an ordinary
+    // length, so what input starts in it animates from its first step.
+    void passTime(double seconds);
 
     // Input for the next frame, in logical screen pixels.
     void pointerDown(Vec2 p);
@@ -121,7 +140,15 @@ private:
     std::vector<std::string> m_history;
     Scheduler m_persistentScheduler;
     std::vector<std::unique_ptr<Component>> m_persistent;
-    std::vector<std::function<void()>> m_pollers;
+    struct Poller {
+        std::function<void()> poll;
+        std::function<bool()> live;
+    };
+    std::vector<Poller> m_pollers;
+    bool anyPollerLive() const;
+    // The last frame had input, woke a timed sequence, loaded a screen or heard the last of
+    // a network source: what it changed may still be followed up in the next frame.
+    bool m_eventful = true;
     std::vector<Input> m_input;
     std::vector<Key> m_keysThisFrame;
     double m_fixedAccumulator = 0;

@@ -56,6 +56,14 @@ void Scene::startAndUpdate()
     }
 }
 
+bool Scene::needsFrames() const
+{
+    if (!m_started || !m_physics.empty() || m_ui.animating()) return true;
+    for (const auto& c : m_components)
+        if (!c->m_destroyed && c->m_enabled && (!c->m_started || c->needsFrames())) return true;
+    return false;
+}
+
 void Scene::fixedStep(float dt)
 {
     const std::size_t n = m_components.size();

@@ -22,6 +22,7 @@ public:
     Engine& engine() const { return m_engine; }
     Ui& ui() { return m_ui; }
     Scheduler& scheduler() { return m_scheduler; }
+    const Scheduler& scheduler() const { return m_scheduler; }
 
     // Adds a component; it is awake at once when the screen is already running.
     template <class T, class... A>
@@ -55,12 +56,15 @@ public:
     // True once the screen has lived through the start of a frame: its components' start
     // work has run, so what it shows is what a player first sees of it.
     bool started() const { return m_started; }
+    // Whether a component of the screen, a physics step or the UI (a tween, an effect, a
+    // panel opening) would change something in the next frame by itself.
+    bool needsFrames() const;
 
     // Frame phases, called by the engine.
     void awakeAll();
     void startAndUpdate();
     void fixedStep(float dt);
-    void resumeSequences() { m_scheduler.resumeReady(); }
+    std::size_t resumeSequences() { return m_scheduler.resumeReady(); }
     void endOfFrame();
     void shutDown();
 

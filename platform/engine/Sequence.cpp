@@ -67,8 +67,9 @@ void Scheduler::stopAll(const void* owner)
     if (!m_resuming) sweep();
 }
 
-void Scheduler::resumeReady()
+std::size_t Scheduler::resumeReady()
 {
+    std::size_t resumed = 0;
     m_resuming = true;
     using W = Sequence::promise_type::Wait;
     const std::size_t n = m_slots.size();  // later starts wait for the next frame
@@ -87,6 +88,7 @@ void Scheduler::resumeReady()
         p.wait = W::None;
         p.until = nullptr;
         slot->running = true;
+        ++resumed;
         slot->h.resume();
         slot->running = false;
         if (slot->h.done()) {
@@ -96,6 +98,7 @@ void Scheduler::resumeReady()
     }
     m_resuming = false;
     sweep();
+    return resumed;
 }
 
 void Scheduler::sweep()
@@ -114,6 +117,18 @@ void Scheduler::sweep()
         keep.push_back(std::move(s));
     }
     m_slots.swap(keep);
+}
+
+bool Scheduler::nextWake(double& at) const
+{
+    using W = Sequence::promise_type::Wait;
+    for (const auto& slot : m_slots) {
+        if (slot->stopped || !slot->h || slot->h.done()) continue;
+        const auto& p = slot->h.promise();
+        if (p.wait != W::Seconds) return false;
+        at = std::min(at, p.wakeAt);
+    }
+    return true;
 }
 
 std::size_t Scheduler::liveCount() const

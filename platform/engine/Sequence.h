@@ -1,6 +1,7 @@
 #pragma once
 #include <coroutine>
 #include <utility>
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -115,10 +116,14 @@ public:
     SequenceHandle start(Sequence seq, const void* owner);
     // Ends every sequence started by owner; their frames are destroyed at once unless running.
     void stopAll(const void* owner);
-    // Resumes every sequence whose wait is over. Sequences started during this call wait
-    // for the next frame.
-    void resumeReady();
+    // Resumes every sequence whose wait is over; returns how many. Sequences started during
+    // this call wait for the next frame.
+    std::size_t resumeReady();
     std::size_t liveCount() const;
+    // When the next sequence wakes: false when one waits for a condition or a frame (it must
+    // be looked at every frame); otherwise true, with at the earliest game time one waits
+    // for, or infinity when none waits.
+    bool nextWake(double& at) const;
     // Destroys every sequence at once (the screen is ending).
     void clear();
 

@@ -1,83 +1,42 @@
 #pragma once
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ssl/context.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
-#include <chrono>
-#include <cstddef>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <string>
-#include <variant>
 
 #include "platform/rooms/ReturnCode.h"
 #include "platform/rooms/ServiceUrl.h"
 
-// The socket under the room client: one WebSocket (plain or TLS) on a private io_context that
-// runs only when pump() is called from the game thread, so nothing here ever uses a thread
-// of its own. It carries whole binary frames each way and knows nothing of their meaning.
+// The socket under the room client: one WebSocket (plain or TLS) polled from the game
+// thread. It carries whole binary frames each way and knows nothing of their meaning.
 class ClientConnection {
 public:
     enum class State { Connecting, Open, Closing, Closed };
 
-    ClientConnection(ServiceUrl url, std::string caFile);
-    ~ClientConnection();
+    ClientConnection() = default;
+    virtual ~ClientConnection() = default;
     ClientConnection(const ClientConnection&) = delete;
     ClientConnection& operator=(const ClientConnection&) = delete;
 
+    // A connection to url, not yet started. In the game the socket code, with Boost.Asio
+    // and OpenSSL, lives in a module loaded by the first call; when it cannot be loaded the
+    // connection is returned already Closed, with the reason.
+    static std::unique_ptr<ClientConnection> open(ServiceUrl url, std::string caFile);
+
     // Resolves the host (numeric addresses need no look-up) and starts connecting.
-    void start();
+    virtual void start() = 0;
     // Runs every socket operation that is ready, without blocking. Reading pauses while many
     // received frames wait, so a flood from the server stays in the socket, not in memory.
-    void pump();
+    virtual void pump() = 0;
     // Queues a frame; frames queued while connecting go out once the connection is open.
     // False once the connection is closing or closed.
-    bool send(std::string frame);
+    virtual bool send(std::string frame) = 0;
     // Closes politely once every queued frame is written.
-    void close();
+    virtual void close() = 0;
 
-    State state() const { return m_state; }
+    virtual State state() const = 0;
     // Frames received, oldest first; the caller pops them.
-    std::deque<std::string>& incoming() { return m_incoming; }
+    virtual std::deque<std::string>& incoming() = 0;
     // Why the connection ended, once it is Closed.
-    ReturnCode endCode() const { return m_endCode; }
-    const std::string& endMessage() const { return m_endMessage; }
-
-private:
-    using PlainWs = boost::beast::websocket::stream<boost::beast::tcp_stream>;
-    using TlsWs = boost::beast::websocket::stream<boost::beast::ssl_stream<boost::beast::tcp_stream>>;
-
-    template <class F>
-    void withStream(F&& f);
-    template <class Ws>
-    void connectTcp(Ws& ws, const boost::asio::ip::tcp::resolver::results_type& endpoints);
-    template <class Ws>
-    void handshakeWebSocket(Ws& ws);
-    void opened();
-    void read();
-    void write();
-    void closeWebSocket();
-    void end(ReturnCode code, std::string message);
-
-    ServiceUrl m_url;
-    std::string m_caFile;
-    boost::asio::io_context m_io{1};
-    std::optional<boost::asio::ssl::context> m_tls;
-    std::variant<std::monostate, std::unique_ptr<PlainWs>, std::unique_ptr<TlsWs>> m_ws;
-    boost::beast::flat_buffer m_buffer;
-    boost::beast::websocket::response_type m_upgradeResponse;
-    std::deque<std::string> m_incoming;
-    bool m_readPaused = false;  // enough frames wait for the game; read on once it took some
-    std::deque<std::string> m_outgoing;
-    std::size_t m_outgoingBytes = 0;
-    State m_state = State::Connecting;
-    bool m_writing = false;
-    bool m_reading = false;
-    bool m_closeWanted = false;
-    bool m_closeSent = false;
-    ReturnCode m_endCode = ReturnCode::Ok;
-    std::string m_endMessage;
+    virtual ReturnCode endCode() const = 0;
+    virtual const std::string& endMessage() const = 0;
 };

@@ -109,7 +109,7 @@ bool WebSocketRoomClient::connect(const RoomServiceConfig& config)
 void WebSocketRoomClient::openConnection()
 {
     m_log.info("rooms: connecting to " + m_url.hostHeader() + (m_url.tls ? " over TLS" : ""));
-    m_connection = std::make_unique<ClientConnection>(m_url, m_config.caFile);
+    m_connection = ClientConnection::open(m_url, m_config.caFile);
     m_link = Link::Connecting;
     m_connection->start();
     send(CM{CM::Hello{ProtocolLimits::kProtocolVersion, m_connectVersion, TextRules::cleanNickName(m_nickName),
@@ -555,7 +555,7 @@ void WebSocketRoomClient::startRedirect(JoinKind kind, const std::string& url, c
     m_redirect = Redirect{nullptr, kind, steadySeconds(), hops, false, target};
     if (!problem.empty()) return abandonRedirect(problem);
     m_log.info("rooms: the room is on " + target.hostHeader() + "; going there");
-    m_redirect->connection = std::make_unique<ClientConnection>(target, m_config.caFile);
+    m_redirect->connection = ClientConnection::open(target, m_config.caFile);
     m_redirect->connection->start();
     const auto request = static_cast<std::uint32_t>(kind == JoinKind::Join ? SM::Request::JoinRoom : SM::Request::JoinRandomRoom);
     // The hello and the ticket go out together; the server handles them in order.

@@ -31,6 +31,14 @@ public:
     WebSocketRoomClient& operator=(const WebSocketRoomClient&) = delete;
 
     void poll() override;
+    // True while poll() may have something to do: a connection open, being made or closing,
+    // a redirect being followed, a rejoin waiting for its next attempt, or events waiting for
+    // the listeners. A game with a still screen polls only then.
+    bool hasWork() const
+    {
+        return m_connection || !m_retired.empty() || !m_localEvents.empty() || m_link != Link::Down ||
+               m_redirect.has_value() || m_roomState == RoomState::Rejoining;
+    }
     bool isConnected() const override;
     void setNickName(const std::string& name) override;
     const std::string& nickName() const override { return m_nickName; }

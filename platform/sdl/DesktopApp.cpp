@@ -3,7 +3,9 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <chrono>
@@ -151,7 +153,6 @@ DesktopApp::DesktopApp(const AppOptions& options, Engine& engine, Log& log, Devi
 DesktopApp::~DesktopApp()
 {
     m_renderer.reset();
-    if (m_target) SDL_DestroyTexture(m_target);
     if (m_sdlRenderer) SDL_DestroyRenderer(m_sdlRenderer);
     if (m_surface) SDL_FreeSurface(m_surface);
     if (m_window) SDL_DestroyWindow(m_window);
@@ -161,6 +162,10 @@ DesktopApp::~DesktopApp()
 bool DesktopApp::open()
 {
     Assets& assets = m_engine.assets();
+    // In a window, pictures are decoded at the size the window shows them (no larger than
+    // the 720×1280 screen); a HiDPI window's real pixel count is set once it exists.
+    if (!m_options.headless)
+        assets.setDrawScale(std::min(m_options.windowWidth / kScreenWidth, m_options.windowHeight / kScreenHeight));
     // The first screen's pictures decode on a helper thread while the window opens.
     if (!m_options.dataDir.empty())
         assets.beginStartupPreload(m_options.dataDir / "startup-pictures.txt",
@@ -195,17 +200,10 @@ bool DesktopApp::open()
             m_log.error(std::string("Desktop: cannot open a window: ") + SDL_GetError());
             return false;
         }
-        m_sdlRenderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
-                                                             SDL_RENDERER_TARGETTEXTURE);
+        m_sdlRenderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!m_sdlRenderer) m_sdlRenderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
         if (!m_sdlRenderer) {
             m_log.error(std::string("Desktop: cannot make a renderer: ") + SDL_GetError());
-            return false;
-        }
-        m_target = SDL_CreateTexture(m_sdlRenderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
-                                     static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight));
-        if (!m_target) {
-            m_log.error(std::string("Desktop: cannot make the screen texture: ") + SDL_GetError());
             return false;
         }
         SDL_StopTextInput();
@@ -218,6 +216,12 @@ bool DesktopApp::open()
     }
     m_renderer = std::make_unique<SdlRenderer>(m_sdlRenderer, assets.fontPath(false), assets.fontPath(true), &m_log);
     m_renderer->setFreePixelsAfterUpload(true);
+    if (m_window) {
+        // The screen is drawn straight into the window, letterboxed, at the window's size.
+        const SDL_Rect box = letterbox();
+        m_renderer->place(box);
+        if (box.w < kScreenWidth) assets.setDrawScale(static_cast<float>(box.w) / kScreenWidth);
+    }
     return true;
 }
 
@@ -251,6 +255,7 @@ void DesktopApp::pumpEvents()
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
                 m_redraw = true;
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && m_renderer) m_renderer->place(letterbox());
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
@@ -306,23 +311,19 @@ void DesktopApp::pumpEvents()
 
 void DesktopApp::drawFrame(double dt)
 {
-    // The renderer draws into the screen texture at the frame's render step, and only when
-    // the picture changed; the window is presented only then (or when it lost its picture).
+    // The renderer draws into the window at the frame's render step, and only when the
+    // picture changed; the window is presented only then. A window that lost its picture
+    // (exposed, resized, a new device) is drawn again in full.
     m_presented = false;
-    SDL_SetRenderTarget(m_sdlRenderer, m_target);
+    if (m_redraw) m_renderer->invalidate();
+    m_redraw = false;
     m_renderer->beginFrame(kBackdrop);
     m_engine.frame(dt, m_renderer.get());
-    SDL_SetRenderTarget(m_sdlRenderer, nullptr);
-    if (m_renderer->drewLastFrame() || m_redraw) present();
+    if (m_renderer->drewLastFrame()) present();
 }
 
 void DesktopApp::present()
 {
-    m_redraw = false;
-    SDL_SetRenderDrawColor(m_sdlRenderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_sdlRenderer);
-    SDL_Rect box = letterbox();
-    SDL_RenderCopy(m_sdlRenderer, m_target, nullptr, &box);
     auto before = std::chrono::steady_clock::now();
     SDL_RenderPresent(m_sdlRenderer);
     m_presentWait = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
@@ -366,6 +367,30 @@ void DesktopApp::runFrame()
     }
 }
 
+void DesktopApp::idleUntil(const Engine::Quiet& quiet, std::chrono::steady_clock::time_point earliest)
+{
+    using Clock = std::chrono::steady_clock;
+    // The next frame: at the next timed sequence's wake-up (game time runs timeScale times
+    // as fast as the clock; at 0 it stands still), or to poll the network while some of it
+    // is live, or at the first input. Never sooner than the display's next frame.
+    auto until = Clock::time_point::max();
+    const GameTime& t = m_engine.time();
+    if (std::isfinite(quiet.wakeAt) && t.timeScale > 0) {
+        const double seconds = std::clamp((quiet.wakeAt - t.time) / t.timeScale, 0.0, 86400.0);
+        until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    }
+    if (quiet.networkLive) until = std::min(until, Clock::now() + kIdleNetworkPoll);
+    until = std::max(until, earliest);
+    ++m_idleWaits;
+    while (!quitRequested()) {
+        const auto now = Clock::now();
+        if (now >= until) return;
+        // In steps of at most a second, so a quit asked for outside SDL is seen.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+        if (SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<long long>(left, 1000))) == 1) return;
+    }
+}
+
 bool DesktopApp::screenshot(const std::string& path, std::string& error)
 {
     SDL_Surface* shot = nullptr;
@@ -374,15 +399,14 @@ bool DesktopApp::screenshot(const std::string& path, std::string& error)
         m_engine.render(*m_renderer);
         shot = m_surface;
     } else {
-        shot = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight), 32,
-                                              SDL_PIXELFORMAT_RGBA32);
+        // The window's picture of the screen, at the size the window shows it.
+        const SDL_Rect box = letterbox();
+        shot = SDL_CreateRGBSurfaceWithFormat(0, box.w, box.h, 32, SDL_PIXELFORMAT_RGBA32);
         if (!shot) {
             error = SDL_GetError();
             return false;
         }
-        SDL_SetRenderTarget(m_sdlRenderer, m_target);
-        SDL_RenderReadPixels(m_sdlRenderer, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch);
-        SDL_SetRenderTarget(m_sdlRenderer, nullptr);
+        SDL_RenderReadPixels(m_sdlRenderer, &box, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch);
     }
     std::error_code ec;
     auto parent = std::filesystem::path(path).parent_path();
@@ -423,14 +447,27 @@ int DesktopApp::run()
     auto last = began;
     auto due = last;
     int frames = 0;
+    bool idled = false;
     auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(framePeriod()));
     while (!quitRequested()) {
         pumpEvents();
         auto now = Clock::now();
         double dt = std::chrono::duration<double>(now - last).count();
         last = now;
-        // A long stall (window dragged, debugger) counts as one short frame, not a jump.
-        if (dt > 0.1) dt = 0.1;
+        // A long stall (window dragged, debugger) counts as one short frame, not a jump. A
+        // wait the loop chose counts in full, so game time keeps up with the clock: all but
+        // one frame of it passes without a frame (nothing could happen in it), and the frame
+        // itself is an ordinary one.
+        if (idled) {
+            const double frame = std::chrono::duration<double>(period).count();
+            if (dt > frame) {
+                m_engine.passTime(dt - frame);
+                dt = frame;
+            }
+        } else if (dt > 0.1) {
+            dt = 0.1;
+        }
+        idled = false;
         drawFrame(dt);
         ++m_framesRun;
         // The window may have moved to another display.
@@ -440,19 +477,26 @@ int DesktopApp::run()
         if (m_vsync && m_presented && m_presentWait >= 0.5 * std::chrono::duration<double>(period).count()) {
             // The present waited for the display: that was this frame's pause.
             due = now;
+        } else {
+            // Never faster than the display: a late frame starts the count again from now
+            // rather than being caught up with a burst.
+            due += period;
+            if (due < now) due = now;
+        }
+        if (const Engine::Quiet q = m_engine.quiet(); q.quiet && !m_redraw) {
+            idleUntil(q, due);
+            idled = true;
+            due = Clock::now();
             continue;
         }
-        // Never faster than the display: a late frame starts the count again from now
-        // rather than being caught up with a burst.
-        due += period;
-        if (due < now) due = now;
         std::this_thread::sleep_until(due);
     }
     double seconds = std::chrono::duration<double>(Clock::now() - began).count();
     char line[160];
-    std::snprintf(line, sizeof line, "Desktop: %ld frames run and %ld drawn in %.2f s (%.1f and %.1f a second)",
+    std::snprintf(line, sizeof line,
+                  "Desktop: %ld frames run and %ld drawn in %.2f s (%.1f and %.1f a second), %ld idle waits",
                   m_framesRun, m_framesDrawn, seconds, m_framesRun / std::max(seconds, 1e-9),
-                  m_framesDrawn / std::max(seconds, 1e-9));
+                  m_framesDrawn / std::max(seconds, 1e-9), m_idleWaits);
     m_log.info(line);
     return 0;
 }

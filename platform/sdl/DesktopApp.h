@@ -1,6 +1,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -8,9 +9,9 @@
 #include <string>
 
 #include "platform/automation/ScriptRunner.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/Geometry.h"
 
-class Engine;
 class Log;
 class SdlRenderer;
 class Device;
@@ -48,8 +49,14 @@ std::string appUsage();
 //
 // In a window the loop runs at the display's rate and no faster: when a vsync present
 // waits for the display that is the frame's pause, otherwise (the software renderer, a
-// frame with nothing new to show) the loop sleeps until the next frame is due. A frame whose draw calls match the picture already shown is not drawn or
-// presented at all (SdlRenderer finds out), so a still screen costs only its game logic.
+// frame with nothing new to show) the loop sleeps until the next frame is due. A frame whose
+// draw calls match the picture already shown is not drawn or presented at all (SdlRenderer
+// finds out). When nothing on the screen can change by itself (Engine::quiet()) the loop
+// runs no frames at all: it sleeps until the next input, the next timed sequence's wake-up,
+// or, while a network source has work, the next poll 20 times a second. The screen is
+// drawn straight into the window, letterboxed, at the window's size.
+//
+// Headless runs step 1/60 s a frame as fast as they can, and never sleep.
 class DesktopApp : public ScriptHost {
 public:
     DesktopApp(const AppOptions& options, Engine& engine, Log& log, Device& device);
@@ -76,10 +83,16 @@ private:
     Vec2 toLogical(float windowX, float windowY) const;
     SDL_Rect letterbox() const;
     void drawFrame(double dt);
-    // Shows the screen texture in the window, letterboxed.
+    // Shows the window's new picture.
     void present();
     // Seconds between two frames of the display the window is on (60 Hz when unknown).
     double framePeriod() const;
+    // Waits, after a frame that left the game quiet, for the next input, the next timed
+    // sequence or the next network poll, whichever comes first, but not before earliest.
+    void idleUntil(const Engine::Quiet& quiet, std::chrono::steady_clock::time_point earliest);
+    // How often a quiet game still polls a live network source (a room connection, a web
+    // request in flight).
+    static constexpr std::chrono::milliseconds kIdleNetworkPoll{50};
 
     AppOptions m_options;
     std::uint64_t m_nextFrame = 0;
@@ -88,13 +101,13 @@ private:
     Device& m_device;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_sdlRenderer = nullptr;
-    SDL_Texture* m_target = nullptr;
     SDL_Surface* m_surface = nullptr;  // headless screen
     std::unique_ptr<SdlRenderer> m_renderer;
     bool m_redraw = true;  // the window lost its picture (exposed, resized, a new device)
     bool m_presented = false;
     long m_framesRun = 0;
     long m_framesDrawn = 0;
+    long m_idleWaits = 0;
     bool m_vsync = false;
     double m_presentWait = 0;  // seconds the last present took
     bool m_closed = false;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/ui/PictureShrinker.h"
+
 namespace {
 
 struct Size {
@@ -68,6 +70,18 @@ SdlPictureDecoder::SdlPictureDecoder() { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); 
 
 std::shared_ptr<Picture> SdlPictureDecoder::decode(const std::vector<std::uint8_t>& bytes, std::string& error)
 {
+    return decodeAt(bytes, 1, error);
+}
+
+std::shared_ptr<Picture> SdlPictureDecoder::decodeShrunk(const std::vector<std::uint8_t>& bytes, float scale,
+                                                         std::string& error)
+{
+    return decodeAt(bytes, scale > 0 && scale < 1 ? scale : 1, error);
+}
+
+std::shared_ptr<Picture> SdlPictureDecoder::decodeAt(const std::vector<std::uint8_t>& bytes, float scale,
+                                                     std::string& error)
+{
     if (bytes.empty()) {
         error = "empty body, not a picture";
         return nullptr;
@@ -109,36 +123,57 @@ std::shared_ptr<Picture> SdlPictureDecoder::decode(const std::vector<std::uint8_
         return nullptr;
     }
     const int width = loaded->w, height = loaded->h;
-    auto pixels = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(width) * height * 4);
-    // Most pictures convert straight into their final buffer. Palettes and colour keys
-    // (a transparent colour becomes alpha 0) need SDL's whole surface conversion.
-    bool converted = false;
-    if (!SDL_ISPIXELFORMAT_INDEXED(loaded->format->format) && !SDL_HasColorKey(loaded)) {
-        if (SDL_MUSTLOCK(loaded)) SDL_LockSurface(loaded);
-        converted = SDL_ConvertPixels(width, height, loaded->format->format, loaded->pixels, loaded->pitch,
-                                      SDL_PIXELFORMAT_RGBA32, pixels->data(), width * 4) == 0;
-        if (SDL_MUSTLOCK(loaded)) SDL_UnlockSurface(loaded);
-    }
-    if (!converted) {
-        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-        if (!rgba) {
+    const int outW = PictureShrinker::shrunkSide(width, scale), outH = PictureShrinker::shrunkSide(height, scale);
+    // Small pictures (icons, the cells of small sheets) keep every pixel: shrinking them
+    // saves little and would blur their edges.
+    const bool shrink = (outW < width || outH < height) && width >= kMinShrunkSide && height >= kMinShrunkSide;
+    // Palettes and colour keys (a transparent colour becomes alpha 0) need SDL's whole
+    // surface conversion; other formats convert straight into the final buffer, or row by
+    // row into the shrinker.
+    SDL_Surface* source = loaded;
+    if (SDL_ISPIXELFORMAT_INDEXED(loaded->format->format) || SDL_HasColorKey(loaded)) {
+        source = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        if (!source) {
             error = std::string("cannot convert picture to RGBA: ") + SDL_GetError();
-            SDL_FreeSurface(loaded);
             return nullptr;
         }
-        if (SDL_MUSTLOCK(rgba)) SDL_LockSurface(rgba);
-        const auto* src = static_cast<const std::uint8_t*>(rgba->pixels);
-        const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-        for (int y = 0; y < height; ++y)
-            std::memcpy(pixels->data() + y * rowBytes, src + static_cast<std::size_t>(y) * rgba->pitch, rowBytes);
-        if (SDL_MUSTLOCK(rgba)) SDL_UnlockSurface(rgba);
-        SDL_FreeSurface(rgba);
     }
-    SDL_FreeSurface(loaded);
+    std::shared_ptr<std::vector<std::uint8_t>> pixels;
+    if (SDL_MUSTLOCK(source)) SDL_LockSurface(source);
+    const auto* rows = static_cast<const std::uint8_t*>(source->pixels);
+    bool converted = true;
+    if (shrink) {
+        PictureShrinker shrinker(width, height, outW, outH);
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
+        const bool rgbaAlready = source->format->format == SDL_PIXELFORMAT_RGBA32;
+        for (int y = 0; y < height && converted; ++y) {
+            const std::uint8_t* from = rows + static_cast<std::size_t>(y) * source->pitch;
+            if (!rgbaAlready)
+                converted = SDL_ConvertPixels(width, 1, source->format->format, from, source->pitch,
+                                              SDL_PIXELFORMAT_RGBA32, row.data(), width * 4) == 0;
+            shrinker.addRow(rgbaAlready ? from : row.data());
+        }
+        if (converted) pixels = std::make_shared<std::vector<std::uint8_t>>(std::move(shrinker.pixels()));
+    } else {
+        pixels = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(width) * height * 4);
+        converted = SDL_ConvertPixels(width, height, source->format->format, rows, source->pitch, SDL_PIXELFORMAT_RGBA32,
+                                      pixels->data(), width * 4) == 0;
+    }
+    if (SDL_MUSTLOCK(source)) SDL_UnlockSurface(source);
+    SDL_FreeSurface(source);
+    if (!converted) {
+        error = std::string("cannot convert picture to RGBA: ") + SDL_GetError();
+        return nullptr;
+    }
 
     auto picture = std::make_shared<Picture>();
     picture->width = width;
     picture->height = height;
+    if (shrink) {
+        picture->pixelWidth = outW;
+        picture->pixelHeight = outH;
+    }
     picture->rgba = std::move(pixels);
     picture->id = nextPictureId();
     return picture;

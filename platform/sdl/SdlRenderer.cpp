@@ -62,6 +62,27 @@ SDL_FRect SdlRenderer::snap(const SDL_FRect& r) const
             static_cast<float>(static_cast<int>(r.w)), static_cast<float>(static_cast<int>(r.h))};
 }
 
+SDL_FRect SdlRenderer::toOutput(const Rect& r) const
+{
+    if (!m_placed) return toSdlF(r);
+    // Scaled by its edges, each rounded to a whole pixel: pieces that meet on the screen
+    // (the parts of a stretched button) still meet in the window, without a seam between.
+    const float x0 = std::round(static_cast<float>(m_box.x) + r.x * m_scale);
+    const float y0 = std::round(static_cast<float>(m_box.y) + r.y * m_scale);
+    const float x1 = std::round(static_cast<float>(m_box.x) + (r.x + r.w) * m_scale);
+    const float y1 = std::round(static_cast<float>(m_box.y) + (r.y + r.h) * m_scale);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void SdlRenderer::place(const SDL_Rect& box)
+{
+    if (m_placed && sameRect(box, m_box)) return;
+    m_placed = true;
+    m_box = box;
+    m_scale = static_cast<float>(box.w) / kScreenWidth;
+    invalidate();
+}
+
 void SdlRenderer::record(const Call& c)
 {
     if (m_recording) m_calls.push_back(c);
@@ -72,6 +93,15 @@ void SdlRenderer::run(const Call& c)
 {
     switch (c.kind) {
     case Call::Kind::Clear:
+        if (m_placed) {
+            // Black around the screen, the screen's own colour inside it.
+            SDL_RenderSetClipRect(m_renderer, nullptr);
+            SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+            SDL_RenderClear(m_renderer);
+            SDL_SetRenderDrawColor(m_renderer, c.colour.r, c.colour.g, c.colour.b, 255);
+            SDL_RenderFillRect(m_renderer, &m_box);
+            break;
+        }
         SDL_SetRenderDrawColor(m_renderer, c.colour.r, c.colour.g, c.colour.b, 255);
         SDL_RenderClear(m_renderer);
         break;
@@ -278,8 +308,11 @@ bool SdlRenderer::takeSnapshot(std::size_t at)
     if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, m_snapshotPixels.data(), w * 4) != 0 ||
         SDL_UpdateTexture(m_snapshot, nullptr, m_snapshotPixels.data(), w * 4) != 0) {
         m_snapshotAt = kNoSnapshot;
+        std::vector<std::uint8_t>().swap(m_snapshotPixels);
         return false;
     }
+    // The texture holds them now; a still screen should not keep a second copy.
+    std::vector<std::uint8_t>().swap(m_snapshotPixels);
     m_snapshotAt = at;
     return true;
 }
@@ -298,10 +331,10 @@ SDL_Texture* SdlRenderer::textureFor(const Picture& p)
 {
     if (auto it = m_textures.find(p.id); it != m_textures.end()) return it->second;
     SDL_Texture* tex = nullptr;
-    if (p.rgba && p.width > 0 && p.height > 0 &&
-        p.rgba->size() >= static_cast<std::size_t>(p.width) * p.height * 4) {
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(p.rgba->data()), p.width,
-                                                            p.height, 32, p.width * 4, SDL_PIXELFORMAT_RGBA32);
+    const int pw = p.pixelsWide(), ph = p.pixelsHigh();
+    if (p.rgba && pw > 0 && ph > 0 && p.rgba->size() >= static_cast<std::size_t>(pw) * ph * 4) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(p.rgba->data()), pw, ph, 32,
+                                                            pw * 4, SDL_PIXELFORMAT_RGBA32);
         if (s) {
             tex = SDL_CreateTextureFromSurface(m_renderer, s);
             SDL_FreeSurface(s);
@@ -327,8 +360,16 @@ void SdlRenderer::drawPicture(const Picture& picture, const Rect& src, const Rec
     Call c{Call::Kind::Copy};
     c.texture = tex;
     c.textureKey = picture.id;
-    c.src = toSdl(src);
-    c.dst = snap(toSdlF(dst));
+    // The part of the picture in its pixels, which may be fewer than its size (a picture
+    // decoded at the size the window draws it).
+    if (picture.pixelsWide() != picture.width || picture.pixelsHigh() != picture.height) {
+        const float kx = static_cast<float>(picture.pixelsWide()) / std::max(picture.width, 1);
+        const float ky = static_cast<float>(picture.pixelsHigh()) / std::max(picture.height, 1);
+        c.src = toSdl(Rect{src.x * kx, src.y * ky, src.w * kx, src.h * ky});
+    } else {
+        c.src = toSdl(src);
+    }
+    c.dst = snap(toOutput(dst));
     c.colour = {tint.r, tint.g, tint.b, tint.a};
     record(c);
 }
@@ -337,7 +378,7 @@ void SdlRenderer::fillRect(const Rect& dst, Color c)
 {
     if (c.a == 0) return;
     Call call{Call::Kind::Fill};
-    call.dst = snap(toSdlF(dst));
+    call.dst = snap(toOutput(dst));
     call.colour = {c.r, c.g, c.b, c.a};
     record(call);
 }
@@ -427,7 +468,7 @@ void SdlRenderer::drawText(const std::string& text, const Rect& box, const TextS
         call.texture = t->texture;
         call.textureKey = t->key;
         call.src = {0, 0, t->w, t->h};
-        call.dst = snap(SDL_FRect{x + dx, y + dy, w, h});
+        call.dst = snap(toOutput(Rect{x + dx, y + dy, w, h}));
         call.colour = {c.r, c.g, c.b, static_cast<Uint8>(std::lround(c.a * alpha))};
         record(call);
     };
@@ -451,7 +492,8 @@ void SdlRenderer::applyClip()
 
 void SdlRenderer::pushClip(const Rect& r)
 {
-    SDL_Rect c = toSdl(r);
+    const SDL_FRect o = toOutput(r);
+    SDL_Rect c = toSdl(Rect{o.x, o.y, o.w, o.h});
     if (!m_clips.empty()) {
         SDL_Rect out;
         if (!SDL_IntersectRect(&m_clips.back(), &c, &out)) out = {c.x, c.y, 0, 0};

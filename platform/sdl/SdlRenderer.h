@@ -45,6 +45,10 @@ public:
 
     // Starts a frame on the colour behind every layout.
     void beginFrame(Color background);
+    // Draws the 720×1280 screen into box of the renderer's output, scaled to fit it, and
+    // the rest of the output black (a window of another shape). Without it the screen is
+    // the output, pixel for pixel. A new box draws the next frame in full.
+    void place(const SDL_Rect& box);
     // True when the last endFrame() drew (the target's picture changed).
     bool drewLastFrame() const { return m_drew; }
     // The target lost its picture (a new device, a reset render target): draw the next frame.
@@ -106,6 +110,8 @@ private:
     bool areaDrawable(const SDL_Rect& area) const;
     void drawArea(const SDL_Rect& area);
     SDL_FRect snap(const SDL_FRect& r) const;
+    // A rectangle of the logical screen in the renderer's output.
+    SDL_FRect toOutput(const Rect& r) const;
     SDL_Texture* textureFor(const Picture& p);
     TTF_Font* font(int size, bool bold);
     TextTexture* textTexture(const std::string& text, int size, bool bold, int wrapWidth, TextAlign align);
@@ -130,6 +136,9 @@ private:
     bool m_freePixels = false;
     bool m_drew = false;
     bool m_shownValid = false;      // m_shown is what the target holds
+    bool m_placed = false;          // the screen is drawn into m_box, m_scale times its size
+    SDL_Rect m_box{};
+    float m_scale = 1;
     std::vector<Call> m_calls;
     std::vector<Call> m_shown;
     static constexpr std::size_t kNoSnapshot = static_cast<std::size_t>(-1);

@@ -23,6 +23,7 @@ public:
     void share(const ShareContent& content, const Lifetime& owner, AnswerCallback done) override;
     void logOut() override {}
     void poll() override;
+    bool hasWork() const override { return !m_due.empty(); }
 
 private:
     void refuse(SocialAnswer::Kind kind, const Lifetime& owner, AnswerCallback done);

@@ -56,4 +56,7 @@ public:
 
     // Called once a frame by the engine's network step: moves the login on, delivers answers.
     virtual void poll() = 0;
+    // True while poll() has something to do (answers due, a login being moved on); a game
+    // with a still screen polls only then. Requests in flight are the web client's.
+    virtual bool hasWork() const { return true; }
 };

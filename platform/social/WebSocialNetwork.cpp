@@ -384,6 +384,11 @@ void WebSocialNetwork::logOut()
     m_log.info("Social: logged out");
 }
 
+bool WebSocialNetwork::hasWork() const
+{
+    return !m_due.empty() || (m_login && m_login->step == Login::Step::Waiting);
+}
+
 void WebSocialNetwork::poll()
 {
     if (m_login && m_login->step == Login::Step::Waiting) {

@@ -50,6 +50,8 @@ public:
     void share(const ShareContent& content, const Lifetime& owner, AnswerCallback done) override;
     void logOut() override;
     void poll() override;
+    // Answers due, or a login waiting for approval (asked about again now and then).
+    bool hasWork() const override;
 
     // Whether bytes begin like a PNG, JPEG or GIF picture.
     static bool looksLikePicture(const std::vector<std::uint8_t>& bytes);

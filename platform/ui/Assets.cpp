@@ -115,17 +115,32 @@ void Assets::endStartupPreload()
 std::shared_ptr<Picture> Assets::load(const std::string& name, std::string& error) const
 {
     auto path = m_root / "images" / (name + ".png");
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         error = "cannot open file";
         return nullptr;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in one go: the size first, then every byte.
+    const std::streamoff size = in.tellg();
+    std::vector<std::uint8_t> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+    in.seekg(0);
+    if (size < 0 || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        error = "cannot read file";
+        return nullptr;
+    }
     if (!m_decoder) {
         error = "no picture decoder";
         return nullptr;
     }
+    const float scale = m_drawScale.load();
+    if (scale < 1) return m_decoder->decodeShrunk(bytes, scale, error);
     return m_decoder->decode(bytes, error);
+}
+
+void Assets::setDrawScale(float scale)
+{
+    // Shrinking by a few per cent saves little and only blurs.
+    m_drawScale.store(scale > 0 && scale < 0.95f ? scale : 1.f);
 }
 
 std::filesystem::path Assets::defaultRoot()

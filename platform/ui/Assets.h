@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -26,6 +27,12 @@ public:
     // The first screen is built: the list is brought up to date and unused pictures dropped.
     void endStartupPreload();
 
+    // The window shows the 720×1280 screen scale times as large; below 1, pictures from
+    // now on are decoded that much smaller (the ones big enough to be worth it), at the
+    // size they are drawn. Headless screens and tests keep 1: pictures at full size.
+    void setDrawScale(float scale);
+    float drawScale() const { return m_drawScale.load(); }
+
     // The picture of that name; a missing or broken file is logged once and drawn as a
     // visible placeholder so that the screen still works.
     PicturePtr picture(const std::string& name);
@@ -51,4 +58,5 @@ private:
     Log* m_log;
     std::map<std::string, PicturePtr> m_cache;
     std::unique_ptr<Preload> m_preload;
+    std::atomic<float> m_drawScale{1};
 };

@@ -20,6 +20,7 @@ public:
     std::size_t frameIndex() const { return m_frame; }
 
     void tick(float dt, float udt) override;
+    bool animating() const override { return m_playing && !frames.empty() && fps > 0; }
 
 protected:
     void onActiveChanged(bool nowActive) override;

@@ -81,6 +81,8 @@ public:
 
     // Per-frame animation work (effects, panels); dt is game time, udt real frame time.
     virtual void tick(float dt, float udt);
+    // Whether tick() would change how the node looks in the next frame by itself.
+    virtual bool animating() const { return false; }
     // Draws this node only (children are drawn by the caller).
     virtual void draw(Renderer& r, const Rect& world, float opacity) const;
     // True when this node handles pointer input itself (buttons, fields, sliders, scroll views).

@@ -34,6 +34,11 @@ void Panel::tick(float, float udt)
     m_openness = target > m_openness ? std::min(target, m_openness + step) : std::max(target, m_openness - step);
 }
 
+bool Panel::animating() const
+{
+    return m_openness != (getBool("open") ? 1.f : 0.f);
+}
+
 float Panel::eased() const
 {
     float t = m_openness;

@@ -20,6 +20,7 @@ public:
     float duration = 0.25f;  // real seconds, so a paused match can still show its popups
 
     void tick(float dt, float udt) override;
+    bool animating() const override;
     void drawTree(Renderer& r, float opacity) const override;
     float childScale() const override;
     bool childrenVisible() const override { return m_openness > 0; }

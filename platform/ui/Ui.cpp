@@ -254,6 +254,22 @@ void Ui::tick(float dt, float udt)
     tickTree(*m_root, dt, udt);
 }
 
+namespace {
+bool treeAnimating(const Node& n)
+{
+    if (!n.active()) return false;
+    if (n.animating()) return true;
+    for (const auto& c : n.children())
+        if (treeAnimating(*c)) return true;
+    return false;
+}
+}  // namespace
+
+bool Ui::animating() const
+{
+    return m_tweens.running() > 0 || treeAnimating(*m_root);
+}
+
 void Ui::draw(Renderer& r) const
 {
     m_root->drawTree(r, 1);

@@ -62,6 +62,8 @@ public:
 
     // Per-frame work: tweens, panels, effects. dt is game time, udt real frame time.
     void tick(float dt, float udt);
+    // True while a tween runs or a shown node animates by itself (Node::animating()).
+    bool animating() const;
     void draw(Renderer& r) const;
     // Deletes the objects destroyed during the frame.
     void flushDestroyed();

@@ -12,6 +12,9 @@ public:
     Node* mBack = nullptr;
 
     void update() override;
+    // update() only mirrors the login state and answers the back key: input and network
+    // answers change those, and the engine runs a frame after each of them.
+    bool needsFrames() const override { return false; }
     void OnClickBack();
     void Logout();
 };

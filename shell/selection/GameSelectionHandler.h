@@ -15,6 +15,8 @@ public:
 
     void start() override;
     void update() override;
+    // update() only answers the back key, which is input.
+    bool needsFrames() const override { return false; }
 
     void MultiPlayerClick();
     void FirendsClick();

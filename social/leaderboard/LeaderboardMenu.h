@@ -38,6 +38,8 @@ public:
 
     void start() override;
     void update() override;
+    // update() only answers the back key, which is input.
+    bool needsFrames() const override { return false; }
 
     void GetLeaderboard(const std::string& name, bool friendsOnly, int start);
     void GetLeaderboardCallback(const std::vector<PlayerLeaderboardEntry>& answer);

@@ -29,6 +29,9 @@ public:
 
     void start() override;
     void update() override;
+    // update() only mirrors the social manager's state, which input, network answers and
+    // timed sequences change; the engine runs a frame after each of them.
+    bool needsFrames() const override { return false; }
     void LoginWithFacebook();
     void Retry();
     void PlayOffline();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <array>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -14,6 +15,7 @@
 #include "TestMedia.h"
 #include "platform/sdl/SdlPictureDecoder.h"
 #include "platform/ui/Assets.h"
+#include "platform/ui/PictureShrinker.h"
 
 namespace {
 
@@ -177,4 +179,76 @@ TEST(SdlPictureDecoderAssets, EveryShippedPictureMatchesSdlsOwnConversion)
         ++checked;
     }
     EXPECT_GT(checked, 50);
+}
+
+namespace {
+
+std::vector<std::uint8_t> filled(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
+{
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+        px[i] = r;
+        px[i + 1] = g;
+        px[i + 2] = b;
+        px[i + 3] = a;
+    }
+    return px;
+}
+
+std::vector<std::uint8_t> shrink(int w, int h, const std::vector<std::uint8_t>& rgba, int outW, int outH)
+{
+    PictureShrinker s(w, h, outW, outH);
+    for (int y = 0; y < h; ++y) s.addRow(rgba.data() + static_cast<std::size_t>(y) * w * 4);
+    return s.pixels();
+}
+
+}  // namespace
+
+TEST(PictureShrinker, AveragesTheAreaEachPixelCovers)
+{
+    // Columns of 0 and 200 shrunk to half: every output pixel is half of each.
+    std::vector<std::uint8_t> stripes = filled(4, 2, 0, 0, 0, 255);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 1; x < 4; x += 2) stripes[static_cast<std::size_t>(y * 4 + x) * 4] = 200;
+    EXPECT_EQ(shrink(4, 2, stripes, 2, 1), (std::vector<std::uint8_t>{100, 0, 0, 255, 100, 0, 0, 255}));
+    // A uniform picture stays its colour at any size, fractions of pixels included.
+    for (auto [w, h, ow, oh] : {std::array{720, 1280, 450, 800}, std::array{7, 5, 3, 2}, std::array{9, 9, 9, 9}}) {
+        auto out = shrink(w, h, filled(w, h, 10, 120, 230, 255), ow, oh);
+        ASSERT_EQ(out.size(), static_cast<std::size_t>(ow) * oh * 4);
+        EXPECT_EQ(out, filled(ow, oh, 10, 120, 230, 255)) << w << "x" << h << " to " << ow << "x" << oh;
+    }
+}
+
+TEST(PictureShrinker, TransparentPixelsLendNoColourToAnEdge)
+{
+    // Left half red, right half transparent with black colour: the shared pixel is red at
+    // half alpha, not a darker red.
+    auto px = filled(2, 1, 0, 0, 0, 0);
+    px[0] = 255;
+    px[3] = 255;
+    EXPECT_EQ(shrink(2, 1, px, 1, 1), (std::vector<std::uint8_t>{255, 0, 0, 128}));
+    EXPECT_EQ(shrink(2, 1, filled(2, 1, 9, 9, 9, 0), 1, 1), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+}
+
+TEST(SdlPictureDecoder, ShrinksLargePicturesToTheDrawnSizeKeepingTheirSize)
+{
+    SdlPictureDecoder decoder;
+    struct Case {
+        int w, h;
+        float scale;
+        int pixelsW, pixelsH;  // 0: full size
+    };
+    const Case cases[] = {{720, 1280, 0.625f, 450, 800}, {600, 560, 0.625f, 375, 350}, {40, 40, 0.5f, 0, 0},
+                          {200, 100, 1.f, 0, 0}};
+    for (const auto& c : cases) {
+        std::string error;
+        auto pic = decoder.decodeShrunk(testmedia::makePng(c.w, c.h, filled(c.w, c.h, 30, 60, 90, 255)), c.scale, error);
+        ASSERT_TRUE(pic) << error;
+        EXPECT_EQ(pic->width, c.w) << "the picture keeps its size on the screen";
+        EXPECT_EQ(pic->height, c.h);
+        const int pw = c.pixelsW ? c.pixelsW : c.w, ph = c.pixelsH ? c.pixelsH : c.h;
+        EXPECT_EQ(pic->pixelsWide(), pw) << c.w << "x" << c.h << " at " << c.scale;
+        EXPECT_EQ(pic->pixelsHigh(), ph);
+        EXPECT_EQ(*pic->rgba, filled(pw, ph, 30, 60, 90, 255));
+    }
 }

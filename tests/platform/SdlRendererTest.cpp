@@ -20,14 +20,19 @@ namespace {
 
 constexpr Color kBackdrop{18, 24, 48, 255};
 
-// A 720×1280 surface with SDL's software renderer on it, as headless runs draw.
+// A 720×1280 surface with SDL's software renderer on it, as headless runs draw; or, given a
+// size and a box, a window's surface with the screen letterboxed into that box.
 struct Target {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    int width, height;
+    SDL_Surface* surface;
+    SDL_Renderer* sdl;
     std::unique_ptr<SdlRenderer> renderer;
-    explicit Target(Assets& assets)
-        : renderer(std::make_unique<SdlRenderer>(sdl, assets.fontPath(false), assets.fontPath(true), nullptr))
+    explicit Target(Assets& assets, int w = 720, int h = 1280, const SDL_Rect* box = nullptr)
+        : width(w), height(h), surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32)),
+          sdl(SDL_CreateSoftwareRenderer(surface)),
+          renderer(std::make_unique<SdlRenderer>(sdl, assets.fontPath(false), assets.fontPath(true), nullptr))
     {
+        if (box) renderer->place(*box);
     }
     ~Target()
     {
@@ -45,9 +50,10 @@ struct Target {
     int rowsDifferentFrom(const Target& o) const
     {
         int rows = 0;
-        for (int y = 0; y < 1280; ++y)
+        for (int y = 0; y < height; ++y)
             rows += std::memcmp(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch,
-                                static_cast<std::uint8_t*>(o.surface->pixels) + y * o.surface->pitch, 720 * 4) != 0;
+                                static_cast<std::uint8_t*>(o.surface->pixels) + y * o.surface->pitch,
+                                static_cast<std::size_t>(width) * 4) != 0;
         return rows;
     }
 };
@@ -149,8 +155,11 @@ TEST(SdlRenderer, TweensAndEffectsDrawWhileTheyRunAndStopAfter)
 }
 
 // Frame by frame, the picture left by skipping unchanged frames is the picture of drawing
-// every frame in full, on the real screens of the game.
-TEST(SdlRenderer, SkippingFramesShowsTheSamePictureAsDrawingEveryFrame)
+// every frame in full, on the real screens of the game: on the 720×1280 screen of headless
+// runs, and drawn straight into a window wider than the screen's shape (scaled, with bars).
+class SkippingFrames : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SkippingFrames, ShowsTheSamePictureAsDrawingEveryFrame)
 {
     struct Case {
         const char* screen;
@@ -160,11 +169,14 @@ TEST(SdlRenderer, SkippingFramesShowsTheSamePictureAsDrawingEveryFrame)
     };
     const Case cases[] = {
         {"Splash", 320, 0, nullptr}, {"MainMenu", 200, 120, "Help"}, {"SampleScene", 200, 30, "LineH_0_0"}};
+    const bool window = GetParam();
+    const SDL_Rect box{25, 0, 450, 800};
+    const int w = window ? 500 : 720, h = window ? 800 : 1280;
     std::uint64_t snapshots = 0, inPart = 0;
     for (const auto& c : cases) {
         HeadlessHost host(5);
         ASSERT_TRUE(host.engine.loadSceneNow(c.screen));
-        Target everyFrame(host.assets), onChange(host.assets);
+        Target everyFrame(host.assets, w, h, window ? &box : nullptr), onChange(host.assets, w, h, window ? &box : nullptr);
         int drawn = 0;
         for (int i = 0; i < c.frames; ++i) {
             if (c.tap && i == c.tapAt) {
@@ -187,6 +199,38 @@ TEST(SdlRenderer, SkippingFramesShowsTheSamePictureAsDrawingEveryFrame)
     }
     EXPECT_GT(inPart, 10u) << "frames drawn in part were compared too";
     EXPECT_GT(snapshots, 20u) << "frames drawn from the snapshot were compared too";
+}
+
+INSTANTIATE_TEST_SUITE_P(SdlRenderer, SkippingFrames, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "InAScaledWindow" : "OnTheScreen"; });
+
+// In a window the screen is drawn scaled into its box: the bars around it are black, the
+// screen's backdrop fills the box, and pieces that meet on the screen meet in the window.
+TEST(SdlRenderer, APlacedScreenFillsItsBoxAndLeavesBlackBars)
+{
+    Assets assets(Assets::defaultRoot(), nullptr, nullptr);
+    const SDL_Rect box{25, 0, 450, 800};
+    Target t(assets, 500, 800, &box);
+    Ui ui;
+    auto white = Assets::solid(4, 4, 0xffffffff);
+    // Two halves that meet at x = 333 of the screen, a fraction of a window pixel.
+    auto& left = ui.root().add<Image>("Left", white);
+    left.pivot = {0, 0};
+    left.anchor = {0, 0};
+    left.position = {0, 0};
+    left.size = {333, 100};
+    auto& right = ui.root().add<Image>("Right", white);
+    right.pivot = {0, 0};
+    right.anchor = {0, 0};
+    right.position = {333, 0};
+    right.size = {387, 100};
+    ASSERT_TRUE(t.draw(ui));
+    auto pixel = [&](int x, int y) {
+        return static_cast<const std::uint8_t*>(t.surface->pixels) + y * t.surface->pitch + x * 4;
+    };
+    for (int x : {0, 24, 475, 499}) EXPECT_EQ(pixel(x, 400)[0] + pixel(x, 400)[1] + pixel(x, 400)[2], 0) << "bar at " << x;
+    EXPECT_EQ(pixel(250, 400)[2], kBackdrop.b) << "the backdrop inside the box";
+    for (int x = 25; x < 475; ++x) ASSERT_EQ(pixel(x, 30)[0], 255) << "no seam at window x " << x;
 }
 
 TEST(SdlRenderer, FreesAPicturesPixelsOnceItsTextureExistsWhenAsked)

@@ -47,10 +47,11 @@ HeadlessHost::HeadlessHost(std::uint64_t seed, bool withGameScreens, const std::
                                  : std::make_unique<WebGameBackend>(web, log, WebGameBackend::Config{backendUrl})),
       services(wire(*this)), assets(Assets::defaultRoot(), &decoder, &log), engine(services, assets, seed)
 {
-    engine.addPoller([this] { web.poll(); });
-    engine.addPoller([this] { social->poll(); });
-    engine.addPoller([this] { backend->poll(); });
-    engine.addPoller([this] { audio.advance(engine.time().unscaledDeltaTime); });
+    engine.addPoller([this] { web.poll(); }, [this] { return web.pendingCount() > 0; });
+    engine.addPoller([this] { social->poll(); }, [this] { return social->hasWork(); });
+    engine.addPoller([this] { backend->poll(); }, [this] { return backend->hasWork(); });
+    // The recorded sounds move on with every frame's time, however long the frame.
+    engine.addPoller([this] { audio.advance(engine.time().unscaledDeltaTime); }, [] { return false; });
     if (withGameScreens) registerGameScreens(engine, world);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/rooms/ClientConnection.h"
+#include "platform/rooms/BeastClientConnection.h"
 
 #include <openssl/ssl.h>
 
@@ -32,14 +32,15 @@ std::string refusalReason(const std::string& body)
 }
 }  // namespace
 
-ClientConnection::ClientConnection(ServiceUrl url, std::string caFile) : m_url(std::move(url)), m_caFile(std::move(caFile))
+BeastClientConnection::BeastClientConnection(ServiceUrl url, std::string caFile)
+    : m_url(std::move(url)), m_caFile(std::move(caFile))
 {
 }
 
-ClientConnection::~ClientConnection() = default;
+BeastClientConnection::~BeastClientConnection() = default;
 
 template <class F>
-void ClientConnection::withStream(F&& f)
+void BeastClientConnection::withStream(F&& f)
 {
     if (auto* plain = std::get_if<std::unique_ptr<PlainWs>>(&m_ws))
         f(**plain);
@@ -47,7 +48,7 @@ void ClientConnection::withStream(F&& f)
         f(**tls);
 }
 
-void ClientConnection::start()
+void BeastClientConnection::start()
 {
     boost::system::error_code ec;
     tcp::resolver resolver(m_io);
@@ -80,7 +81,7 @@ void ClientConnection::start()
 }
 
 template <class Ws>
-void ClientConnection::connectTcp(Ws& ws, const tcp::resolver::results_type& endpoints)
+void BeastClientConnection::connectTcp(Ws& ws, const tcp::resolver::results_type& endpoints)
 {
     auto& tcpStream = beast::get_lowest_layer(ws);
     tcpStream.expires_after(kConnectTimeout);
@@ -102,7 +103,7 @@ void ClientConnection::connectTcp(Ws& ws, const tcp::resolver::results_type& end
 }
 
 template <class Ws>
-void ClientConnection::handshakeWebSocket(Ws& ws)
+void BeastClientConnection::handshakeWebSocket(Ws& ws)
 {
     beast::get_lowest_layer(ws).expires_never();
     websocket::stream_base::timeout timeout{};
@@ -123,7 +124,7 @@ void ClientConnection::handshakeWebSocket(Ws& ws)
     });
 }
 
-void ClientConnection::opened()
+void BeastClientConnection::opened()
 {
     if (m_state != State::Connecting) return;
     m_state = State::Open;
@@ -132,7 +133,7 @@ void ClientConnection::opened()
     else if (m_closeWanted) closeWebSocket();
 }
 
-void ClientConnection::read()
+void BeastClientConnection::read()
 {
     m_reading = true;
     withStream([this](auto& ws) {
@@ -160,7 +161,7 @@ void ClientConnection::read()
     });
 }
 
-bool ClientConnection::send(std::string frame)
+bool BeastClientConnection::send(std::string frame)
 {
     if (m_state == State::Closing || m_state == State::Closed || m_closeWanted) return false;
     m_outgoingBytes += frame.size();
@@ -173,7 +174,7 @@ bool ClientConnection::send(std::string frame)
     return true;
 }
 
-void ClientConnection::write()
+void BeastClientConnection::write()
 {
     m_writing = true;
     withStream([this](auto& ws) {
@@ -189,7 +190,7 @@ void ClientConnection::write()
     });
 }
 
-void ClientConnection::close()
+void BeastClientConnection::close()
 {
     if (m_state == State::Closed || m_closeWanted) return;
     m_closeWanted = true;
@@ -198,7 +199,7 @@ void ClientConnection::close()
     if (m_state == State::Open && !m_writing) closeWebSocket();
 }
 
-void ClientConnection::closeWebSocket()
+void BeastClientConnection::closeWebSocket()
 {
     m_state = State::Closing;
     m_closeSent = true;
@@ -212,7 +213,7 @@ void ClientConnection::closeWebSocket()
     });
 }
 
-void ClientConnection::end(ReturnCode code, std::string message)
+void BeastClientConnection::end(ReturnCode code, std::string message)
 {
     if (m_state == State::Closed) return;
     m_state = State::Closed;
@@ -226,7 +227,7 @@ void ClientConnection::end(ReturnCode code, std::string message)
     });
 }
 
-void ClientConnection::pump()
+void BeastClientConnection::pump()
 {
     if (m_readPaused && m_incoming.size() < kMaxWaitingFrames / 2 && (m_state == State::Open || m_state == State::Closing)) {
         m_readPaused = false;

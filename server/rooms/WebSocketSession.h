@@ -31,9 +31,9 @@
 // A connection the server will not take is answered HTTP 503 with the reason instead of the
 // upgrade, and closed.
 //
-// The socket is used bare (no per-operation timers): the server's idle sweep calls
-// checkIdle() a few times a second instead, which keeps a busy server from re-arming a timer
-// for every message.
+// The socket is used bare (no per-operation timers): the server's idle sweep (IdleSweep) calls
+// checkIdle() about eight times per idle time-out instead, which keeps a busy server from
+// re-arming a timer for every message.
 template <class WsStream>
 class WebSocketSession : public SessionBase, public std::enable_shared_from_this<WebSocketSession<WsStream>> {
 public:

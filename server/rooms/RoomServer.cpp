@@ -13,7 +13,7 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 
-using PlainSession = WebSocketSession<beast::websocket::stream<RoomServer::Socket>>;
+using PlainSession = WebSocketSession<beast::websocket::stream<OrderedWriteSocket>>;
 using TlsSession = WebSocketSession<beast::websocket::stream<asio::ssl::stream<RoomServer::Socket>>>;
 
 namespace {

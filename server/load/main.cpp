@@ -32,6 +32,7 @@ struct Options {
     int attackers = 100;
     int attackAddresses = 1;
     int watchers = 10;
+    int idle = 0;  // quiet connections held beside the rooms
 };
 
 const char* kHelp =
@@ -55,7 +56,10 @@ const char* kHelp =
     "                          (open connections and hold them); prints a second line\n"
     "  --attackers N           attacking connections (default 100)\n"
     "  --attack-addresses N    loopback addresses they come from (default 1)\n"
-    "  --watchers N            well-behaved lobby members during an attack (default 10)\n";
+    "  --watchers N            well-behaved lobby members during an attack (default 10)\n"
+    "  --idle N                before the rooms stream, open N connections that say hello and then\n"
+    "                          stay quiet (answering pings), from enough loopback addresses to stay\n"
+    "                          under the per-address cap; they stay open until the end\n";
 
 bool number(const std::string& text, double& out)
 {
@@ -83,6 +87,8 @@ bool parse(int argc, char** argv, Options& o)
             o.attackers = static_cast<int>(n);
         else if (a == "--attack-addresses" && number(v, n) && n >= 1 && n <= 60000)
             o.attackAddresses = static_cast<int>(n);
+        else if (a == "--idle" && number(v, n) && n >= 0)
+            o.idle = static_cast<int>(n);
         else if (a == "--watchers" && number(v, n) && n >= 0)
             o.watchers = static_cast<int>(n);
         else if (a == "--rooms" && number(v, n) && n >= 1)
@@ -201,6 +207,28 @@ int main(int argc, char** argv)
     if (!allReady || shared.failed.load() > 0)
         std::fprintf(stderr, "tavo-rooms-load: %d of %d clients ready, %d failed\n", shared.ready.load(), total,
                      shared.failed.load());
+
+    // The quiet connections are all open before the streams start, so that only what the server
+    // does for them while it relays (pings, idle checks) shows in the latencies.
+    constexpr int kIdlePerAddress = 400;
+    AttackClient::Stats idleStats;
+    std::vector<std::unique_ptr<AttackClient>> idlers;
+    const int idleAddresses = (options.idle + kIdlePerAddress - 1) / kIdlePerAddress;
+    for (int i = 0; i < options.idle; ++i) {
+        idlers.push_back(std::make_unique<AttackClient>(*contexts[static_cast<std::size_t>(i) % contexts.size()], url,
+                                                        AttackClient::Mode::Connect, loopback(4, i % idleAddresses), i,
+                                                        idleStats));
+        waitFor([&] { return i - idleStats.connected.load() - idleStats.droppedConnections.load() -
+                                 idleStats.refusedConnections.load() < options.ramp; },
+                std::chrono::seconds(60));
+        idlers.back()->start();
+    }
+    if (options.idle > 0) {
+        waitFor([&] { return idleStats.connected.load() + idleStats.droppedConnections.load() +
+                                 idleStats.refusedConnections.load() >= options.idle; },
+                std::chrono::seconds(120));
+        std::fprintf(stderr, "tavo-rooms-load: %lld of %d idle connections open\n", idleStats.connected.load(), options.idle);
+    }
 
     // The attackers start with the streams and stop with them.
     AttackClient::Stats attackStats;

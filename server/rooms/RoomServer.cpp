@@ -14,7 +14,7 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 
-using PlainSession = WebSocketSession<beast::websocket::stream<RoomServer::Socket>>;
+using PlainSession = WebSocketSession<beast::websocket::stream<OrderedWriteSocket>>;
 using TlsSession = WebSocketSession<beast::websocket::stream<asio::ssl::stream<RoomServer::Socket>>>;
 
 namespace {
@@ -22,12 +22,20 @@ namespace {
 // metrics scrapes, log files and the like.
 constexpr std::size_t kSpareDescriptors = 128;
 constexpr std::size_t kDefaultMaxConnections = 20000;
+
+// Each connection's idle check comes about eight times per idle time-out, spread over ticks of
+// at most 20 ms.
+std::chrono::milliseconds idleRound(const ServerConfig& config)
+{
+    return std::max<std::chrono::milliseconds>(config.idleTimeout / 8, std::chrono::milliseconds(20));
+}
+constexpr std::chrono::milliseconds kIdleTick{20};
 }  // namespace
 
 RoomServer::RoomServer(ServerConfig config, ServerLog log)
     : m_config(std::move(config)), m_log(std::move(log)), m_acceptor(m_io.get_executor()), m_retryTimer(m_io),
       m_stopTimer(m_io), m_idleTimer(m_io), m_addresses(m_config.guessesPerAddress, m_config.guessWindow),
-      m_host(m_config, m_log, m_io, m_addresses, m_metrics)
+      m_host(m_config, m_log, m_io, m_addresses, m_metrics), m_sweep(idleRound(m_config), kIdleTick)
 {
 }
 
@@ -187,26 +195,25 @@ std::string RoomServer::metricsText() const
 
 void RoomServer::sweepIdle()
 {
-    const auto period = std::max<std::chrono::milliseconds>(m_config.idleTimeout / 8, std::chrono::milliseconds(20));
-    m_idleTimer.expires_after(period);
+    m_idleTimer.expires_after(m_sweep.tickInterval());
     m_idleTimer.async_wait([this](boost::system::error_code ec) {
         if (ec || m_stopping) return;
         const auto now = std::chrono::steady_clock::now();
-        if (now - m_rateSampleAt >= std::chrono::seconds(1)) {
-            const double elapsed = std::chrono::duration<double>(now - m_rateSampleAt).count();
-            m_metrics.messagesInPerSecond = static_cast<double>(m_metrics.messagesIn - m_rateSampleIn) / elapsed;
-            m_metrics.messagesOutPerSecond = static_cast<double>(m_metrics.messagesOut - m_rateSampleOut) / elapsed;
-            m_rateSampleIn = m_metrics.messagesIn;
-            m_rateSampleOut = m_metrics.messagesOut;
-            m_rateSampleAt = now;
-        }
-        std::vector<std::shared_ptr<SessionBase>> live;
-        live.reserve(m_sessions.size());
-        for (auto& [id, slot] : m_sessions)
-            if (auto s = slot.session.lock()) live.push_back(std::move(s));
-        for (auto& s : live) s->checkIdle(now);
+        sampleRates(now);
+        m_sweep.tick(now);
         sweepIdle();
     });
+}
+
+void RoomServer::sampleRates(std::chrono::steady_clock::time_point now)
+{
+    if (now - m_rateSampleAt < std::chrono::seconds(1)) return;
+    const double elapsed = std::chrono::duration<double>(now - m_rateSampleAt).count();
+    m_metrics.messagesInPerSecond = static_cast<double>(m_metrics.messagesIn - m_rateSampleIn) / elapsed;
+    m_metrics.messagesOutPerSecond = static_cast<double>(m_metrics.messagesOut - m_rateSampleOut) / elapsed;
+    m_rateSampleIn = m_metrics.messagesIn;
+    m_rateSampleOut = m_metrics.messagesOut;
+    m_rateSampleAt = now;
 }
 
 void RoomServer::stopOnSignals()
@@ -280,7 +287,7 @@ void RoomServer::onAccept(boost::system::error_code ec, Socket socket)
                                                address, refusal, std::move(socket), *m_tls);
     else
         session = std::make_shared<PlainSession>(id, remote, context, address, refusal, std::move(socket));
-    SessionSlot slot{session, &address, true, !refusal.empty()};
+    SessionSlot slot{session, &address, m_sweep.add(id, session), true, !refusal.empty()};
     if (slot.refusing) {
         ++m_refusing;
     } else {
@@ -334,6 +341,10 @@ void RoomServer::sessionFinished(std::uint64_t id)
                 --m_handshaking;
             }
         }
+        m_sweep.remove(slot.sweepPlace, [this](std::uint64_t moved, std::size_t place) {
+            const auto other = m_sessions.find(moved);
+            if (other != m_sessions.end()) other->second.sweepPlace = place;
+        });
         m_sessions.erase(it);
     }
     if (m_stopping && m_sessions.empty()) m_io.stop();

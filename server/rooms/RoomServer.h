@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 #include "server/rooms/AddressBook.h"
+#include "server/rooms/IdleSweep.h"
 #include "server/rooms/MetricsEndpoint.h"
 #include "server/rooms/RoomHost.h"
 #include "server/rooms/ServerConfig.h"
@@ -53,6 +54,7 @@ private:
     struct SessionSlot {
         std::weak_ptr<SessionBase> session;
         AddressEntry* address = nullptr;
+        std::size_t sweepPlace = 0;  // its place in m_sweep
         bool handshaking = true;
         bool refusing = false;
     };
@@ -66,6 +68,7 @@ private:
     void sessionGreeted(std::uint64_t id) override;
     void sessionFinished(std::uint64_t id) override;
     void sweepIdle();
+    void sampleRates(std::chrono::steady_clock::time_point now);
     std::string metricsText() const;
 
     ServerConfig m_config;
@@ -83,6 +86,7 @@ private:
     std::unique_ptr<ClusterDirectory> m_directory;
     std::optional<MetricsEndpoint> m_metricsEndpoint;
     std::unordered_map<std::uint64_t, SessionSlot> m_sessions;
+    IdleSweep m_sweep;
     std::size_t m_refusing = 0;  // sessions that are being refused
     std::size_t m_handshaking = 0;
     std::chrono::milliseconds m_acceptBackoff{0};

@@ -8,7 +8,9 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
+#include <array>
 #include <cstddef>
+#include <vector>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -18,6 +20,7 @@
 #include "platform/rooms/protocol/MessageCodec.h"
 #include "platform/rooms/protocol/ProtocolLimits.h"
 #include "server/rooms/AddressBook.h"
+#include "server/rooms/OrderedWriteSocket.h"
 #include "server/rooms/RateLimiter.h"
 #include "server/rooms/RoomHost.h"
 #include "server/rooms/ServerConfig.h"
@@ -31,15 +34,21 @@
 // A connection the server will not take is answered HTTP 503 with the reason instead of the
 // upgrade, and closed.
 //
-// The socket is used bare (no per-operation timers): the server's idle sweep calls
-// checkIdle() a few times a second instead, which keeps a busy server from re-arming a timer
-// for every message.
+// The socket is used bare (no per-operation timers): the server's idle sweep (IdleSweep) calls
+// checkIdle() about eight times per idle time-out instead, which keeps a busy server from
+// re-arming a timer for every message.
+template <class Stream>
+struct IsTlsStream : std::false_type {};
+template <class NextLayer>
+struct IsTlsStream<boost::asio::ssl::stream<NextLayer>> : std::true_type {};
+
 template <class WsStream>
 class WebSocketSession : public SessionBase, public std::enable_shared_from_this<WebSocketSession<WsStream>> {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr bool kTls = !std::is_same_v<typename WsStream::next_layer_type,
-                                                 boost::beast::lowest_layer_type<typename WsStream::next_layer_type>>;
+    static constexpr bool kTls = IsTlsStream<typename WsStream::next_layer_type>::value;
+    // Plain connections write all the frames waiting for one client in one system call.
+    static constexpr bool kGathers = std::is_same_v<typename WsStream::next_layer_type, OrderedWriteSocket>;
 
     // Everything a session needs from the server that accepted it.
     struct Context {
@@ -248,24 +257,81 @@ private:
     void write()
     {
         m_writing = true;
-        auto done = [self = this->shared_from_this()](boost::beast::error_code ec, std::size_t = 0) { self->onWrite(ec); };
-        if (!m_queue.front())
-            m_ws.async_ping({}, done);
-        else
-            m_ws.async_write(boost::asio::buffer(*m_queue.front()), done);
+        if (!m_queue.front()) {
+            m_ws.async_ping({}, [self = this->shared_from_this()](boost::beast::error_code ec) { self->onWrite(ec, 0); });
+            return;
+        }
+        if constexpr (kGathers) {
+            writeGathered();
+        } else {
+            m_ws.async_write(boost::asio::buffer(*m_queue.front()),
+                             [self = this->shared_from_this()](boost::beast::error_code ec, std::size_t) {
+                                 self->onWrite(ec, 1);
+                             });
+        }
     }
 
-    void onWrite(boost::beast::error_code ec)
+    // Writes the frames at the front of the queue (up to the next ping) as unmasked binary
+    // WebSocket frames in one write: a client that fell behind catches up in one system call.
+    void writeGathered()
+    {
+        constexpr std::size_t kMaxFrames = 128;
+        m_headers.clear();
+        for (auto it = m_queue.begin(); it != m_queue.end() && *it && m_headers.size() < kMaxFrames; ++it)
+            m_headers.push_back(frameHeader((*it)->size()));
+        m_buffers.clear();
+        for (std::size_t i = 0; i < m_headers.size(); ++i) {
+            m_buffers.emplace_back(m_headers[i].bytes.data(), m_headers[i].size);
+            m_buffers.emplace_back(m_queue[i]->data(), m_queue[i]->size());
+        }
+        const std::size_t frames = m_headers.size();
+        m_ws.next_layer().async_write_some(m_buffers, [self = this->shared_from_this(), frames](
+                                                          boost::beast::error_code ec, std::size_t) {
+            self->onWrite(ec, frames);
+        });
+    }
+
+    struct FrameHeader {
+        std::array<unsigned char, 10> bytes{};
+        std::size_t size = 0;
+    };
+
+    // The header of a final, unmasked binary frame (a server's frames are never masked).
+    static FrameHeader frameHeader(std::size_t payload)
+    {
+        FrameHeader h;
+        h.bytes[0] = 0x82;
+        if (payload < 126) {
+            h.bytes[1] = static_cast<unsigned char>(payload);
+            h.size = 2;
+        } else if (payload <= 0xFFFF) {
+            h.bytes[1] = 126;
+            h.bytes[2] = static_cast<unsigned char>(payload >> 8);
+            h.bytes[3] = static_cast<unsigned char>(payload);
+            h.size = 4;
+        } else {
+            h.bytes[1] = 127;
+            for (int i = 0; i < 8; ++i) h.bytes[2 + i] = static_cast<unsigned char>(static_cast<std::uint64_t>(payload) >> (56 - 8 * i));
+            h.size = 10;
+        }
+        return h;
+    }
+
+    // frames: how many queued frames the write took; 0 for a ping.
+    void onWrite(boost::beast::error_code ec, std::size_t frames)
     {
         m_writing = false;
         if (m_finished) return;
         if (ec) return finish(describe(ec));
-        if (m_queue.front()) {
+        if (frames == 0) {
+            m_pingQueued = false;
+            m_queue.pop_front();
+        }
+        for (std::size_t i = 0; i < frames; ++i) {
             m_queuedBytes -= m_queue.front()->size();
             ++m_metrics.messagesOut;
-        } else
-            m_pingQueued = false;
-        m_queue.pop_front();
+            m_queue.pop_front();
+        }
         if (!m_queue.empty()) return write();
         if (m_closeAfterWrites) closeWebSocket();
     }
@@ -346,6 +412,8 @@ private:
     Clock::time_point m_lastHeard;
     boost::beast::flat_buffer m_in;
     std::deque<SharedFrame> m_queue;  // a null entry is a ping
+    std::vector<FrameHeader> m_headers;                 // of the frames being written
+    std::vector<boost::asio::const_buffer> m_buffers;   // their headers and payloads
     std::size_t m_queuedBytes = 0;
     ServerPlayer* m_player = nullptr;
     boost::beast::websocket::close_reason m_closeCode{boost::beast::websocket::close_code::policy_error};

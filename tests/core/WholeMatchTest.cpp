@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "core/MatchTestSupport.h"
 #include "platform/automation/ScriptRunner.h"
@@ -224,8 +225,9 @@ TEST_F(MatchScreen, TheWholeMatchScriptPlaysToTheResultScreen)
 
 TEST(MatchScript, TheGameBinaryPlaysAMatchScriptHeadless)
 {
-    GameRun run = runGameBinary("--headless --seed 1 --data-dir " + ::testing::TempDir() +
-                                "tavo-match-script --scene SampleScene --script " + scriptPath("match-pause.tavo"));
+    GameRun run = runGameBinary("--headless --seed 1 --data-dir " + ::testing::TempDir() + "tavo-match-script-" +
+                                std::to_string(::getpid()) + " --scene SampleScene --script " +
+                                scriptPath("match-pause.tavo"));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("ScoreP1=0"), std::string::npos) << run.output;
 }

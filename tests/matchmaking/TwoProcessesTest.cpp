@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "support/TestServer.h"
 
@@ -63,9 +64,10 @@ fs::path scriptPath(const std::string& name)
     return fs::path(TAVO_SOURCE_DIR) / "tests" / "scripts" / name;
 }
 
+// One folder per test process: other runs of the suite on the same machine use their own.
 fs::path freshDir(const std::string& name)
 {
-    fs::path dir = fs::path(::testing::TempDir()) / name;
+    fs::path dir = fs::path(::testing::TempDir()) / (name + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

@@ -37,9 +37,11 @@ void seatOpponent(Scene& scene, GameHandler& game)
     if (settings) computer.setLevel(levelFromName(settings->getString(SettingKeys::ComputerLevel)));
 
     // After a random search that found nobody, the computer passes for an online guest: a
-    // hint or an undo would give it away, so that match has neither.
+    // hint or an undo would give it away, so that match has neither, and the guest's card
+    // shows a person, as an online opponent without a picture does.
     if (settings && settings->getInt(SettingKeys::Multi) == 1) {
         game.record().assisted = false;
+        if (auto* avatar = scene.ui().findAs<Image>("OppAvatar")) avatar->setPicture(assets.picture("menu/avatar_default"));
         return;
     }
 

@@ -56,6 +56,8 @@ void buildMultiplayer(Scene& scene, MatchRecords& records)
     matchLayout::Side player = matchLayout::buildSideCard(scene, "P1", true);
     matchLayout::Side opponent = matchLayout::buildSideCard(scene, "P2", false);
     opponent.name->text = "...";
+    // Another player: a person until the social network sends their picture.
+    opponent.avatar->setPicture(assets.picture("menu/avatar_default"));
 
     matchLayout::BoardParts board = matchLayout::buildBoard(
         scene, leaves, crack, touch, [&touch](const std::string& rc) { touch.LineV(rc); },
@@ -63,6 +65,7 @@ void buildMultiplayer(Scene& scene, MatchRecords& records)
 
     // Shown while the opponent is missing from the room.
     auto& waiting = at(root.add<Image>("Waiting", assets.picture("match/pause_card")), {360, 640});
+    label(waiting, "WaitingTitle", "Please wait", 44, {480, 70}, {0, -208}, Color::rgb(0xffffff)).style.shadow = true;
     Text& waitingText = label(waiting, "WaitingText", "Waiting for your opponent...", 32, {460, 60}, {0, 0}, layout::kLabelInk);
     waiting.setActive(false);
 

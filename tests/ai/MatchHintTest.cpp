@@ -7,6 +7,7 @@
 #include "common/SettingKeys.h"
 #include "ai/search/ExactSolver.h"
 #include "core/MatchTestSupport.h"
+#include "platform/ui/Image.h"
 #include "support/HeadlessHost.h"
 
 namespace {
@@ -131,6 +132,10 @@ TEST_P(MatchAids, ShowOnlyWhereTheComputerIsNotPassedOffAsAGuest)
         Node* control = host.find(name);
         EXPECT_EQ(control != nullptr && control->activeInHierarchy(), aids) << name;
     }
+    // The opponent's card shows the computer only where it plays as the computer.
+    const Image* avatar = host.findAs<Image>("OppAvatar");
+    ASSERT_TRUE(avatar && avatar->picture());
+    EXPECT_EQ(avatar->picture()->name.find("avatar_comp") != std::string::npos, aids) << avatar->picture()->name;
     EXPECT_EQ(host.tap("ShowHint"), aids);
     EXPECT_EQ(host.engine.scene().findComponent<MatchHint>() != nullptr, aids);
     EXPECT_EQ(host.engine.scene().findComponent<MatchUndo>() != nullptr, aids);

@@ -93,9 +93,10 @@ void buildCustomMatchmakingLobby(Scene& scene)
     auto& message = cardText(lobby, "LobbyMessage", "", 26, {0, -200}, {600, 36}, true);
     message.style.colour = Color::rgb(0xd6462d);
     auto& count = cardText(lobby, "RoomCountText", "", 28, {0, -160}, {600, 40}, true);
-    constexpr float kListWidth = 600, kListHeight = 552;
+    // The list fills the card between the room count and the close button.
+    constexpr float kListWidth = 600, kListHeight = 490;
     auto& list = lobby.add<ScrollView>("RoomScroll", Vec2{kListWidth, kListHeight});
-    list.position = {0, 140};
+    list.position = {0, 114};
     list.setPicture(assets.picture("ui/white"));
     list.tint = Color::rgb(0xf4f6ff);
     list.scrollbarColour = Color::rgb(0x2f80ed, 160);

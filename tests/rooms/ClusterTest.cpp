@@ -36,7 +36,16 @@ protected:
             nodes.push_back(std::make_unique<RoomsNode>(redis.url()));
             ASSERT_TRUE(nodes.back()->start()) << nodes.back()->log();
         }
-        ASSERT_TRUE(eventually([&] { return liveNodes().size() == 3; })) << nodes[0]->log();
+        ASSERT_TRUE(eventually([&] { return liveNodes().size() == 3; })) << everyLog();
+    }
+
+    // What the directory and every node say, for a failure message.
+    std::string everyLog() const
+    {
+        std::string out = "live nodes:";
+        for (const std::string& id : liveNodes()) out += " " + id;
+        for (std::size_t i = 0; i < nodes.size(); ++i) out += "\n--- node " + std::to_string(i) + "\n" + nodes[i]->log();
+        return out;
     }
 
     std::string url(int node) const { return nodes[static_cast<std::size_t>(node)]->url(); }

@@ -9,23 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <thread>
 
 namespace {
-bool accepts(unsigned short port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(fd);
-    return ok;
-}
-
 // Starts program with args, its output going to logFile; the child's pid, or -1.
 pid_t spawn(const std::string& program, const std::vector<std::string>& args, const std::string& logFile)
 {
@@ -51,6 +41,28 @@ void collect(pid_t& pid, int signal)
     int status = 0;
     waitpid(pid, &status, 0);
     pid = -1;
+}
+
+// Whether the child is still running (it is not reaped here, so a dead one stays a zombie
+// until collect()).
+bool alive(pid_t pid)
+{
+    if (pid <= 0) return false;
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+// The port of the "listening on HOST:PORT" line of a tavo-rooms log, or 0.
+unsigned short listeningPort(const std::string& log)
+{
+    const std::string marker = "listening on 127.0.0.1:";
+    const auto at = log.find(marker);
+    if (at == std::string::npos) return 0;
+    unsigned port = 0;
+    const char* begin = log.data() + at + marker.size();
+    const auto [end, ec] = std::from_chars(begin, log.data() + log.size(), port);
+    if (ec != std::errc{} || end == begin || port == 0 || port > 65535) return 0;
+    return static_cast<unsigned short>(port);
 }
 
 template <class Condition>
@@ -115,6 +127,22 @@ bool RedisProcess::start()
         m_error = "redis-server is not installed";
         return false;
     }
+    // A port picked free may be taken by another test before this server binds it; then the
+    // server that answers there is not ours (its folder differs) or ours has died. The first
+    // start tries other ports; a restart keeps its port, as a restarted Redis would.
+    const int attempts = m_started ? 1 : 5;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (attempt > 0) m_port = freeLoopbackPort();
+        if (launch()) {
+            m_started = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RedisProcess::launch()
+{
     std::vector<std::string> args{"--bind", "127.0.0.1", "--port", std::to_string(m_port), "--save", "", "--appendonly",
                                   "no", "--dir", m_dir.path().string(), "--daemonize", "no", "--protected-mode", "yes",
                                   "--loglevel", "warning"};
@@ -122,13 +150,23 @@ bool RedisProcess::start()
         args.push_back("--requirepass");
         args.push_back(m_password);
     }
-    m_pid = spawn(program, args, (m_dir / "redis.log").string());
+    m_pid = spawn(binary(), args, (m_dir / "redis.log").string());
     if (m_pid < 0) {
         m_error = "cannot start redis-server";
         return false;
     }
-    if (!waitUntil([this] { return !query({"PING"}).empty(); }, std::chrono::seconds(10))) {
-        m_error = "redis-server did not answer: " + TempDir::readFile(m_dir / "redis.log");
+    std::error_code ec;
+    const std::string ourDir = std::filesystem::canonical(m_dir.path(), ec).string();
+    const bool ours = waitUntil(
+        [&] {
+            if (!alive(m_pid)) return true;  // gave up, most likely on a taken port
+            const auto dir = query({"CONFIG", "GET", "dir"});
+            return dir.size() == 2 && dir[1] == ourDir;
+        },
+        std::chrono::seconds(10));
+    if (!ours || !alive(m_pid)) {
+        m_error = "redis-server did not answer on port " + std::to_string(m_port) + ": " +
+                  TempDir::readFile(m_dir / "redis.log");
         stop();
         return false;
     }
@@ -191,13 +229,22 @@ RoomsNode::~RoomsNode()
 
 bool RoomsNode::start()
 {
-    m_port = freeLoopbackPort();
-    std::vector<std::string> args{"--listen", "127.0.0.1:" + std::to_string(m_port), "--redis", m_redisUrl, "--region",
+    // The node picks its own port and says which in its log: a port chosen here and handed
+    // over could be taken by another test first, and another server would answer on it.
+    std::filesystem::remove(m_dir / "rooms.log");
+    m_port = 0;
+    std::vector<std::string> args{"--listen", "127.0.0.1:0", "--redis", m_redisUrl, "--region",
                                   "test", "--node-ttl", std::to_string(m_nodeTtl), "--log-level", "info"};
     args.insert(args.end(), m_moreArgs.begin(), m_moreArgs.end());
     m_pid = spawn(TAVO_ROOMS_BINARY, args, (m_dir / "rooms.log").string());
     if (m_pid < 0) return false;
-    return waitUntil([this] { return accepts(m_port); }, std::chrono::seconds(10));
+    const bool listening = waitUntil(
+        [this] {
+            m_port = listeningPort(log());
+            return m_port != 0 || !alive(m_pid);
+        },
+        std::chrono::seconds(10));
+    return listening && m_port != 0 && alive(m_pid);
 }
 
 void RoomsNode::kill()

@@ -39,10 +39,13 @@ public:
     std::vector<std::string> query(const std::vector<std::string>& command) const;
 
 private:
+    bool launch();
+
     TempDir m_dir;
     std::string m_password;
     unsigned short m_port;
     pid_t m_pid = -1;
+    bool m_started = false;
     std::string m_error;
 };
 
@@ -54,7 +57,7 @@ public:
     RoomsNode(const RoomsNode&) = delete;
     RoomsNode& operator=(const RoomsNode&) = delete;
 
-    // Starts it and waits until it accepts connections.
+    // Starts it on a port of its own choosing and waits until it listens.
     bool start();
     // SIGKILL: the node vanishes without a word, as when its machine fails.
     void kill();

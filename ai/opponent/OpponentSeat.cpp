@@ -18,21 +18,9 @@ void seatOpponent(Scene& scene, GameHandler& game)
 {
     Assets& assets = scene.engine().assets();
     auto& computer = scene.add<Opponent>(game.record(), game.matchEnding());
-    computer.lineVer = game.lineVer;
-    computer.lineHor = game.lineHor;
-    computer.mTavo = game.mTavo;
-    computer.lineVerD = assets.picture("match/line_v_p2");
-    computer.lineHorD = assets.picture("match/line_h_p2");
-    computer.boxD = assets.picture("match/box_p2");
-    computer.boxPowerMy = assets.picture("match/box_p2_power");
-    computer.boxBombMy = assets.picture("match/box_p2_bomb");
-    computer.leaf_Animation = game.leaf_Animation;
-    computer.fierFiles_Hor = game.fierFiles_Hor;
-    computer.fierFiles_Ver = game.fierFiles_Ver;
-    computer.CrackAnim = game.CrackAnim;
+    computer.shareBoardWith(game);
+    computer.useSeatPictures(assets, "p2");
     computer.mSelBgP2 = scene.ui().findAs<Image>("SelBgP2");
-    computer.mPower = game.mPower;
-    computer.mPoint = game.mPoint;
     SettingsStore* settings = scene.engine().services().settings;
     if (settings) computer.setLevel(levelFromName(settings->getString(SettingKeys::ComputerLevel)));
 

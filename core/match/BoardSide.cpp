@@ -5,6 +5,7 @@
 #include "core/match/DrawnLine.h"
 #include "core/match/Leaf_Animation.h"
 #include "core/match/MatchEnding.h"
+#include "platform/ui/Assets.h"
 #include "platform/ui/Image.h"
 
 BoardSide::BoardSide(MatchRecord& record, PlayerTurn side, MatchEnding& ending)
@@ -163,4 +164,26 @@ Sequence BoardSide::goingToOver()
     co_await wait(3.0);
     if (!m_ending.claim()) co_return;
     showResult();
+}
+
+void BoardSide::useSeatPictures(Assets& assets, const std::string& seat)
+{
+    lineVerD = assets.picture("match/line_v_" + seat);
+    lineHorD = assets.picture("match/line_h_" + seat);
+    boxD = assets.picture("match/box_" + seat);
+    boxPowerMy = assets.picture("match/box_" + seat + "_power");
+    boxBombMy = assets.picture("match/box_" + seat + "_bomb");
+}
+
+void BoardSide::shareBoardWith(const BoardSide& other)
+{
+    lineVer = other.lineVer;
+    lineHor = other.lineHor;
+    mTavo = other.mTavo;
+    leaf_Animation = other.leaf_Animation;
+    fierFiles_Ver = other.fierFiles_Ver;
+    fierFiles_Hor = other.fierFiles_Hor;
+    CrackAnim = other.CrackAnim;
+    mPower = other.mPower;
+    mPoint = other.mPoint;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "core/board/BoardRules.h"
@@ -6,6 +7,7 @@
 #include "platform/engine/Component.h"
 #include "platform/ui/Picture.h"
 
+class Assets;
 class Image;
 class Leaf_Animation;
 class MatchEnding;
@@ -38,6 +40,11 @@ public:
     Sequence DrawBoxBg(int i, int j, int number);
     // Three seconds after the last box, the result screen (once per match).
     Sequence goingToOver();
+
+    // This side's pictures for its lines and boxes, in the colours of seat ("p1" or "p2").
+    void useSeatPictures(Assets& assets, const std::string& seat);
+    // Points at the same board images, leaves, effects, markers and badges as other.
+    void shareBoardWith(const BoardSide& other);
 
     // The board's images, indexed like LineV, LineH and Box; shared by both sides.
     std::vector<ImageRow> lineVer;

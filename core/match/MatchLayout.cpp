@@ -4,6 +4,7 @@
 
 #include "core/ScreenLayout.h"
 #include "core/board/Board.h"
+#include "core/match/BoardSide.h"
 #include "core/match/CrackAnim.h"
 #include "core/match/Leaf_Animation.h"
 #include "core/match/PointBadge.h"
@@ -200,6 +201,19 @@ BoardParts buildBoard(Scene& scene, Leaf_Animation& leaves, CrackAnim& crack, co
     parts.fireH = &fireH;
     parts.crack = &crackEffect;
     return parts;
+}
+
+void attachBoard(BoardSide& side, const BoardParts& board, Leaf_Animation& leaves)
+{
+    side.lineVer = board.linesV;
+    side.lineHor = board.linesH;
+    side.mTavo = board.boxes;
+    side.leaf_Animation = &leaves;
+    side.fierFiles_Ver = board.fireV;
+    side.fierFiles_Hor = board.fireH;
+    side.CrackAnim = board.crack;
+    side.mPower = board.markers;
+    side.mPoint = board.badges;
 }
 
 Panel& buildPauseScreen(Scene& scene, const Component& owner, std::function<void()> resume,

@@ -6,6 +6,7 @@
 #include "core/match/ImageRow.h"
 #include "platform/ui/Image.h"
 
+class BoardSide;
 class CrackAnim;
 class Component;
 class Leaf_Animation;
@@ -47,6 +48,9 @@ using LineTap = std::function<void(const std::string& rc)>;
 // The board in the middle of the screen. The leaves go to leaves, the crack to crack.
 BoardParts buildBoard(Scene& scene, Leaf_Animation& leaves, CrackAnim& crack, const Component& touch, LineTap lineV,
                       LineTap lineH);
+
+// Points side at the board's images, markers, badges and effects, and at the leaves.
+void attachBoard(BoardSide& side, const BoardParts& board, Leaf_Animation& leaves);
 
 // The pause panel with its Resume and Leave controls, bound through owner.
 Panel& buildPauseScreen(Scene& scene, const Component& owner, std::function<void()> resume,

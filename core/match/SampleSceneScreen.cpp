@@ -102,20 +102,8 @@ void buildSampleScene(Scene& scene, MatchRecords& records)
     timer.Fillbar_Player2 = opponent.bar;
     timer.loadingTime = kTurnSeconds;
 
-    game.lineVer = board.linesV;
-    game.lineHor = board.linesH;
-    game.mTavo = board.boxes;
-    game.lineVerD = assets.picture("match/line_v_p1");
-    game.lineHorD = assets.picture("match/line_h_p1");
-    game.boxD = assets.picture("match/box_p1");
-    game.boxPowerMy = assets.picture("match/box_p1_power");
-    game.boxBombMy = assets.picture("match/box_p1_bomb");
-    game.leaf_Animation = &leaves;
-    game.fierFiles_Ver = board.fireV;
-    game.fierFiles_Hor = board.fireH;
-    game.CrackAnim = board.crack;
-    game.mPower = board.markers;
-    game.mPoint = board.badges;
+    matchLayout::attachBoard(game, board, leaves);
+    game.useSeatPictures(assets, "p1");
     game.mSelBgP1 = player.highlight;
     game.mPlayerAvtar = player.avatar;
     game.mPlayerName = player.name;

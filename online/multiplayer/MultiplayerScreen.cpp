@@ -77,23 +77,11 @@ void buildMultiplayer(Scene& scene, MatchRecords& records)
     timer.loadingTime = kTurnSeconds;
     timer.isRoomMaster = master;
 
-    game.lineVer = board.linesV;
-    game.lineHor = board.linesH;
-    game.mTavo = board.boxes;
-    game.lineVerD = assets.picture("match/line_v_p1");
-    game.lineHorD = assets.picture("match/line_h_p1");
-    game.boxD = assets.picture("match/box_p1");
-    game.boxPowerMy = assets.picture("match/box_p1_power");
-    game.boxBombMy = assets.picture("match/box_p1_bomb");
+    matchLayout::attachBoard(game, board, leaves);
+    game.useSeatPictures(assets, "p1");
     game.boxOpp = assets.picture("match/box_p2");
     game.boxPoweOpp = assets.picture("match/box_p2_power");
     game.boxBombOpp = assets.picture("match/box_p2_bomb");
-    game.leaf_Animation = &leaves;
-    game.fierFiles_Ver = board.fireV;
-    game.fierFiles_Hor = board.fireH;
-    game.CrackAnim = board.crack;
-    game.mPower = board.markers;
-    game.mPoint = board.badges;
     game.mSelBgP1 = player.highlight;
     game.mSelBgP2 = opponent.highlight;
     game.mAvtar1 = player.avatar;

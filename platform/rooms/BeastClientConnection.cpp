@@ -14,7 +14,10 @@ using tcp = asio::ip::tcp;
 
 namespace {
 constexpr auto kConnectTimeout = std::chrono::seconds(10);
-constexpr auto kIdleTimeout = std::chrono::seconds(20);
+// After half of it without a word from the server the client pings; after all of it the
+// connection is given up and the room client reconnects. Short enough that a network which
+// died silently is noticed well inside the other players' wait for this one.
+constexpr auto kIdleTimeout = std::chrono::seconds(10);
 // Frames the game queued but the server has not taken; beyond this the link is hopeless.
 constexpr std::size_t kMaxOutgoingBytes = 1024 * 1024;
 // Socket handlers run in one pump; bounds the work of one frame when a lot has arrived.

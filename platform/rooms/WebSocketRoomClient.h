@@ -56,8 +56,9 @@ public:
     void setRejoinTime(double seconds) override { m_rejoinSeconds = seconds > 0 ? seconds : 0; }
     double rejoinTime() const override { return m_rejoinSeconds; }
     bool isRejoining() const override { return m_roomState == RoomState::Rejoining; }
-    // Own updates kept per object, to send again what a dropped connection lost.
-    static constexpr std::size_t kKeptWrites = 256;
+    // Own updates kept per object, to send again what a dropped connection lost: enough for
+    // the idle time-out and a reconnect at the highest serialization rate (100 a second).
+    static constexpr std::size_t kKeptWrites = 1280;
 
     bool joinLobby() override;
     bool leaveLobby() override;

@@ -89,17 +89,27 @@ bool Room::removeSeat(std::int32_t actor, std::chrono::steady_clock::time_point 
     return std::erase_if(m_seats, [&](const Seat& s) { return s.actor == actor && s.deadline == deadline; }) > 0;
 }
 
-void Room::recordUpdate(std::int32_t id, const SharedFrame& frame)
+void Room::recordUpdate(std::int32_t id, const SharedFrame& frame, std::chrono::steady_clock::time_point now)
 {
     auto it = std::find_if(m_objects.begin(), m_objects.end(), [id](const Object& o) { return o.id == id; });
     if (it == m_objects.end()) return;
     Object& o = *it;
     ++o.updates;
-    o.recent.push_back(frame);
+    o.recent.push_back({frame, now});
     o.recentBytes += frame->size();
-    const std::size_t keep = m_seats.empty() ? kRecentUpdates : kHeldUpdates;
-    while (!o.recent.empty() && (o.recent.size() > keep || o.recentBytes > kHeldBytes)) {
-        o.recentBytes -= o.recent.front()->size();
+    // While a player is away every update waits for it; else those after the quietest reader
+    // was last heard from.
+    auto needed = std::chrono::steady_clock::time_point::max();
+    if (m_seats.empty()) {
+        for (const ServerPlayer* p : m_members)
+            if (p->actor != o.ownerActor) needed = std::min(needed, p->lastHeard - kDeliveryMargin);
+    } else {
+        needed = std::chrono::steady_clock::time_point::min();
+    }
+    while (!o.recent.empty()) {
+        const bool overCap = o.recentBytes > kHeldBytes || o.recent.size() > kHeldUpdates;
+        if (!overCap && (o.recent.size() <= kRecentUpdates || o.recent.front().at >= needed)) break;
+        o.recentBytes -= o.recent.front().frame->size();
         o.recent.pop_front();
     }
 }

@@ -20,7 +20,11 @@ public:
         std::int32_t ownerActor = 0;
         SharedFrame createdFrame;  // sent again to every late joiner
         std::uint32_t updates = 0;          // stream updates passed on so far
-        std::deque<SharedFrame> recent;     // the latest of them, for players who rejoin
+        struct Kept {
+            SharedFrame frame;
+            std::chrono::steady_clock::time_point at;  // when it was passed on
+        };
+        std::deque<Kept> recent;            // the latest of them, for players who rejoin
         std::size_t recentBytes = 0;
     };
     // The place of a player whose connection is gone, kept for a rejoin until deadline.
@@ -31,8 +35,12 @@ public:
         std::size_t objectCount = 0;
         std::chrono::steady_clock::time_point deadline;
     };
-    // Stream updates kept per object: a few always (those a dropped connection may not have
-    // delivered), more while a player is inactive, within a byte cap.
+    // Stream updates kept per object, within a byte cap, for players who come back after a
+    // drop: those a reader may not have received yet, counted from the last time each reader
+    // was heard from, less kDeliveryMargin for what was still on its way (a network that died
+    // silently keeps a reader quiet until its client gives up and rejoins, and everything sent
+    // meanwhile went nowhere); at least kRecentUpdates; up to kHeldUpdates.
+    static constexpr std::chrono::seconds kDeliveryMargin{2};
     static constexpr std::size_t kRecentUpdates = 8;
     static constexpr std::size_t kHeldUpdates = 1024;
     static constexpr std::size_t kHeldBytes = 64 * 1024;
@@ -88,8 +96,8 @@ public:
     std::int32_t takeObjectId();
     void addObject(Object object) { m_objects.push_back(std::move(object)); }
     const Object* findObject(std::int32_t id) const;
-    // Keeps one more update of the object's stream.
-    void recordUpdate(std::int32_t id, const SharedFrame& frame);
+    // Keeps one more update of the object's stream, passed on at now to the other members.
+    void recordUpdate(std::int32_t id, const SharedFrame& frame, std::chrono::steady_clock::time_point now);
     // Removes the objects the actor owns and returns their ids in creation order.
     std::vector<std::int32_t> removeObjectsOf(std::int32_t actor);
 

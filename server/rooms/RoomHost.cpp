@@ -113,6 +113,7 @@ ServerPlayer& RoomHost::join(Peer& peer, AddressEntry& address)
 {
     const Clock::time_point now = Clock::now();
     auto player = std::make_unique<ServerPlayer>();
+    player->lastHeard = now;
     player->peer = &peer;
     player->address = &address;
     player->roomRequests = TokenBucket(m_config.roomRequestBurst,
@@ -153,6 +154,7 @@ ServerPlayer* RoomHost::bySerial(std::uint64_t serial) const
 
 void RoomHost::receive(ServerPlayer& player, std::string_view bytes)
 {
+    player.lastHeard = Clock::now();
     if (!player.waiting) return process(player, bytes);
     if (player.held.size() >= kMaxHeldFrames) {
         player.peer->closeWithError(ReturnCode::LimitReached, "too many messages while a room request is answered");
@@ -512,7 +514,7 @@ void RoomHost::sendRoomState(ServerPlayer& p, Room& room, const std::vector<CM::
             const std::uint32_t firstKept = o.updates - kept;  // updates before the oldest one kept
             if (has < firstKept && m_log.enabled(ServerLog::Level::Debug))
                 m_log.debug(who(p) + ": rejoin misses " + std::to_string(firstKept - has) + " updates of an object");
-            for (std::uint32_t i = std::max(has, firstKept) - firstKept; i < kept; ++i) p.peer->send(o.recent[i]);
+            for (std::uint32_t i = std::max(has, firstKept) - firstKept; i < kept; ++i) p.peer->send(o.recent[i].frame);
         }
         if (read || o.updates > 0) p.peer->send(frame(SM::StreamPosition{o.id, o.updates}));
     }
@@ -701,12 +703,12 @@ void RoomHost::handle(ServerPlayer& p, const M::WriteStream& m)
         out[1] = static_cast<char>(SM::Op::StreamUpdate);
         SharedFrame f = std::make_shared<const std::string>(std::move(out));
         p.room->broadcast(f, &p);
-        p.room->recordUpdate(m.objectId, f);
+        p.room->recordUpdate(m.objectId, f, p.lastHeard);  // the writer was heard just now
         return;
     }
     SharedFrame f = frame(SM::StreamUpdate{m.objectId, m.values});
     p.room->broadcast(f, &p);
-    p.room->recordUpdate(m.objectId, f);
+    p.room->recordUpdate(m.objectId, f, p.lastHeard);  // the writer was heard just now
 }
 
 void RoomHost::handle(ServerPlayer& p, const M::CallOthers& m)

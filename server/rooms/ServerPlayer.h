@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -31,4 +32,5 @@ struct ServerPlayer {
     std::uint64_t serial = 0;       // never reused: finds the player again after an answer from afar
     bool waiting = false;           // a room request waits for the shared directory
     std::deque<std::string> held;   // frames that came meanwhile, handled in order once it answers
+    std::chrono::steady_clock::time_point lastHeard;  // when its last message came
 };

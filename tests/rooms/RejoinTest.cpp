@@ -153,6 +153,27 @@ TEST_F(TwoPlayers, ADropOfAConnectionTheServerStillThinksAliveIsTakenOverByTheNe
     EXPECT_TRUE(unbroken(scores(travellerReads)));
 }
 
+TEST_F(TwoPlayers, ANetworkThatGoesSilentIsNoticedWithinSecondsAndThePlayerRejoins)
+{
+    // Nothing arrives any more and nothing says so: the client's own pings go unanswered,
+    // and it must give the connection up well inside the other phone's wait for it. Both
+    // write at the game's own rate, and what either wrote meanwhile still arrives.
+    traveller.rooms.setSerializationRate(10);
+    stayer.rooms.setSerializationRate(10);
+    relay->silence();
+    ASSERT_TRUE(poll([&] { return traveller.events.has("reconnecting"); }, std::chrono::seconds(14)));
+    ASSERT_TRUE(poll([&] { return traveller.events.has("rejoined"); }));
+    EXPECT_EQ(traveller.rooms.currentRoom().localActor, 1);
+    EXPECT_FALSE(stayer.events.has("playerLeft:1"));
+    const std::size_t travellerHad = travellerReads.received.size();
+    const std::size_t stayerHad = stayerReads.received.size();
+    ASSERT_TRUE(poll([&] {
+        return travellerReads.received.size() > travellerHad + 20 && stayerReads.received.size() > stayerHad + 20;
+    }));
+    EXPECT_TRUE(unbroken(scores(travellerReads))) << ::testing::PrintToString(scores(travellerReads));
+    EXPECT_TRUE(unbroken(scores(stayerReads))) << ::testing::PrintToString(scores(stayerReads));
+}
+
 class ShortWindow : public TwoPlayers {
 protected:
     ShortWindow() : TwoPlayers(std::chrono::milliseconds(800)) {}

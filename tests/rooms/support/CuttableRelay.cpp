@@ -18,7 +18,7 @@ struct CuttableRelay::Pair : std::enable_shared_from_this<Pair> {
     tcp::socket server;
     std::array<char, 16384> up{};
     std::array<char, 16384> down{};
-    bool abandoned = false;  // the client side is gone; the server side is held, unread
+    bool abandoned = false;  // no longer relayed; what is still open is held, unread
 
     void close()
     {
@@ -103,14 +103,24 @@ void CuttableRelay::cut()
 
 void CuttableRelay::cutClientSide()
 {
+    abandon(true);
+}
+
+void CuttableRelay::silence()
+{
+    abandon(false);
+}
+
+void CuttableRelay::abandon(bool closeClient)
+{
     std::promise<void> done;
-    asio::post(m_io, [this, &done] {
+    asio::post(m_io, [this, &done, closeClient] {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (auto& weak : m_pairs)
             if (auto pair = weak.lock()) {
                 pair->abandoned = true;
                 boost::system::error_code ec;
-                pair->client.close(ec);
+                if (closeClient) pair->client.close(ec);
                 m_abandoned.push_back(pair);
             }
         m_pairs.clear();

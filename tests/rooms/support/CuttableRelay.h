@@ -24,6 +24,9 @@ public:
     // Closes the clients' side only and stops relaying: the server's side stays open and
     // silent, as when a phone changes networks and the server has not noticed yet.
     void cutClientSide();
+    // Stops relaying but holds both sides open: bytes go nowhere and neither end hears of it,
+    // as when a phone's network dies without a word. Connections made later go through.
+    void silence();
     // While offline every new connection is closed at once.
     void setOffline(bool offline) { m_offline = offline; }
     // Connections relayed so far.
@@ -32,6 +35,8 @@ public:
 private:
     struct Pair;
     void accept();
+    // Stops relaying every connection under way, closing the client's side when closeClient.
+    void abandon(bool closeClient);
 
     boost::asio::io_context m_io;
     boost::asio::ip::tcp::acceptor m_acceptor{m_io};
@@ -41,6 +46,6 @@ private:
     std::atomic<int> m_accepted{0};
     std::mutex m_mutex;
     std::vector<std::weak_ptr<Pair>> m_pairs;
-    std::vector<std::shared_ptr<Pair>> m_abandoned;  // server sides held open
+    std::vector<std::shared_ptr<Pair>> m_abandoned;  // held open, unread
     std::thread m_thread;
 };

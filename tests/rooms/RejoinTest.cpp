@@ -80,6 +80,17 @@ protected:
     {
         return pollUntil({&traveller.rooms, &stayer.rooms}, done, deadline);
     }
+    // Both streams go on for a while more, with every update read once, in order, none missing.
+    void expectStreamsGoOnUnbroken()
+    {
+        const std::size_t travellerHad = travellerReads.received.size();
+        const std::size_t stayerHad = stayerReads.received.size();
+        ASSERT_TRUE(poll([&] {
+            return travellerReads.received.size() > travellerHad + 20 && stayerReads.received.size() > stayerHad + 20;
+        }));
+        EXPECT_TRUE(unbroken(scores(travellerReads))) << ::testing::PrintToString(scores(travellerReads));
+        EXPECT_TRUE(unbroken(scores(stayerReads))) << ::testing::PrintToString(scores(stayerReads));
+    }
     // The traveller's network goes away: every connection through the relay ends and new
     // ones are refused until back().
     void dropTraveller()
@@ -128,13 +139,7 @@ TEST_F(TwoPlayers, ADroppedPlayerStaysInactiveThenRejoinsWithItsPlaceObjectsAndE
     EXPECT_FALSE(stayer.events.has("objectRemoved:" + std::to_string(objectOf(stayer, 1))));
 
     // Both streams go on with nothing lost and nothing twice, across the drop.
-    const std::size_t travellerHad = travellerReads.received.size();
-    const std::size_t stayerHad = stayerReads.received.size();
-    ASSERT_TRUE(poll([&] {
-        return travellerReads.received.size() > travellerHad + 20 && stayerReads.received.size() > stayerHad + 20;
-    }));
-    EXPECT_TRUE(unbroken(scores(travellerReads))) << ::testing::PrintToString(scores(travellerReads));
-    EXPECT_TRUE(unbroken(scores(stayerReads))) << ::testing::PrintToString(scores(stayerReads));
+    expectStreamsGoOnUnbroken();
     EXPECT_GE(relay->accepted(), 2);
 }
 
@@ -165,13 +170,7 @@ TEST_F(TwoPlayers, ANetworkThatGoesSilentIsNoticedWithinSecondsAndThePlayerRejoi
     ASSERT_TRUE(poll([&] { return traveller.events.has("rejoined"); }));
     EXPECT_EQ(traveller.rooms.currentRoom().localActor, 1);
     EXPECT_FALSE(stayer.events.has("playerLeft:1"));
-    const std::size_t travellerHad = travellerReads.received.size();
-    const std::size_t stayerHad = stayerReads.received.size();
-    ASSERT_TRUE(poll([&] {
-        return travellerReads.received.size() > travellerHad + 20 && stayerReads.received.size() > stayerHad + 20;
-    }));
-    EXPECT_TRUE(unbroken(scores(travellerReads))) << ::testing::PrintToString(scores(travellerReads));
-    EXPECT_TRUE(unbroken(scores(stayerReads))) << ::testing::PrintToString(scores(stayerReads));
+    expectStreamsGoOnUnbroken();
 }
 
 class ShortWindow : public TwoPlayers {

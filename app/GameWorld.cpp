@@ -2,6 +2,7 @@
 
 #include "ai/opponent/OpponentSeat.h"
 #include "core/match/GameHandler.h"
+#include "core/match/KeyboardFocus.h"
 #include "core/match/SampleSceneScreen.h"
 #include "core/result/GameOverScreen.h"
 #include "matchmaking/lobby/CustomMatchmakingLobbyScreen.h"
@@ -40,8 +41,10 @@ void registerGameScreens(Engine& engine, GameWorld& world)
     engine.registerScene("SampleScene", [&world](Scene& s) {
         buildSampleScene(s, world.records);
         seatOpponent(s, *s.findComponent<GameHandler>());
-        // The computer match after a failed random search keeps the chat of an online game.
-        buildChat(s, world.records.online);
+        // The computer match after a failed random search keeps the chat of an online game;
+        // while its window is open the keys leave the board alone.
+        Node& chatWindow = buildChat(s, world.records.online);
+        if (auto* keyboard = s.findComponent<KeyboardFocus>()) keyboard->mCovers.push_back(&chatWindow);
     });
     const DelayStartSettings random = DelayStartSettings::forDeployment(*engine.services().deployment);
     engine.registerScene("DelayStartMenuDemo", [random](Scene& s) { buildDelayStartMenuDemo(s, random); });

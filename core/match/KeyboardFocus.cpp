@@ -60,7 +60,8 @@ void KeyboardFocus::place()
 
 void KeyboardFocus::update()
 {
-    if (mPauseScreen && mPauseScreen->active()) return;
+    for (const Node* cover : mCovers)
+        if (cover && cover->activeInHierarchy()) return;
     const Engine& keys = engine();
     const Key all[] = {Key::Left, Key::Right, Key::Up, Key::Down, Key::Enter, Key::Space};
     for (Key key : all) {

@@ -36,8 +36,8 @@ public:
     std::vector<ImageRow> lineHor;
     // The focus frame, drawn above the lines.
     Image* mFocus = nullptr;
-    // While this shows (the match is paused) keys do nothing.
-    Node* mPauseScreen = nullptr;
+    // While any of these shows (the pause screen, a waiting card, the chat window) keys do nothing.
+    std::vector<Node*> mCovers;
 
 private:
     void place();

@@ -6,6 +6,7 @@
 #include "core/board/Board.h"
 #include "core/match/BoardSide.h"
 #include "core/match/CrackAnim.h"
+#include "core/match/KeyboardFocus.h"
 #include "core/match/Leaf_Animation.h"
 #include "core/match/PointBadge.h"
 #include "platform/engine/Engine.h"
@@ -214,6 +215,18 @@ void attachBoard(BoardSide& side, const BoardParts& board, Leaf_Animation& leave
     side.CrackAnim = board.crack;
     side.mPower = board.markers;
     side.mPoint = board.badges;
+}
+
+void attachKeyboard(KeyboardFocus& keyboard, const BoardParts& board, Scene& scene)
+{
+    keyboard.lineVer = board.linesV;
+    keyboard.lineHor = board.linesH;
+    if (Node* boardNode = scene.ui().find("Board")) {
+        auto& frame = boardNode->add<Image>("LineFocus", scene.engine().assets().picture("match/focus"));
+        frame.setSlice(20);
+        frame.setActive(false);
+        keyboard.mFocus = &frame;
+    }
 }
 
 Panel& buildPauseScreen(Scene& scene, const Component& owner, std::function<void()> resume,

@@ -8,6 +8,7 @@
 
 class BoardSide;
 class CrackAnim;
+class KeyboardFocus;
 class Component;
 class Leaf_Animation;
 class Panel;
@@ -51,6 +52,9 @@ BoardParts buildBoard(Scene& scene, Leaf_Animation& leaves, CrackAnim& crack, co
 
 // Points side at the board's images, markers, badges and effects, and at the leaves.
 void attachBoard(BoardSide& side, const BoardParts& board, Leaf_Animation& leaves);
+
+// Lays the keyboard's focus frame "LineFocus" over the board's lines.
+void attachKeyboard(KeyboardFocus& keyboard, const BoardParts& board, Scene& scene);
 
 // The pause panel with its Resume and Leave controls, bound through owner.
 Panel& buildPauseScreen(Scene& scene, const Component& owner, std::function<void()> resume,

@@ -86,14 +86,7 @@ void buildSampleScene(Scene& scene, MatchRecords& records)
         matchLayout::buildBoard(scene, leaves, crack, touch, [&touch](const std::string& rc) { touch.LineV(rc); },
                                 [&touch](const std::string& rc) { touch.LineH(rc); });
 
-    keyboard.lineVer = board.linesV;
-    keyboard.lineHor = board.linesH;
-    if (Node* boardNode = scene.ui().find("Board")) {
-        auto& frame = boardNode->add<Image>("LineFocus", assets.picture("match/focus"));
-        frame.setSlice(20);
-        frame.setActive(false);
-        keyboard.mFocus = &frame;
-    }
+    matchLayout::attachKeyboard(keyboard, board, scene);
 
     buildLegend(scene);
     auto& pauseScreen = matchLayout::buildPauseScreen(scene, game, [&game] { game.onResume(); }, [&game] { game.LeaveRoom(); });
@@ -112,7 +105,7 @@ void buildSampleScene(Scene& scene, MatchRecords& records)
     game.mTex_ScoreP2 = opponent.score;
     game.timeManager = &timer;
     game.mPauseScreen = &pauseScreen;
-    keyboard.mPauseScreen = &pauseScreen;
+    keyboard.mCovers.push_back(&pauseScreen);
 
     opponent.highlight->setActive(false);
 }

@@ -27,7 +27,7 @@ using layout::label;
 
 }  // namespace
 
-void buildChat(Scene& scene, Tavo_Array_Multiplayer& record)
+Node& buildChat(Scene& scene, Tavo_Array_Multiplayer& record)
 {
     Assets& assets = scene.engine().assets();
     Node& root = scene.ui().root();
@@ -70,4 +70,5 @@ void buildChat(Scene& scene, Tavo_Array_Multiplayer& record)
     // The pause screen covers the chat like everything else of the match.
     if (Node* pause = root.find("PauseScreen"); pause && pause->parent() == &root)
         pause->setSiblingIndex(static_cast<int>(root.children().size()) - 1);
+    return window;
 }

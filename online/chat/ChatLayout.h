@@ -1,5 +1,6 @@
 #pragma once
 
+class Node;
 class Scene;
 struct Tavo_Array_Multiplayer;
 
@@ -7,5 +8,5 @@ struct Tavo_Array_Multiplayer;
 // its window "ChatWindow" with one control per picture ("ChatMessage1" up to
 // "ChatMessage10") and "ChatClose", this player's bubble "ChatBubbleMine" under this
 // player's card and the opponent's "ChatBubbleOpp" under the other card. The pause screen
-// stays on top of all of it.
-void buildChat(Scene& scene, Tavo_Array_Multiplayer& record);
+// stays on top of all of it. Returns the window.
+Node& buildChat(Scene& scene, Tavo_Array_Multiplayer& record);

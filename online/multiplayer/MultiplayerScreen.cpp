@@ -6,6 +6,7 @@
 #include "core/ScreenLayout.h"
 #include "core/board/MatchRecords.h"
 #include "core/match/CrackAnim.h"
+#include "core/match/KeyboardFocus.h"
 #include "core/match/Leaf_Animation.h"
 #include "core/match/MatchLayout.h"
 #include "core/match/TimeManager.h"
@@ -42,6 +43,10 @@ void buildMultiplayer(Scene& scene, MatchRecords& records)
     auto& crack = scene.add<CrackAnim>();
     auto& timer = scene.add<TimeManager>(records);
     auto& touch = scene.add<TouchHandler_Multiplayer>(records.online);
+    // Play by keyboard as offline: the focus asks for lines through touch input, before the
+    // match's frame.
+    auto& keyboard = scene.add<KeyboardFocus>(touch.guard([&touch](const std::string& rc) { touch.LineV(rc); }),
+                                              touch.guard([&touch](const std::string& rc) { touch.LineH(rc); }));
     auto& game = scene.add<GameHandler_Multiplayer>(records.online, master);
     game.node = &root.add<Node>("GameHandler");
     auto& advert = scene.add<Interstitial>();
@@ -62,6 +67,8 @@ void buildMultiplayer(Scene& scene, MatchRecords& records)
     matchLayout::BoardParts board = matchLayout::buildBoard(
         scene, leaves, crack, touch, [&touch](const std::string& rc) { touch.LineV(rc); },
         [&touch](const std::string& rc) { touch.LineH(rc); });
+
+    matchLayout::attachKeyboard(keyboard, board, scene);
 
     // Shown while the opponent is missing from the room.
     auto& waiting = at(root.add<Image>("Waiting", assets.picture("match/pause_card")), {360, 640});
@@ -95,6 +102,7 @@ void buildMultiplayer(Scene& scene, MatchRecords& records)
     game.mImg_wait = &waiting;
     game.mWaitingText = &waitingText;
 
-    buildChat(scene, records.online);
+    Node& chatWindow = buildChat(scene, records.online);
+    keyboard.mCovers = {&pauseScreen, &waiting, &chatWindow};
     scene.add<GameSetupController>(records.online);
 }

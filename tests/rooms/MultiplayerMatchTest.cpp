@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/match/ImageRow.h"
+#include "core/match/KeyboardFocus.h"
 #include "core/match/TimeManager.h"
 #include "platform/engine/GameTime.h"
 #include "support/OnlinePhones.h"
@@ -182,6 +183,49 @@ TEST(OnlineTouch, ATapInTheScreensFirstFrameIsRefusedSoNoTurnDrawsTwoLines)
     EXPECT_EQ(online.LineH[0][0], 0);
     EXPECT_EQ(online.LineH[0][1], 1);
     EXPECT_EQ(online.LineH[0][2], 0);
+}
+
+// The online match plays by keyboard as the offline one does: Enter asks for the focused line
+// through touch input, in this phone's turn only, and the other phone learns the line from
+// the stream. While the opponent is missing, or the chat window is open, keys do nothing.
+TEST_F(MasterPhone, KeysDrawALineInThisPhonesTurnOnlyAndNotWhileSomethingCoversTheBoard)
+{
+    const auto press = [&](Key key) {
+        host.engine.keyDown(key);
+        host.frames(1);
+        if (other) other->rooms.poll();
+    };
+    online().mTurn = PlayerTurn::player2;
+    press(Key::Enter);  // shows the focus on H 2,2
+    press(Key::Enter);
+    EXPECT_EQ(online().LineH[2][2], 0) << "the other phone's turn";
+
+    online().mTurn = PlayerTurn::player1;
+    press(Key::Enter);
+    EXPECT_EQ(online().LineH[2][2], 2) << "drawn on the frame of the key";
+    ASSERT_TRUE(runUntil([&] {
+        for (const auto& u : other->hand.received)
+            if (u.size() > 3 && std::get<std::string>(u[3]) == "1,2,2,1") return true;
+        return false;
+    })) << "the other phone reads the line from the stream";
+    ASSERT_TRUE(runUntil([&] { return online().mTurn == PlayerTurn::player2; }));
+
+    online().mTurn = PlayerTurn::player1;
+    Node& chatWindow = *host.find("ChatWindow");
+    chatWindow.setActive(true);
+    press(Key::Right);
+    press(Key::Enter);
+    EXPECT_EQ(online().LineH[2][3], 0) << "the chat window is open";
+    chatWindow.setActive(false);
+
+    killHand();
+    ASSERT_TRUE(runUntil([&] { return waiting(); }, 600));
+    const KeyboardFocus& focus = *host.engine.scene().findComponent<KeyboardFocus>();
+    const int col = focus.focused().col;
+    press(Key::Left);
+    press(Key::Enter);
+    EXPECT_EQ(focus.focused().col, col) << "the focus stays under the waiting card";
+    EXPECT_EQ(online().LineH[2][3], 0) << "the opponent is missing";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ constexpr Count kCounts[] = {
     {"--max-connections-per-address", 1, 1000000, [](ServerConfig& c, unsigned long long n) { c.maxConnectionsPerAddress = n; }},
     {"--max-handshakes-per-address", 1, 1000000, [](ServerConfig& c, unsigned long long n) { c.maxHandshakesPerAddress = n; }},
     {"--max-rooms", 1, 1000000, [](ServerConfig& c, unsigned long long n) { c.maxRooms = n; }},
+    {"--threads", 1, 1024, [](ServerConfig& c, unsigned long long n) { c.threads = n; }},
     {"--room-requests-per-second", 1, 1000,
      [](ServerConfig& c, unsigned long long n) { c.roomRequestsPerSecond = static_cast<double>(n); }},
     {"--guesses-per-connection", 1, 100000,
@@ -86,6 +87,8 @@ std::string CommandLine::helpText()
            "  --max-connections-per-address N   connections from one address (default 500)\n"
            "  --max-handshakes-per-address N    of those, not yet welcomed (default 50)\n"
            "  --max-rooms N          rooms on the server (default 20000)\n"
+           "  --threads N            threads serving rooms, one room on one thread (default: the cores\n"
+           "                         this process may use)\n"
            "  --room-requests-per-second R      create, join and join-random per connection (default 2,\n"
            "                         bursts of 5)\n"
            "  --guesses-per-connection N        joins by name that find no room, a minute (default 5)\n"

@@ -1,4 +1,7 @@
 #pragma once
+#include <unistd.h>
+
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/io_context.hpp>
@@ -9,6 +12,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -18,10 +22,15 @@
 // WebSocket stream on top still writes its own frames (pings, pongs, the closing handshake).
 // Both go through async_write_some here, which writes all of the bytes it is given, each
 // write after those already under way: every frame reaches the wire whole and in order.
+//
+// The socket can also move to another io_context (another server thread) while nothing is
+// pending on it: the descriptor is released and taken up again there. Everything above it
+// (the WebSocket stream, TLS) is plain memory and asks get_executor() for the current one, so
+// a connection changes threads without a new handshake.
 class OrderedWriteSocket {
 public:
     using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::io_context::executor_type>;
-    using executor_type = Socket::executor_type;
+    using executor_type = boost::asio::any_io_executor;
     using next_layer_type = Socket;
     using lowest_layer_type = Socket::lowest_layer_type;
 
@@ -29,15 +38,33 @@ public:
     OrderedWriteSocket(const OrderedWriteSocket&) = delete;
     OrderedWriteSocket& operator=(const OrderedWriteSocket&) = delete;
 
-    executor_type get_executor() noexcept { return m_socket.get_executor(); }
-    Socket& next_layer() noexcept { return m_socket; }
-    const Socket& next_layer() const noexcept { return m_socket; }
-    lowest_layer_type& lowest_layer() noexcept { return m_socket.lowest_layer(); }
+    executor_type get_executor() noexcept { return m_socket->get_executor(); }
+    Socket& next_layer() noexcept { return *m_socket; }
+    const Socket& next_layer() const noexcept { return *m_socket; }
+    lowest_layer_type& lowest_layer() noexcept { return m_socket->lowest_layer(); }
+
+    // Moves the socket to io. Only while no read or write is pending (the caller knows: it
+    // started them all); false with ec when the descriptor could not be taken up there.
+    bool rehome(boost::asio::io_context& io, boost::system::error_code& ec)
+    {
+        if (m_writing || !m_waiting.empty()) {
+            ec = boost::asio::error::in_progress;
+            return false;
+        }
+        const auto endpoint = m_socket->local_endpoint(ec);
+        if (ec) return false;
+        const Socket::native_handle_type fd = m_socket->release(ec);
+        if (ec) return false;
+        m_socket.emplace(io.get_executor());
+        m_socket->assign(endpoint.protocol(), fd, ec);
+        if (ec) ::close(fd);
+        return !ec;
+    }
 
     template <class MutableBuffers, class Handler>
     auto async_read_some(const MutableBuffers& buffers, Handler&& handler)
     {
-        return m_socket.async_read_some(buffers, std::forward<Handler>(handler));
+        return m_socket->async_read_some(buffers, std::forward<Handler>(handler));
     }
 
     // Writes every byte of buffers (which stay valid until the handler runs), after the
@@ -107,10 +134,10 @@ private:
         m_writing = true;
         auto pending = std::make_shared<Pending>(std::move(m_waiting.front()));
         m_waiting.pop_front();
-        boost::asio::async_write(m_socket, pending->buffers, Written{this, pending});
+        boost::asio::async_write(*m_socket, pending->buffers, Written{this, pending});
     }
 
-    Socket m_socket;
+    std::optional<Socket> m_socket;  // always set
     std::deque<Pending> m_waiting;
     bool m_writing = false;
 };

@@ -37,10 +37,10 @@ constexpr std::size_t kMaxHeldFrames = 64;
 constexpr int kMaxRandomHops = 3;
 }  // namespace
 
-RoomHost::RoomHost(const ServerConfig& config, const ServerLog& log, boost::asio::io_context& io, AddressBook& addresses,
-                   ServerMetrics& metrics)
-    : m_config(config), m_log(log), m_addresses(addresses), m_metrics(metrics), m_tickTimer(io),
-      m_serverGuesses(config.guessesPerServer, std::chrono::minutes(1), Clock::now()), m_random(std::random_device{}())
+RoomHost::RoomHost(const ServerConfig& config, const ServerLog& log, boost::asio::io_context& io, SharedLimits& limits,
+                   ServerMetrics& metrics, std::size_t thread)
+    : m_config(config), m_log(log), m_limits(limits), m_metrics(metrics), m_thread(thread), m_tickTimer(io),
+      m_random(std::random_device{}())
 {
 }
 
@@ -96,7 +96,10 @@ void RoomHost::tick()
     if (now - m_lastHousekeeping < std::chrono::seconds(1)) return;
     m_lastHousekeeping = now;
     expireHiddenRooms(now);
-    m_addresses.sweep(now);
+    if (m_thread == 0) {
+        std::lock_guard<std::mutex> lock(m_limits.mutex);
+        m_limits.addresses.sweep(now);
+    }
 }
 
 SharedFrame RoomHost::frame(ServerMessage::Body body)
@@ -125,7 +128,61 @@ ServerPlayer& RoomHost::join(Peer& peer, AddressEntry& address)
     ServerPlayer& ref = *player;
     m_bySerial.emplace(ref.serial, &ref);
     m_players.emplace(&ref, std::move(player));
+    m_playerCount.store(m_players.size(), std::memory_order_relaxed);
     return ref;
+}
+
+void RoomHost::moveAway(ServerPlayer& p, std::size_t thread, std::string request, std::string room, bool random)
+{
+    if (m_log.enabled(ServerLog::Level::Debug))
+        m_log.debug(who(p) + ": its room is on thread " + std::to_string(thread) + ", moving there");
+    PlayerTransfer transfer;
+    transfer.gameVersion = p.space->gameVersion();
+    transfer.request = std::move(request);
+    transfer.room = std::move(room);
+    transfer.random = random;
+    p.space->removeFromLobby(p);
+    if (--p.space->playerCount == 0 && p.space->roomCount() == 0) {
+        if (m_directory) m_directory->watchLobby(p.space->gameVersion(), false);
+        m_spaces.erase(p.space->gameVersion());
+    }
+    p.space = nullptr;
+    p.waiting = false;
+    Peer& peer = *p.peer;
+    m_bySerial.erase(p.serial);
+    auto node = m_players.extract(&p);
+    m_playerCount.store(m_players.size(), std::memory_order_relaxed);
+    transfer.player = std::move(node.mapped());
+    peer.moveTo(thread, std::move(transfer));
+}
+
+ServerPlayer& RoomHost::adopt(Peer& peer, PlayerTransfer transfer)
+{
+    std::unique_ptr<ServerPlayer> player = std::move(transfer.player);
+    player->peer = &peer;
+    player->serial = m_nextSerial++;
+    auto& space = m_spaces[transfer.gameVersion];
+    if (!space) space = std::make_unique<VersionSpace>(transfer.gameVersion);
+    player->space = space.get();
+    ++space->playerCount;
+    ServerPlayer& p = *player;
+    m_bySerial.emplace(p.serial, &p);
+    m_players.emplace(&p, std::move(player));
+    m_playerCount.store(m_players.size(), std::memory_order_relaxed);
+    const std::uint64_t serial = p.serial;
+    if (!transfer.request.empty()) {
+        m_arrived = true;
+        process(p, transfer.request);
+        m_arrived = false;
+    } else if (transfer.random) {
+        Room* room = p.space->findRoom(transfer.room);
+        if (room && room->joinable()) enterRoom(p, *room);
+        else finishJoinRandom(p, {});
+    } else {
+        finishJoinByName(p, transfer.room, true);
+    }
+    resume(serial);
+    return p;
 }
 
 void RoomHost::leave(ServerPlayer& player)
@@ -144,6 +201,7 @@ void RoomHost::leave(ServerPlayer& player)
     }
     m_bySerial.erase(player.serial);
     m_players.erase(&player);
+    m_playerCount.store(m_players.size(), std::memory_order_relaxed);
 }
 
 ServerPlayer* RoomHost::bySerial(std::uint64_t serial) const
@@ -172,8 +230,21 @@ auto RoomHost::later(ServerPlayer& p, F f)
         if (!player) return;
         player->waiting = false;
         f(*player, std::move(answer));
-        resume(serial);
+        answered(serial);
     };
+}
+
+// The frames that came while the player waited, then its connection reads again.
+void RoomHost::answered(std::uint64_t serial)
+{
+    resume(serial);
+    ServerPlayer* p = bySerial(serial);
+    if (p && !p->waiting) p->peer->resumeReading();
+}
+
+bool RoomHost::onOtherThread(const RoomDirectory::Route& route) const
+{
+    return route.kind == RoomDirectory::Route::Kind::Here && !route.room.empty() && route.thread != m_thread;
 }
 
 void RoomHost::resume(std::uint64_t serial)
@@ -317,7 +388,7 @@ void RoomHost::handle(ServerPlayer& p, const M::CreateRoom& m)
             failRequest(*player, SM::Request::CreateRoom, ReturnCode::RoomNameTaken, "a room with that name exists");
         else
             createRoom(*player, m, claim == RoomDirectory::Claim::Free);
-        resume(serial);
+        answered(serial);
     });
 }
 
@@ -330,23 +401,26 @@ void RoomHost::createRoom(ServerPlayer& p, const M::CreateRoom& m, bool claimed)
             m_directory->roomChanged(p.space->gameVersion(), RoomListEntry{m.name, false, false, 0, 1, true}, false);
     };
     if (p.space->findRoom(m.name)) return failRequest(p, kRequest, ReturnCode::RoomNameTaken, "a room with that name exists");
-    if (m_roomCount >= m_config.maxRooms) {
+    if (m_limits.rooms.fetch_add(1) >= m_config.maxRooms) {
+        m_limits.rooms.fetch_sub(1);
         release();
         m_metrics.refuse(ServerMetrics::Refusal::Rooms);
         return failRequest(p, kRequest, ReturnCode::LimitReached, "the server is full of rooms");
     }
-    if (!m.visible && p.address->hiddenRooms >= m_config.hiddenRoomsPerAddress) {
-        release();
-        m_metrics.refuse(ServerMetrics::Refusal::HiddenRooms);
-        return failRequest(p, kRequest, ReturnCode::LimitReached, "too many private rooms from this network address");
+    {
+        std::lock_guard<std::mutex> lock(m_limits.mutex);
+        if (!m.visible && p.address->hiddenRooms >= m_config.hiddenRoomsPerAddress) {
+            m_limits.rooms.fetch_sub(1);
+            release();
+            m_metrics.refuse(ServerMetrics::Refusal::HiddenRooms);
+            return failRequest(p, kRequest, ReturnCode::LimitReached, "too many private rooms from this network address");
+        }
+        ++p.address->rooms;
+        if (!m.visible) ++p.address->hiddenRooms;
     }
     Room& room = p.space->createRoom(m.name, m.visible, m.open, static_cast<int>(m.maxPlayers), p.address);
     ++m_roomCount;
-    ++p.address->rooms;
-    if (!m.visible) {
-        ++p.address->hiddenRooms;
-        m_hiddenRooms.push_back({p.space->gameVersion(), room.name(), room.createdAt()});
-    }
+    if (!m.visible) m_hiddenRooms.push_back({p.space->gameVersion(), room.name(), room.createdAt()});
     m_log.debug(who(p) + ": created room " + room.name());
     enterRoom(p, room);
 }
@@ -357,6 +431,8 @@ void RoomHost::createRoom(ServerPlayer& p, const M::CreateRoom& m, bool claimed)
 // may guess at all.
 bool RoomHost::mayGuess(ServerPlayer& p, Clock::time_point now, int& retrySeconds)
 {
+    std::lock_guard<std::mutex> lock(m_limits.mutex);
+    TokenBucket& m_serverGuesses = m_limits.serverGuesses;
     AddressEntry& address = *p.address;
     const bool recentFailure = address.everFailed && now - address.lastGuessFailure < m_config.guessWindow;
     retrySeconds = 0;
@@ -369,9 +445,10 @@ bool RoomHost::mayGuess(ServerPlayer& p, Clock::time_point now, int& retrySecond
 
 void RoomHost::guessFailed(ServerPlayer& p, Clock::time_point now)
 {
+    std::lock_guard<std::mutex> lock(m_limits.mutex);
     p.guesses.take(now);
     p.address->guesses.take(now);
-    m_serverGuesses.take(now);
+    m_limits.serverGuesses.take(now);
     p.address->everFailed = true;
     p.address->lastGuessFailure = now;
 }
@@ -380,6 +457,9 @@ void RoomHost::handle(ServerPlayer& p, const M::JoinRoom& m)
 {
     constexpr auto kRequest = SM::Request::JoinRoom;
     if (p.room) return failRequest(p, kRequest, ReturnCode::AlreadyInRoom, "already in a room");
+    // A player moved here for this join was checked on its first thread; the room it found
+    // there and then may be gone now, which is no guess of its own.
+    if (m_arrived) return finishJoinByName(p, m.name, true);
     if (!takeRoomRequest(p, kRequest)) return;
     if (!TextRules::isValidName(m.name)) return failRequest(p, kRequest, ReturnCode::InvalidName, "invalid room name");
     const Clock::time_point now = Clock::now();
@@ -391,9 +471,12 @@ void RoomHost::handle(ServerPlayer& p, const M::JoinRoom& m)
     }
     if (p.space->findRoom(m.name) || !m_directory) return finishJoinByName(p, m.name, false);
     m_directory->findByName(p.space->gameVersion(), m.name,
-                            later(p, [this, name = m.name](ServerPlayer& player, RoomDirectory::Route route) {
+                            later(p, [this, name = m.name, request = std::string(m_frame)](ServerPlayer& player,
+                                                                                            RoomDirectory::Route route) {
                                 if (route.kind == RoomDirectory::Route::Kind::Elsewhere)
                                     return redirect(player, SM::Request::JoinRoom, route);
+                                if (onOtherThread(route) && !player.room && !player.space->findRoom(name))
+                                    return moveAway(player, route.thread, request);
                                 finishJoinByName(player, name, false);
                             }));
 }
@@ -424,6 +507,7 @@ void RoomHost::redirect(ServerPlayer& p, SM::Request request, const RoomDirector
 void RoomHost::finishJoinRandom(ServerPlayer& p, RoomDirectory::Route route)
 {
     if (Room* room = p.space->pickRandomJoinable(m_random)) return enterRoom(p, *room);
+    if (onOtherThread(route)) return moveAway(p, route.thread, {}, route.room, true);
     if (route.kind == RoomDirectory::Route::Kind::Elsewhere) return redirect(p, SM::Request::JoinRandomRoom, route);
     failRequest(p, SM::Request::JoinRandomRoom, ReturnCode::NoRoomAvailable, "no open room with space");
 }
@@ -450,8 +534,20 @@ void RoomHost::joinFromTicket(ServerPlayer& p, SM::Request request, std::optiona
 {
     if (!ticket || ticket->request != request || ticket->gameVersion != p.space->gameVersion())
         return failRequest(p, request, ReturnCode::TicketRefused, "the ticket is unknown, used or expired");
-    if (request == SM::Request::JoinRoom) return finishJoinByName(p, ticket->room, true);
     Room* room = p.space->findRoom(ticket->room);
+    if (!room && m_config.threads > 1) {
+        // The room may be on another thread of this node: the ticket's bearer goes there.
+        const bool random = request == SM::Request::JoinRandomRoom;
+        m_directory->findByName(
+            p.space->gameVersion(), ticket->room,
+            later(p, [this, random, name = ticket->room](ServerPlayer& player, RoomDirectory::Route route) {
+                if (onOtherThread(route) && !player.room) return moveAway(player, route.thread, {}, name, random);
+                if (!random) return finishJoinByName(player, name, true);
+                finishJoinRandom(player, {});
+            }));
+        return;
+    }
+    if (request == SM::Request::JoinRoom) return finishJoinByName(p, ticket->room, true);
     if (room && room->joinable()) return enterRoom(p, *room);
     if (ticket->hops >= kMaxRandomHops) return finishJoinRandom(p, {});
     m_directory->findRandom(p.space->gameVersion(), ticket->hops,
@@ -464,11 +560,14 @@ void RoomHost::handle(ServerPlayer& p, const M::JoinRandomRoom&)
 {
     constexpr auto kRequest = SM::Request::JoinRandomRoom;
     if (p.room) return failRequest(p, kRequest, ReturnCode::AlreadyInRoom, "already in a room");
-    if (!takeRoomRequest(p, kRequest)) return;
+    if (!m_arrived && !takeRoomRequest(p, kRequest)) return;
     Room* room = p.space->pickRandomJoinable(m_random);
     if (room) return enterRoom(p, *room);
-    if (!m_directory) return failRequest(p, kRequest, ReturnCode::NoRoomAvailable, "no open room with space");
-    m_directory->findRandom(p.space->gameVersion(), 0, later(p, [this](ServerPlayer& player, RoomDirectory::Route route) {
+    // A player moved here for a room that filled meanwhile: no second move.
+    if (!m_directory || m_arrived)
+        return failRequest(p, kRequest, ReturnCode::NoRoomAvailable, "no open room with space");
+    m_directory->findRandom(p.space->gameVersion(), 0,
+                            later(p, [this](ServerPlayer& player, RoomDirectory::Route route) {
                                 finishJoinRandom(player, std::move(route));
                             }));
 }
@@ -585,7 +684,26 @@ void RoomHost::handle(ServerPlayer& p, const M::RejoinRoom& m)
 {
     constexpr auto kRequest = SM::Request::RejoinRoom;
     if (p.room) return failRequest(p, kRequest, ReturnCode::AlreadyInRoom, "already in a room");
-    if (!takeRoomRequest(p, kRequest)) return;
+    if (!m_arrived && !takeRoomRequest(p, kRequest)) return;
+    // The room may be on another thread (a reconnection lands on any): the player goes there.
+    if (!m_arrived && m_config.threads > 1 && m_directory && TextRules::isValidName(m.name) &&
+        !p.space->findRoom(m.name)) {
+        m_directory->findByName(p.space->gameVersion(), m.name,
+                                later(p, [this, m, request = std::string(m_frame)](ServerPlayer& player,
+                                                                                    RoomDirectory::Route route) {
+                                    if (onOtherThread(route) && !player.room && !player.space->findRoom(m.name))
+                                        return moveAway(player, route.thread, request);
+                                    finishRejoin(player, m);
+                                }));
+        return;
+    }
+    finishRejoin(p, m);
+}
+
+void RoomHost::finishRejoin(ServerPlayer& p, const M::RejoinRoom& m)
+{
+    constexpr auto kRequest = SM::Request::RejoinRoom;
+    if (p.room) return failRequest(p, kRequest, ReturnCode::AlreadyInRoom, "already in a room");
     // One answer for a missing room, a wrong secret and a place that is gone: a refusal
     // tells nothing about which rooms exist.
     Room* room = TextRules::isValidName(m.name) ? p.space->findRoom(m.name) : nullptr;
@@ -610,10 +728,14 @@ void RoomHost::handle(ServerPlayer& p, const M::RejoinRoom& m)
 
 void RoomHost::removeRoom(VersionSpace& space, Room& room)
 {
-    AddressEntry& owner = *room.owner();
-    --owner.rooms;
-    if (!room.visible()) --owner.hiddenRooms;
+    {
+        std::lock_guard<std::mutex> lock(m_limits.mutex);
+        AddressEntry& owner = *room.owner();
+        --owner.rooms;
+        if (!room.visible()) --owner.hiddenRooms;
+    }
     --m_roomCount;
+    m_limits.rooms.fetch_sub(1);
     if (m_directory) {
         RoomListEntry gone = room.listEntry();
         gone.removed = true;

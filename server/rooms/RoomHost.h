@@ -1,6 +1,7 @@
 #pragma once
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -14,6 +15,8 @@
 #include "platform/rooms/protocol/ServerMessage.h"
 #include "server/rooms/AddressBook.h"
 #include "server/rooms/Peer.h"
+#include "server/rooms/PlayerTransfer.h"
+#include "server/rooms/SharedLimits.h"
 #include "server/rooms/ServerPlayer.h"
 #include "server/rooms/ServerConfig.h"
 #include "server/rooms/ServerLog.h"
@@ -26,12 +29,16 @@
 // sender's place (version, lobby, room, master, owner) and its limits (requests, guesses at
 // private rooms, private rooms of its address) and tells the right players. It knows nothing
 // of sockets; connections reach it through Peer.
+//
+// Each server thread has its own, with the rooms made on that thread; a player who asks for a
+// room of another thread is handed over there (Peer::moveTo, then adopt on that thread).
 class RoomHost {
 public:
     using Clock = std::chrono::steady_clock;
 
-    RoomHost(const ServerConfig& config, const ServerLog& log, boost::asio::io_context& io, AddressBook& addresses,
-             ServerMetrics& metrics);
+    // thread: the index of the server thread it runs on.
+    RoomHost(const ServerConfig& config, const ServerLog& log, boost::asio::io_context& io, SharedLimits& limits,
+             ServerMetrics& metrics, std::size_t thread = 0);
     RoomHost(const RoomHost&) = delete;
     RoomHost& operator=(const RoomHost&) = delete;
 
@@ -44,13 +51,17 @@ public:
     void receive(ServerPlayer& player, std::string_view frame);
     // Called by a session when its connection has ended, for whatever reason.
     void leave(ServerPlayer& player);
+    // Called by a session that arrived from another thread: the player is taken in and its
+    // request finished here; it lives until leave(player) or its next move.
+    ServerPlayer& adopt(Peer& peer, PlayerTransfer transfer);
 
     // Makes the rooms of other nodes reachable through the shared directory; without one
     // (nullptr) this server is the whole service. Set before start().
     void setDirectory(RoomDirectory* directory);
 
-    std::size_t roomCount() const { return m_roomCount; }
-    std::size_t playerCount() const { return m_players.size(); }
+    // Readable from any thread (the metrics).
+    std::size_t roomCount() const { return m_roomCount.load(std::memory_order_relaxed); }
+    std::size_t playerCount() const { return m_playerCount.load(std::memory_order_relaxed); }
 
 private:
     using M = ClientMessage;
@@ -83,6 +94,13 @@ private:
     void finishJoinRandom(ServerPlayer& p, RoomDirectory::Route route);
     void joinFromTicket(ServerPlayer& p, ServerMessage::Request request, std::optional<RoomDirectory::Ticket> ticket);
     void redirect(ServerPlayer& p, ServerMessage::Request request, const RoomDirectory::Route& route);
+    // Whether the route is a room of another thread of this process.
+    bool onOtherThread(const RoomDirectory::Route& route) const;
+    // Hands the player over to the thread, which handles the request frame again (or, with an
+    // empty frame, joins room as a ticket allowed it).
+    void moveAway(ServerPlayer& p, std::size_t thread, std::string request, std::string room = {}, bool random = false);
+    void answered(std::uint64_t serial);
+    void finishRejoin(ServerPlayer& p, const M::RejoinRoom& m);
     void roomChanged(VersionSpace& space, Room& room);
     void remoteLobbyChanged(const std::string& gameVersion, const std::vector<RoomListEntry>& changes);
 
@@ -112,11 +130,11 @@ private:
     const ServerLog& m_log;
     std::unordered_map<ServerPlayer*, std::unique_ptr<ServerPlayer>> m_players;
     std::unordered_map<std::string, std::unique_ptr<VersionSpace>> m_spaces;
-    AddressBook& m_addresses;
+    SharedLimits& m_limits;
     ServerMetrics& m_metrics;
+    std::size_t m_thread;
     boost::asio::steady_timer m_tickTimer;
     Clock::time_point m_lastHousekeeping{};
-    TokenBucket m_serverGuesses;
     // Private rooms in creation order, to expire the ones nobody joined.
     struct HiddenRoom {
         std::string gameVersion;
@@ -133,7 +151,9 @@ private:
         Clock::time_point deadline;
     };
     std::deque<SeatDeadline> m_seatDeadlines;
-    std::size_t m_roomCount = 0;
+    std::atomic<std::size_t> m_roomCount{0};    // this thread's rooms
+    std::atomic<std::size_t> m_playerCount{0};  // this thread's players
+    bool m_arrived = false;  // the frame being handled is a moved player's request, checked already
     RoomDirectory* m_directory = nullptr;
     std::unordered_map<std::uint64_t, ServerPlayer*> m_bySerial;
     std::uint64_t m_nextSerial = 1;

@@ -1,11 +1,13 @@
 #include "server/rooms/RoomServer.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <fstream>
 #include <boost/asio/post.hpp>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "server/rooms/WebSocketSession.h"
@@ -15,7 +17,7 @@ namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 
 using PlainSession = WebSocketSession<beast::websocket::stream<OrderedWriteSocket>>;
-using TlsSession = WebSocketSession<beast::websocket::stream<asio::ssl::stream<RoomServer::Socket>>>;
+using TlsSession = WebSocketSession<beast::websocket::stream<asio::ssl::stream<OrderedWriteSocket>>>;
 
 namespace {
 // Descriptors kept free beside the connections: refusals being answered, the listeners, the
@@ -23,20 +25,28 @@ namespace {
 constexpr std::size_t kSpareDescriptors = 128;
 constexpr std::size_t kDefaultMaxConnections = 20000;
 
-// Each connection's idle check comes about eight times per idle time-out, spread over ticks of
-// at most 20 ms.
-std::chrono::milliseconds idleRound(const ServerConfig& config)
+ServerConfig withThreads(ServerConfig config)
 {
-    return std::max<std::chrono::milliseconds>(config.idleTimeout / 8, std::chrono::milliseconds(20));
+    if (config.threads == 0) config.threads = RoomServer::usableCores();
+    return config;
 }
-constexpr std::chrono::milliseconds kIdleTick{20};
 }  // namespace
 
-RoomServer::RoomServer(ServerConfig config, ServerLog log)
-    : m_config(std::move(config)), m_log(std::move(log)), m_acceptor(m_io.get_executor()), m_retryTimer(m_io),
-      m_stopTimer(m_io), m_idleTimer(m_io), m_addresses(m_config.guessesPerAddress, m_config.guessWindow),
-      m_host(m_config, m_log, m_io, m_addresses, m_metrics), m_sweep(idleRound(m_config), kIdleTick)
+std::size_t RoomServer::usableCores()
 {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+RoomServer::RoomServer(ServerConfig config, ServerLog log)
+    : m_config(withThreads(std::move(config))), m_log(std::move(log)), m_limits(m_config)
+{
+    for (std::size_t i = 0; i < m_config.threads; ++i)
+        m_threads.push_back(std::make_unique<RoomThread>(i, m_threads, m_config, m_log, m_limits));
+    m_acceptor.emplace(io0().get_executor());
+    m_retryTimer.emplace(io0());
 }
 
 // Keeps --max-connections clearly below the descriptor limit, so that accept never runs out
@@ -66,7 +76,28 @@ bool RoomServer::settleConnectionCap(std::string& error)
 }
 
 
-RoomServer::~RoomServer() = default;
+// The threads have stopped (or never ran). What is left in their loops (sessions' last
+// handlers, sessions on their way to another thread) runs out here before anything is
+// destroyed: a session's pieces may belong to the loops of two threads.
+RoomServer::~RoomServer()
+{
+    boost::system::error_code ignored;
+    if (m_acceptor) m_acceptor->close(ignored);
+    for (int round = 0; round < 100; ++round) {
+        std::size_t ran = 0;
+        for (auto& t : m_threads) {
+            t->io().restart();
+            ran += t->io().poll();
+        }
+        if (ran == 0) break;
+    }
+    m_metricsEndpoint.reset();
+    m_threadDirectories.clear();
+    m_directory.reset();
+    m_signals.reset();
+    m_retryTimer.reset();
+    m_acceptor.reset();
+}
 
 bool RoomServer::openDirectory(std::string& error)
 {
@@ -98,8 +129,7 @@ bool RoomServer::openDirectory(std::string& error)
     }
     settings.nodeTtl = m_config.nodeTtl;
     settings.heartbeat = std::max(std::chrono::milliseconds(100), m_config.nodeTtl / 5);
-    m_directory = std::make_unique<ClusterDirectory>(settings, m_io, m_log);
-    m_host.setDirectory(m_directory.get());
+    m_directory = std::make_unique<ClusterDirectory>(settings, io0(), m_log);
     m_directory->start();
     return true;
 }
@@ -135,27 +165,41 @@ bool RoomServer::open(std::string& error)
         return false;
     }
     const tcp::endpoint endpoint(address, m_config.listenPort);
-    m_acceptor.open(endpoint.protocol(), ec);
-    if (!ec) m_acceptor.set_option(asio::socket_base::reuse_address(true), ec);
-    if (!ec) m_acceptor.bind(endpoint, ec);
-    if (!ec) m_acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    m_acceptor->open(endpoint.protocol(), ec);
+    if (!ec) m_acceptor->set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) m_acceptor->bind(endpoint, ec);
+    if (!ec) m_acceptor->listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {
         error = "cannot listen on " + m_config.listenHost + ":" + std::to_string(m_config.listenPort) + ": " + ec.message();
         return false;
     }
-    m_port = m_acceptor.local_endpoint().port();
+    m_port = m_acceptor->local_endpoint().port();
     m_log.info("listening on " + m_config.listenHost + ":" + std::to_string(m_port) + " for region " + m_config.region +
-               (m_tls ? " with TLS" : " without TLS"));
+               (m_tls ? " with TLS" : " without TLS") + " on " + std::to_string(m_threads.size()) +
+               (m_threads.size() == 1 ? " thread" : " threads"));
     if (!m_config.metricsHost.empty()) {
-        m_metricsEndpoint.emplace(m_io, [this] { return metricsText(); });
+        m_metricsEndpoint.emplace(io0(), [this] { return metricsText(); });
         if (!m_metricsEndpoint->open(m_config.metricsHost, m_config.metricsPort, error)) return false;
         m_log.info("metrics on http://" + m_config.metricsHost + ":" + std::to_string(m_metricsEndpoint->port()) + "/metrics");
     }
     if (!m_config.redisUrl.empty() && !openDirectory(error)) return false;
-    m_rateSampleAt = std::chrono::steady_clock::now();
-    m_host.start();
+    if (m_threads.size() > 1) {
+        m_shared = std::make_unique<SharedDirectory>(m_threads.size());
+        for (auto& t : m_threads) {
+            m_threadDirectories.push_back(std::make_unique<ThreadDirectory>(t->index(), t->io(), *m_shared,
+                                                                            m_directory.get(), &io0()));
+            t->host().setDirectory(m_threadDirectories.back().get());
+        }
+        if (m_directory)
+            m_directory->setLobbySink([shared = m_shared.get()](const std::string& version,
+                                                                const std::vector<RoomListEntry>& changes) {
+                shared->otherNodesChanged(version, changes);
+            });
+    } else if (m_directory) {
+        m_threads.front()->host().setDirectory(m_directory.get());
+    }
+    for (auto& t : m_threads) t->start();
     accept();
-    sweepIdle();
     return true;
 }
 
@@ -166,59 +210,56 @@ std::string RoomServer::metricsText() const
         out << "# HELP tavo_rooms_" << name << ' ' << help << "\n# TYPE tavo_rooms_" << name << ' ' << type
             << "\ntavo_rooms_" << name << ' ' << value << '\n';
     };
-    metric("gauge", "rooms", "Rooms that exist now.", m_host.roomCount());
+    // Each figure is the sum over the threads.
+    const auto sum = [this](auto read) {
+        decltype(read(*m_threads.front())) total{};
+        for (const auto& t : m_threads) total += read(*t);
+        return total;
+    };
+    const auto counter = [&sum](std::atomic<std::uint64_t> ServerMetrics::*field) {
+        return sum([field](RoomThread& t) { return (t.metrics().*field).load(std::memory_order_relaxed); });
+    };
+    std::size_t addresses = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_limits.mutex);
+        addresses = m_limits.addresses.size();
+    }
+    metric("gauge", "rooms", "Rooms that exist now.", sum([](RoomThread& t) { return t.host().roomCount(); }));
     if (m_directory)
         metric("gauge", "directory_up", "1 while the shared directory in Redis is reachable.", m_directory->up() ? 1 : 0);
-    metric("gauge", "connections", "Open connections, those being refused included.", m_sessions.size());
-    metric("gauge", "connections_handshaking", "Connections not yet welcomed.", m_handshaking);
-    metric("gauge", "players", "Upgraded connections the room logic knows.", m_host.playerCount());
-    metric("gauge", "addresses", "Network addresses the server keeps limits for.", m_addresses.size());
+    metric("gauge", "threads", "Threads serving rooms.", m_threads.size());
+    metric("gauge", "connections", "Open connections, those being refused included.",
+           sum([](RoomThread& t) { return t.connectionCount(); }));
+    metric("gauge", "connections_handshaking", "Connections not yet welcomed.", m_limits.handshaking.load());
+    metric("gauge", "players", "Upgraded connections the room logic knows.",
+           sum([](RoomThread& t) { return t.host().playerCount(); }));
+    metric("gauge", "addresses", "Network addresses the server keeps limits for.", addresses);
     metric("gauge", "max_connections", "The connection cap in force.", m_config.maxConnections);
-    metric("gauge", "messages_in_per_second", "Client messages read over the last second.", m_metrics.messagesInPerSecond);
+    metric("gauge", "messages_in_per_second", "Client messages read over the last second.",
+           sum([](RoomThread& t) { return t.metrics().messagesInPerSecond.load(); }));
     metric("gauge", "messages_out_per_second", "Messages written to clients over the last second.",
-           m_metrics.messagesOutPerSecond);
-    metric("counter", "messages_in_total", "Client messages read.", m_metrics.messagesIn);
-    metric("counter", "messages_out_total", "Messages written to clients.", m_metrics.messagesOut);
+           sum([](RoomThread& t) { return t.metrics().messagesOutPerSecond.load(); }));
+    metric("counter", "messages_in_total", "Client messages read.", counter(&ServerMetrics::messagesIn));
+    metric("counter", "messages_out_total", "Messages written to clients.", counter(&ServerMetrics::messagesOut));
     metric("counter", "queue_drops_total", "Connections dropped because they did not keep up with their messages.",
-           m_metrics.queueDrops);
-    metric("counter", "accept_errors_total", "Failed accepts (out of descriptors, mostly).", m_metrics.acceptErrors);
+           counter(&ServerMetrics::queueDrops));
+    metric("counter", "accept_errors_total", "Failed accepts (out of descriptors, mostly).",
+           counter(&ServerMetrics::acceptErrors));
     metric("counter", "rooms_expired_total", "Private rooms closed because nobody joined them in time.",
-           m_metrics.roomsExpired);
+           counter(&ServerMetrics::roomsExpired));
     out << "# HELP tavo_rooms_refusals_total Connections and requests refused, by reason.\n"
            "# TYPE tavo_rooms_refusals_total counter\n";
-    for (std::size_t i = 0; i < m_metrics.refusals.size(); ++i)
+    for (std::size_t i = 0; i < static_cast<std::size_t>(ServerMetrics::Refusal::Count); ++i)
         out << "tavo_rooms_refusals_total{reason=\"" << ServerMetrics::name(static_cast<ServerMetrics::Refusal>(i))
-            << "\"} " << m_metrics.refusals[i] << '\n';
+            << "\"} " << sum([i](RoomThread& t) { return t.metrics().refusals[i].load(std::memory_order_relaxed); })
+            << '\n';
     return out.str();
 }
 
 
-void RoomServer::sweepIdle()
-{
-    m_idleTimer.expires_after(m_sweep.tickInterval());
-    m_idleTimer.async_wait([this](boost::system::error_code ec) {
-        if (ec || m_stopping) return;
-        const auto now = std::chrono::steady_clock::now();
-        sampleRates(now);
-        m_sweep.tick(now);
-        sweepIdle();
-    });
-}
-
-void RoomServer::sampleRates(std::chrono::steady_clock::time_point now)
-{
-    if (now - m_rateSampleAt < std::chrono::seconds(1)) return;
-    const double elapsed = std::chrono::duration<double>(now - m_rateSampleAt).count();
-    m_metrics.messagesInPerSecond = static_cast<double>(m_metrics.messagesIn - m_rateSampleIn) / elapsed;
-    m_metrics.messagesOutPerSecond = static_cast<double>(m_metrics.messagesOut - m_rateSampleOut) / elapsed;
-    m_rateSampleIn = m_metrics.messagesIn;
-    m_rateSampleOut = m_metrics.messagesOut;
-    m_rateSampleAt = now;
-}
-
 void RoomServer::stopOnSignals()
 {
-    m_signals.emplace(m_io, SIGINT, SIGTERM);
+    m_signals.emplace(io0(), SIGINT, SIGTERM);
     m_signals->async_wait([this](boost::system::error_code ec, int) {
         if (!ec) beginStop();
     });
@@ -226,39 +267,45 @@ void RoomServer::stopOnSignals()
 
 void RoomServer::run()
 {
-    m_io.run();
+    std::vector<std::thread> others;
+    for (std::size_t i = 1; i < m_threads.size(); ++i) others.emplace_back([t = m_threads[i].get()] { t->run(); });
+    m_threads.front()->run();
+    for (auto& t : others) t.join();
 }
 
 void RoomServer::stop()
 {
-    asio::post(m_io, [this] { beginStop(); });
+    asio::post(io0(), [this] { beginStop(); });
 }
 
+// Each connection goes to the next thread in turn; the socket is made on that thread's loop.
 void RoomServer::accept()
 {
-    m_acceptor.async_accept([this](boost::system::error_code ec, Socket socket) {
-        onAccept(ec, std::move(socket));
+    RoomThread& target = *m_threads[m_nextThread];
+    m_nextThread = (m_nextThread + 1) % m_threads.size();
+    m_acceptor->async_accept(target.io(), [this, &target](boost::system::error_code ec, Socket socket) {
+        onAccept(ec, std::move(socket), target);
     });
 }
 
-void RoomServer::onAccept(boost::system::error_code ec, Socket socket)
+void RoomServer::onAccept(boost::system::error_code ec, Socket socket, RoomThread& target)
 {
     if (m_stopping) return;
     if (ec) {
         // Usually out of descriptors: back off (10 ms, doubling to a second) instead of spinning,
         // and say so once a second at most.
-        ++m_metrics.acceptErrors;
+        ++m_acceptErrors;
+        ++m_threads.front()->metrics().acceptErrors;
         m_acceptBackoff = std::clamp(m_acceptBackoff * 2, std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
         const auto now = std::chrono::steady_clock::now();
         if (now - m_lastAcceptErrorLog >= std::chrono::seconds(1)) {
-            m_log.error("accept failed: " + ec.message() + " (" +
-                        std::to_string(m_metrics.acceptErrors - m_acceptErrorsLogged) + " times); waiting " +
-                        std::to_string(m_acceptBackoff.count()) + " ms");
+            m_log.error("accept failed: " + ec.message() + " (" + std::to_string(m_acceptErrors - m_acceptErrorsLogged) +
+                        " times); waiting " + std::to_string(m_acceptBackoff.count()) + " ms");
             m_lastAcceptErrorLog = now;
-            m_acceptErrorsLogged = m_metrics.acceptErrors;
+            m_acceptErrorsLogged = m_acceptErrors;
         }
-        m_retryTimer.expires_after(m_acceptBackoff);
-        m_retryTimer.async_wait([this](boost::system::error_code e) {
+        m_retryTimer->expires_after(m_acceptBackoff);
+        m_retryTimer->async_wait([this](boost::system::error_code e) {
             if (!e && !m_stopping) accept();
         });
         return;
@@ -271,39 +318,48 @@ void RoomServer::onAccept(boost::system::error_code ec, Socket socket)
         return accept();
     }
     const std::string remote = peer.address().to_string() + ":" + std::to_string(peer.port());
-    AddressEntry& address = m_addresses.entry(AddressBook::keyOf(peer.address()), std::chrono::steady_clock::now());
-    std::string refusal = refusalFor(address);
-    if (!refusal.empty() && m_refusing >= m_config.maxRefusalsInFlight) {
-        // Too many refusals under way to answer this one too: a closed socket is still an answer.
-        socket.close(endpointError);
-        return accept();
+    const std::string key = AddressBook::keyOf(peer.address());
+    std::string refusal;
+    AddressEntry* address = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_limits.mutex);
+        address = &m_limits.addresses.entry(key, std::chrono::steady_clock::now());
+        refusal = refusalFor(*address);
+        if (!refusal.empty() && m_limits.refusing >= m_config.maxRefusalsInFlight) {
+            // Too many refusals under way to answer this one too: a closed socket is still an answer.
+            socket.close(endpointError);
+            return accept();
+        }
+        ++m_limits.connections;
+        if (!refusal.empty()) {
+            ++m_limits.refusing;
+        } else {
+            ++address->connections;
+            ++address->handshaking;
+            ++m_limits.handshaking;
+        }
     }
     socket.set_option(tcp::no_delay(true), endpointError);
     const std::uint64_t id = m_nextId++;
-    const PlainSession::Context context{m_host, m_config, m_log, *this, m_metrics};
+    const PlainSession::Context context{m_config, m_log, target};
+    const bool refusing = !refusal.empty();
     std::shared_ptr<SessionBase> session;
     if (m_tls)
-        session = std::make_shared<TlsSession>(id, remote, TlsSession::Context{m_host, m_config, m_log, *this, m_metrics},
-                                               address, refusal, std::move(socket), *m_tls);
+        session = std::make_shared<TlsSession>(id, remote, TlsSession::Context{m_config, m_log, target}, *address,
+                                               std::move(refusal), std::move(socket), *m_tls);
     else
-        session = std::make_shared<PlainSession>(id, remote, context, address, refusal, std::move(socket));
-    SessionSlot slot{session, &address, m_sweep.add(id, session), true, !refusal.empty()};
-    if (slot.refusing) {
-        ++m_refusing;
-    } else {
-        ++address.connections;
-        ++address.handshaking;
-        ++m_handshaking;
-    }
-    m_sessions.emplace(id, slot);
-    session->start();
+        session = std::make_shared<PlainSession>(id, remote, context, *address, std::move(refusal), std::move(socket));
+    asio::post(target.io(), [&target, id, session, address, refusing] {
+        target.startSession(id, session, *address, refusing);
+    });
     accept();
 }
 
 std::string RoomServer::refusalFor(const AddressEntry& address)
 {
     using Refusal = ServerMetrics::Refusal;
-    if (m_sessions.size() - m_refusing >= m_config.maxConnections) {
+    ServerMetrics& m_metrics = m_threads.front()->metrics();
+    if (m_limits.connections - m_limits.refusing >= m_config.maxConnections) {
         m_metrics.refuse(Refusal::ServerFull);
         return "the server is full; try again later";
     }
@@ -318,64 +374,16 @@ std::string RoomServer::refusalFor(const AddressEntry& address)
     return {};
 }
 
-void RoomServer::sessionGreeted(std::uint64_t id)
-{
-    auto it = m_sessions.find(id);
-    if (it == m_sessions.end() || !it->second.handshaking || it->second.refusing) return;
-    it->second.handshaking = false;
-    --it->second.address->handshaking;
-    --m_handshaking;
-}
-
-void RoomServer::sessionFinished(std::uint64_t id)
-{
-    auto it = m_sessions.find(id);
-    if (it != m_sessions.end()) {
-        SessionSlot& slot = it->second;
-        if (slot.refusing) {
-            --m_refusing;
-        } else {
-            --slot.address->connections;
-            if (slot.handshaking) {
-                --slot.address->handshaking;
-                --m_handshaking;
-            }
-        }
-        m_sweep.remove(slot.sweepPlace, [this](std::uint64_t moved, std::size_t place) {
-            const auto other = m_sessions.find(moved);
-            if (other != m_sessions.end()) other->second.sweepPlace = place;
-        });
-        m_sessions.erase(it);
-    }
-    if (m_stopping && m_sessions.empty()) m_io.stop();
-}
-
 void RoomServer::beginStop()
 {
     if (m_stopping) return;
     m_stopping = true;
-    m_log.info("stopping; saying goodbye to " + std::to_string(m_sessions.size()) + " connections");
+    m_log.info("stopping; saying goodbye to " + std::to_string(m_limits.connections.load()) + " connections");
     boost::system::error_code ignored;
-    m_acceptor.close(ignored);
-    m_retryTimer.cancel();
-    m_idleTimer.cancel();
-    m_host.stop();
+    m_acceptor->close(ignored);
+    m_retryTimer->cancel();
     if (m_directory) m_directory->stop();
     if (m_metricsEndpoint) m_metricsEndpoint->close();
     if (m_signals) m_signals->cancel();
-    std::vector<std::shared_ptr<SessionBase>> live;
-    for (auto& [id, slot] : m_sessions)
-        if (auto s = slot.session.lock()) live.push_back(std::move(s));
-    for (auto& s : live) s->shutdown();
-    if (m_sessions.empty()) {
-        m_io.stop();
-        return;
-    }
-    m_stopTimer.expires_after(m_config.shutdownGrace);
-    m_stopTimer.async_wait([this](boost::system::error_code e) {
-        if (e) return;
-        for (auto& [id, slot] : m_sessions)
-            if (auto s = slot.session.lock()) s->drop();
-        m_io.stop();
-    });
+    for (auto& t : m_threads) asio::post(t->io(), [t = t.get()] { t->beginStop(); });
 }

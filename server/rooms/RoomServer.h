@@ -8,21 +8,22 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include "server/rooms/AddressBook.h"
-#include "server/rooms/IdleSweep.h"
+#include <vector>
 #include "server/rooms/MetricsEndpoint.h"
-#include "server/rooms/RoomHost.h"
+#include "server/rooms/RoomThread.h"
 #include "server/rooms/ServerConfig.h"
 #include "server/rooms/ServerLog.h"
-#include "server/rooms/ServerMetrics.h"
-#include "server/rooms/SessionBase.h"
+#include "server/rooms/SharedDirectory.h"
+#include "server/rooms/SharedLimits.h"
+#include "server/rooms/ThreadDirectory.h"
 #include "server/rooms/cluster/ClusterDirectory.h"
 
-// The tavo-rooms server: one thread, one io_context, accepting WebSocket clients (with TLS
-// when configured) and handing their messages to the room logic. It counts connections per
-// address and refuses, with a reason, what goes over the caps.
-class RoomServer : private SessionOwner {
+// The tavo-rooms server: one RoomThread per core (--threads), each with its own io_context,
+// rooms and connections; this class accepts WebSocket clients (with TLS when configured) on
+// thread 0, hands each to a thread in turn, counts connections per address over all threads
+// and refuses, with a reason, what goes over the caps. With several threads the threads find
+// each other's rooms through a SharedDirectory; with --redis, other nodes' through Redis.
+class RoomServer {
 public:
     // Sockets bound to the io_context's own executor type: no type-erased executor per operation.
     using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::io_context::executor_type>;
@@ -43,59 +44,46 @@ public:
     std::string nodeId() const { return m_directory ? m_directory->nodeId() : std::string(); }
     // The connection cap in force (from the descriptor limit when the configuration said 0).
     std::size_t maxConnections() const { return m_config.maxConnections; }
+    // The threads serving rooms (from the cores when the configuration said 0).
+    std::size_t threadCount() const { return m_threads.size(); }
     // Makes SIGINT and SIGTERM stop the server; called by the program, not by tests.
     void stopOnSignals();
-    // Serves clients on the calling thread until stop().
+    // Serves clients on the calling thread and the other threads until stop().
     void run();
     // Safe from any thread: stops accepting, tells every client, then makes run() return.
     void stop();
 
-private:
-    struct SessionSlot {
-        std::weak_ptr<SessionBase> session;
-        AddressEntry* address = nullptr;
-        std::size_t sweepPlace = 0;  // its place in m_sweep
-        bool handshaking = true;
-        bool refusing = false;
-    };
+    // The cores this process may run on.
+    static std::size_t usableCores();
 
+private:
     bool settleConnectionCap(std::string& error);
     bool openDirectory(std::string& error);
     void accept();
-    void onAccept(boost::system::error_code ec, Socket socket);
+    void onAccept(boost::system::error_code ec, Socket socket, RoomThread& target);
     std::string refusalFor(const AddressEntry& address);
     void beginStop();
-    void sessionGreeted(std::uint64_t id) override;
-    void sessionFinished(std::uint64_t id) override;
-    void sweepIdle();
-    void sampleRates(std::chrono::steady_clock::time_point now);
     std::string metricsText() const;
+    boost::asio::io_context& io0() { return m_threads.front()->io(); }
 
     ServerConfig m_config;
     ServerLog m_log;
-    boost::asio::io_context m_io{1};
+    SharedLimits m_limits;
+    std::vector<std::unique_ptr<RoomThread>> m_threads;
     std::optional<boost::asio::ssl::context> m_tls;
-    Acceptor m_acceptor;
-    boost::asio::steady_timer m_retryTimer;
-    boost::asio::steady_timer m_stopTimer;
-    boost::asio::steady_timer m_idleTimer;
+    std::optional<Acceptor> m_acceptor;
+    std::optional<boost::asio::steady_timer> m_retryTimer;
     std::optional<boost::asio::signal_set> m_signals;
-    ServerMetrics m_metrics;
-    AddressBook m_addresses;
-    RoomHost m_host;
     std::unique_ptr<ClusterDirectory> m_directory;
+    std::unique_ptr<SharedDirectory> m_shared;
+    std::vector<std::unique_ptr<ThreadDirectory>> m_threadDirectories;
     std::optional<MetricsEndpoint> m_metricsEndpoint;
-    std::unordered_map<std::uint64_t, SessionSlot> m_sessions;
-    IdleSweep m_sweep;
-    std::size_t m_refusing = 0;  // sessions that are being refused
-    std::size_t m_handshaking = 0;
     std::chrono::milliseconds m_acceptBackoff{0};
     std::chrono::steady_clock::time_point m_lastAcceptErrorLog{};
+    std::uint64_t m_acceptErrors = 0;
     std::uint64_t m_acceptErrorsLogged = 0;
-    std::chrono::steady_clock::time_point m_rateSampleAt{};
-    std::uint64_t m_rateSampleIn = 0;
-    std::uint64_t m_rateSampleOut = 0;
     std::uint64_t m_nextId = 1;
+    std::size_t m_nextThread = 0;
     unsigned short m_port = 0;
     bool m_stopping = false;
 };

@@ -11,6 +11,9 @@ struct ServerConfig {
     std::string tlsCertFile;           // both set: wss only
     std::string tlsKeyFile;
     std::string region = "local";
+    // Threads serving rooms, each with its own rooms and connections. 0: the cores this
+    // process may use.
+    std::size_t threads = 0;
 
     // Connections. Every per-address limit leaves room for the many phones that share one
     // carrier address; the README says why each default is what it is.

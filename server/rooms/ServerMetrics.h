@@ -1,10 +1,12 @@
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
-// The counters the metrics endpoint reports. Everything runs on the server's one thread, so
-// they are plain numbers.
+// The counters of one server thread, which the metrics endpoint sums over the threads. Only
+// their own thread writes them; they are atomics so that the endpoint may read them meanwhile
+// (an uncontended increment costs about what a plain one does).
 struct ServerMetrics {
     enum class Refusal {
         ServerFull,         // --max-connections reached
@@ -24,15 +26,15 @@ struct ServerMetrics {
         static_assert(std::size(kNames) == static_cast<std::size_t>(Refusal::Count));
         return kNames[static_cast<std::size_t>(refusal)];
     }
-    void refuse(Refusal refusal) { ++refusals[static_cast<std::size_t>(refusal)]; }
+    void refuse(Refusal refusal) { refusals[static_cast<std::size_t>(refusal)].fetch_add(1, std::memory_order_relaxed); }
 
-    std::uint64_t messagesIn = 0;
-    std::uint64_t messagesOut = 0;
-    std::uint64_t queueDrops = 0;     // connections dropped because their outgoing queue overflowed
-    std::uint64_t acceptErrors = 0;
-    std::uint64_t roomsExpired = 0;   // private rooms nobody joined in time
-    std::array<std::uint64_t, static_cast<std::size_t>(Refusal::Count)> refusals{};
+    std::atomic<std::uint64_t> messagesIn{0};
+    std::atomic<std::uint64_t> messagesOut{0};
+    std::atomic<std::uint64_t> queueDrops{0};     // connections dropped because their outgoing queue overflowed
+    std::atomic<std::uint64_t> acceptErrors{0};
+    std::atomic<std::uint64_t> roomsExpired{0};   // private rooms nobody joined in time
+    std::array<std::atomic<std::uint64_t>, static_cast<std::size_t>(Refusal::Count)> refusals{};
     // Messages per second over the last full second, updated by the server once a second.
-    double messagesInPerSecond = 0;
-    double messagesOutPerSecond = 0;
+    std::atomic<double> messagesInPerSecond{0};
+    std::atomic<double> messagesOutPerSecond{0};
 };

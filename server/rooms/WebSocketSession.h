@@ -32,7 +32,8 @@
 // at a limited rate, writes the frames the room logic queues, pings a client that has gone
 // quiet, and closes the connection on garbage, on silence and when the client cannot keep up.
 // A connection the server will not take is answered HTTP 503 with the reason instead of the
-// upgrade, and closed.
+// upgrade, and closed. When its player joins a room of another server thread, the connection
+// moves there (moveTo), its queued frames with it, in order.
 //
 // The socket is used bare (no per-operation timers): the server's idle sweep (IdleSweep) calls
 // checkIdle() about eight times per idle time-out instead, which keeps a busy server from
@@ -52,33 +53,35 @@ public:
 
     // Everything a session needs from the server that accepted it.
     struct Context {
-        RoomHost& host;
         const ServerConfig& config;
         const ServerLog& log;
-        SessionOwner& owner;
-        ServerMetrics& metrics;
+        SessionOwner& owner;  // the thread it starts on
     };
 
     // A non-empty refusal is the reason this connection is answered 503 and closed.
     template <class... StreamArgs>
     WebSocketSession(std::uint64_t id, std::string remote, const Context& context, AddressEntry& address,
                      std::string refusal, StreamArgs&&... streamArgs)
-        : m_ws(std::forward<StreamArgs>(streamArgs)...), m_id(id), m_remote(std::move(remote)), m_host(context.host),
-          m_config(context.config), m_log(context.log), m_owner(context.owner), m_metrics(context.metrics),
-          m_address(address), m_refusal(std::move(refusal)),
-          m_limiter(context.config.messagesPerSecond, context.config.messageBurst), m_helloTimer(m_ws.get_executor()),
-          m_pauseTimer(m_ws.get_executor()), m_lastHeard(Clock::now())
+        : m_ws(std::forward<StreamArgs>(streamArgs)...), m_id(id), m_remote(std::move(remote)),
+          m_host(&context.owner.host()), m_config(context.config), m_log(context.log), m_owner(&context.owner),
+          m_metrics(&context.owner.metrics()), m_address(address), m_refusal(std::move(refusal)),
+          m_limiter(context.config.messagesPerSecond, context.config.messageBurst), m_lastHeard(Clock::now())
     {
+        m_helloTimer.emplace(m_ws.get_executor());
+        m_pauseTimer.emplace(m_ws.get_executor());
     }
 
     void start() override
     {
         // One deadline covers TLS, the WebSocket upgrade and the hello; a refusal gets less.
-        m_helloTimer.expires_after(m_refusal.empty() ? m_config.handshakeTimeout
-                                                     : std::min<std::chrono::milliseconds>(m_config.handshakeTimeout,
-                                                                                           std::chrono::seconds(2)));
-        m_helloTimer.async_wait([self = this->shared_from_this()](boost::beast::error_code ec) {
-            if (ec || self->m_finished || (self->m_player && self->m_player->helloDone)) return;
+        m_helloTimer->expires_after(m_refusal.empty() ? m_config.handshakeTimeout
+                                                      : std::min<std::chrono::milliseconds>(m_config.handshakeTimeout,
+                                                                                            std::chrono::seconds(2)));
+        // Weak: a cancelled wait may complete after the connection moved to another thread.
+        m_helloTimer->async_wait([weak = this->weak_from_this()](boost::beast::error_code ec) {
+            if (ec) return;
+            const auto self = weak.lock();
+            if (!self || self->m_finished || (self->m_player && self->m_player->helloDone)) return;
             if (self->m_player)
                 self->closeWithError(ReturnCode::HelloRequired, "no hello in time");
             else
@@ -115,7 +118,7 @@ public:
 
     void checkIdle(Clock::time_point now) override
     {
-        if (m_finished || !m_player) return;
+        if (m_finished || !m_player || m_moving) return;
         const auto silent = now - m_lastHeard;
         if (silent > m_config.idleTimeout) return abort("timed out (no answer to pings)");
         if (silent > m_config.idleTimeout / 2 && !m_pingQueued && !m_closing) {
@@ -139,6 +142,24 @@ public:
     }
 
     std::uint64_t connectionId() const override { return m_id; }
+
+    void moveTo(std::size_t thread, PlayerTransfer transfer) override
+    {
+        m_transfer = std::move(transfer);
+        m_moveTarget = thread;
+        m_moving = true;
+        m_player = nullptr;
+        // No read is pending now (the player's request was read last, or reading waits for
+        // the directory's answer); the move goes on once the handler on the stack returned.
+        boost::asio::post(m_ws.get_executor(), [self = this->shared_from_this()] { self->continueMove(); });
+    }
+
+    void resumeReading() override
+    {
+        if (!m_readPaused || m_moving || m_finished) return;
+        m_readPaused = false;
+        read();
+    }
 
 private:
     std::string name() const { return "conn " + std::to_string(m_id); }
@@ -196,7 +217,7 @@ private:
     void opened()
     {
         m_upgrade.reset();
-        m_player = &m_host.join(*this, m_address);
+        m_player = &m_host->join(*this, m_address);
         m_lastHeard = Clock::now();
         m_log.info(name() + " open from " + m_remote + (kTls ? " (TLS)" : ""));
         read();
@@ -225,19 +246,69 @@ private:
             return read();
         }
         const auto data = m_in.cdata();
-        ++m_metrics.messagesIn;
-        m_host.receive(*m_player, std::string_view(static_cast<const char*>(data.data()), data.size()));
+        m_metrics->messagesIn.fetch_add(1, std::memory_order_relaxed);
+        m_host->receive(*m_player, std::string_view(static_cast<const char*>(data.data()), data.size()));
         m_in.consume(m_in.size());
-        if (m_finished) return;
+        if (m_finished || m_moving) return;
         if (!m_greeted && m_player->helloDone) {
             m_greeted = true;
-            m_owner.sessionGreeted(m_id);
+            m_helloTimer->cancel();
+            m_owner->sessionGreeted(m_id);
         }
         m_limiter.take();
+        // A request that waits for the directory: the next messages wait in the socket.
+        if (m_player->waiting) {
+            m_readPaused = true;
+            return;
+        }
         const auto pause = m_limiter.pause();
         if (pause.count() == 0) return read();
-        m_pauseTimer.expires_after(pause);
-        m_pauseTimer.async_wait([self = this->shared_from_this()](boost::beast::error_code) { self->read(); });
+        m_pauseTimer->expires_after(pause);
+        m_pauseTimer->async_wait([self = this->shared_from_this()](boost::beast::error_code) { self->read(); });
+    }
+
+    OrderedWriteSocket& orderedSocket()
+    {
+        if constexpr (kTls)
+            return m_ws.next_layer().next_layer();
+        else
+            return m_ws.next_layer();
+    }
+
+    // Runs once nothing is pending on the socket: no read (none was started since the request
+    // that moves it) and no write (onWrite comes back here). The frames still queued go along.
+    void continueMove()
+    {
+        if (m_finished || m_writing) return;
+        SessionOwner& target = m_owner->thread(m_moveTarget);
+        boost::beast::error_code ec;
+        if (!orderedSocket().rehome(target.io(), ec)) return finish("cannot move to another thread: " + ec.message());
+        m_owner->sessionLeft(m_id);
+        m_helloTimer.reset();  // timers belong to the thread they were made on
+        m_pauseTimer.reset();
+        boost::asio::post(target.io(), [self = this->shared_from_this(), &target] { self->arrive(target); });
+    }
+
+    void arrive(SessionOwner& target)
+    {
+        m_owner = &target;
+        m_host = &target.host();
+        m_metrics = &target.metrics();
+        m_helloTimer.emplace(m_ws.get_executor());
+        m_pauseTimer.emplace(m_ws.get_executor());
+        target.sessionArrived(m_id, this->shared_from_this(), m_address);
+        m_moving = false;
+        if (m_log.enabled(ServerLog::Level::Debug)) m_log.debug(name() + " moved to another thread");
+        ServerPlayer& adopted = m_host->adopt(*this, std::move(m_transfer));
+        if (m_moving || m_finished) return;  // on to yet another thread, or closed
+        m_player = &adopted;
+        if (!m_writing && !m_queue.empty()) write();
+        if (target.stopping()) return shutdown();
+        if (m_player->waiting) {
+            m_readPaused = true;
+            return;
+        }
+        read();
     }
 
     // Queues a frame, or a ping when frame is null.
@@ -246,12 +317,12 @@ private:
         m_queue.push_back(frame);
         if (frame) m_queuedBytes += frame->size();
         if (m_queuedBytes > m_config.maxQueuedBytes) {
-            ++m_metrics.queueDrops;
+            m_metrics->queueDrops.fetch_add(1, std::memory_order_relaxed);
             m_log.info(name() + ": outgoing queue over " + std::to_string(m_config.maxQueuedBytes) +
                        " bytes, the client is not keeping up");
             return abort("slow client");
         }
-        if (!m_writing) write();
+        if (!m_writing && !m_moving) write();
     }
 
     void write()
@@ -329,9 +400,10 @@ private:
         }
         for (std::size_t i = 0; i < frames; ++i) {
             m_queuedBytes -= m_queue.front()->size();
-            ++m_metrics.messagesOut;
             m_queue.pop_front();
         }
+        m_metrics->messagesOut.fetch_add(frames, std::memory_order_relaxed);
+        if (m_moving) return continueMove();
         if (!m_queue.empty()) return write();
         if (m_closeAfterWrites) closeWebSocket();
     }
@@ -370,10 +442,10 @@ private:
         if (m_finished) return;
         m_finished = true;
         if (m_aborting) reason = m_abortReason;
-        m_helloTimer.cancel();
-        m_pauseTimer.cancel();
+        if (m_helloTimer) m_helloTimer->cancel();
+        if (m_pauseTimer) m_pauseTimer->cancel();
         if (m_player) {
-            m_host.leave(*m_player);
+            m_host->leave(*m_player);
             m_player = nullptr;
             m_log.info(name() + " closed: " + reason);
         } else if (m_refusal.empty()) {
@@ -382,7 +454,8 @@ private:
         boost::beast::error_code ignored;
         boost::beast::get_lowest_layer(m_ws).close(ignored);
         m_queue.clear();
-        m_owner.sessionFinished(m_id);
+        m_transfer = {};
+        m_owner->sessionFinished(m_id);
     }
 
     static std::string describe(boost::beast::error_code ec)
@@ -398,17 +471,17 @@ private:
     WsStream m_ws;
     std::uint64_t m_id;
     std::string m_remote;
-    RoomHost& m_host;
+    RoomHost* m_host;  // of the thread it lives on, as are the owner and the metrics
     const ServerConfig& m_config;
     const ServerLog& m_log;
-    SessionOwner& m_owner;
-    ServerMetrics& m_metrics;
+    SessionOwner* m_owner;
+    ServerMetrics* m_metrics;
     AddressEntry& m_address;
     std::string m_refusal;
     std::optional<boost::beast::http::request_parser<boost::beast::http::empty_body>> m_upgrade;
     RateLimiter m_limiter;
-    boost::asio::steady_timer m_helloTimer;
-    boost::asio::steady_timer m_pauseTimer;
+    std::optional<boost::asio::steady_timer> m_helloTimer;  // made again on each thread it moves to
+    std::optional<boost::asio::steady_timer> m_pauseTimer;
     Clock::time_point m_lastHeard;
     boost::beast::flat_buffer m_in;
     std::deque<SharedFrame> m_queue;  // a null entry is a ping
@@ -424,6 +497,10 @@ private:
     bool m_aborting = false;
     bool m_finished = false;
     bool m_greeted = false;
+    bool m_readPaused = false;  // no read pending until resumeReading()
+    bool m_moving = false;      // on its way to thread m_moveTarget
+    std::size_t m_moveTarget = 0;
+    PlayerTransfer m_transfer;
     std::string m_abortReason;
     std::string m_closeReason;  // why this side began to close, for the last log line
 };

@@ -20,6 +20,8 @@ public:
     void checkIdle(std::chrono::steady_clock::time_point) override { ++checks; }
     void send(const SharedFrame&) override {}
     void closeWithError(ReturnCode, const std::string&) override {}
+    void moveTo(std::size_t, PlayerTransfer) override {}
+    void resumeReading() override {}
     std::uint64_t connectionId() const override { return m_id; }
     int checks = 0;
 

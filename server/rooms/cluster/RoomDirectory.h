@@ -20,6 +20,8 @@ public:
         Kind kind = Kind::Nowhere;
         std::string url;     // Elsewhere: the node's public address
         std::string ticket;  // Elsewhere: to be redeemed there
+        std::size_t thread = 0;  // Here: the server thread that holds the room
+        std::string room;        // Here: the room's name (a random join's pick)
     };
     // What a redeemed ticket lets its bearer do on this node.
     struct Ticket {

@@ -29,6 +29,9 @@ ServerConfig TestServer::quickConfig()
 {
     ServerConfig config;
     config.region = "test";
+    // Four threads: two clients of one test mostly land on different threads, so every test
+    // of the suite also checks that a player moves to its room's thread.
+    config.threads = 4;
     config.idleTimeout = std::chrono::milliseconds(1500);
     config.handshakeTimeout = std::chrono::milliseconds(3000);
     config.shutdownGrace = std::chrono::milliseconds(1000);

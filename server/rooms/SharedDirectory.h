@@ -1,0 +1,75 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+#include "platform/rooms/RoomListEntry.h"
+
+class ThreadDirectory;
+
+// The rooms of every thread of this process, so that a player on one thread finds a room on
+// another: by name, at random and in the lobby's list. Names are claimed here before a room is
+// made, so they stay unique across the threads. With --redis it also keeps the listable rooms
+// of the other nodes, for the lobbies of every thread.
+//
+// Only room changes and lookups come here (joins, leaves, lobby subscriptions), never a
+// room's messages, so one mutex guards it all. Lobby changes for a thread are posted to it
+// while the mutex is held, so each thread gets them in the order they happened.
+class SharedDirectory {
+public:
+    static constexpr std::size_t kOtherNode = static_cast<std::size_t>(-1);
+
+    explicit SharedDirectory(std::size_t threads) : m_threads(threads, nullptr), m_random(std::random_device{}()) {}
+
+    // Called once per thread before any room exists.
+    void attach(std::size_t thread, ThreadDirectory& directory);
+
+    // Reserves a name for a room the thread is about to make; false when any thread holds it.
+    bool claim(std::size_t thread, const std::string& gameVersion, const std::string& name);
+    // A room of the thread was made or changed (entry.removed: it is gone, or its claim ended).
+    void roomChanged(std::size_t thread, const std::string& gameVersion, const RoomListEntry& entry, bool joinable);
+    // The thread that holds the room, if any thread does.
+    std::optional<std::size_t> find(const std::string& gameVersion, const std::string& name);
+    // A joinable room of a thread other than `except`, chosen at random: its thread and name.
+    std::optional<std::pair<std::size_t, std::string>> pickJoinable(const std::string& gameVersion, std::size_t except);
+    // The thread starts or stops following the lobby of a version. On a start, the listable
+    // rooms of the other threads (and nodes) are returned at once; later changes are posted to
+    // it with the returned generation. Whether any thread follows the version now is in anyone.
+    std::vector<RoomListEntry> watch(std::size_t thread, const std::string& gameVersion, bool watching,
+                                     std::uint64_t& generation, bool& anyone);
+    // Changes of other nodes' listable rooms (from the directory in Redis).
+    void otherNodesChanged(const std::string& gameVersion, const std::vector<RoomListEntry>& changes);
+    // Each thread's load; the sum over the threads.
+    std::pair<std::size_t, std::size_t> reportLoad(std::size_t thread, std::size_t rooms, std::size_t players);
+
+private:
+    struct Entry {
+        std::size_t thread = 0;
+        RoomListEntry entry;
+        std::size_t joinableSlot = kNotJoinable;
+    };
+    struct Version {
+        std::unordered_map<std::string, Entry> rooms;
+        std::vector<std::string> joinable;  // names; each entry knows its slot
+        std::unordered_map<std::string, RoomListEntry> otherNodes;  // listable rooms of other nodes
+        std::vector<std::uint64_t> watching;  // per thread: its generation, 0 when not watching
+    };
+    static constexpr std::size_t kNotJoinable = static_cast<std::size_t>(-1);
+
+    Version& version(const std::string& gameVersion);
+    void setJoinable(Version& v, Entry& e, const std::string& name, bool joinable);
+    void postToWatchers(Version& v, const std::string& gameVersion, std::size_t except,
+                        const std::vector<RoomListEntry>& changes);
+
+    std::mutex m_mutex;
+    std::vector<ThreadDirectory*> m_threads;
+    std::unordered_map<std::string, Version> m_versions;
+    std::vector<std::pair<std::size_t, std::size_t>> m_loads;
+    std::uint64_t m_nextGeneration = 1;
+    std::mt19937 m_random;
+};

@@ -1,0 +1,158 @@
+#include "server/rooms/ThreadDirectory.h"
+
+#include <boost/asio/post.hpp>
+#include <memory>
+
+ThreadDirectory::ThreadDirectory(std::size_t thread, boost::asio::io_context& io, SharedDirectory& shared,
+                                 RoomDirectory* cluster, boost::asio::io_context* clusterIo)
+    : m_thread(thread), m_io(io), m_shared(shared), m_cluster(cluster), m_clusterIo(clusterIo)
+{
+    m_shared.attach(thread, *this);
+}
+
+template <class Answer, class Call>
+void ThreadDirectory::viaCluster(Call call, std::function<void(Answer)> done)
+{
+    boost::asio::post(*m_clusterIo, [this, call = std::move(call), done = std::move(done)]() mutable {
+        call(*m_cluster, [this, done = std::move(done)](Answer answer) mutable {
+            boost::asio::post(m_io, [done = std::move(done), answer = std::move(answer)]() mutable {
+                done(std::move(answer));
+            });
+        });
+    });
+}
+
+void ThreadDirectory::roomChanged(const std::string& gameVersion, const RoomListEntry& entry, bool joinable)
+{
+    m_shared.roomChanged(m_thread, gameVersion, entry, joinable);
+    if (m_cluster)
+        boost::asio::post(*m_clusterIo, [cluster = m_cluster, gameVersion, entry, joinable] {
+            cluster->roomChanged(gameVersion, entry, joinable);
+        });
+}
+
+void ThreadDirectory::claimName(const std::string& gameVersion, const std::string& name, std::function<void(Claim)> done)
+{
+    if (!m_shared.claim(m_thread, gameVersion, name)) {
+        boost::asio::post(m_io, [done = std::move(done)] { done(Claim::Taken); });
+        return;
+    }
+    if (!m_cluster) {
+        boost::asio::post(m_io, [done = std::move(done)] { done(Claim::Free); });
+        return;
+    }
+    // Free on every thread; the other nodes decide. Without Redis the room is made anyway,
+    // and this process still holds the name.
+    viaCluster<Claim>([gameVersion, name](RoomDirectory& c, auto answer) { c.claimName(gameVersion, name, answer); },
+                      [this, gameVersion, name, done = std::move(done)](Claim claim) {
+                          if (claim == Claim::Taken)
+                              m_shared.roomChanged(m_thread, gameVersion, RoomListEntry{name, false, false, 0, 1, true},
+                                                   false);
+                          done(claim == Claim::Taken ? Claim::Taken : Claim::Free);
+                      });
+}
+
+RoomDirectory::Route ThreadDirectory::here(const std::string& gameVersion, const std::string& name) const
+{
+    Route route;
+    if (const auto thread = m_shared.find(gameVersion, name)) {
+        route.kind = Route::Kind::Here;
+        route.thread = *thread;
+        route.room = name;
+    }
+    return route;
+}
+
+void ThreadDirectory::findByName(const std::string& gameVersion, const std::string& name, std::function<void(Route)> done)
+{
+    Route route = here(gameVersion, name);
+    if (route.kind == Route::Kind::Here || !m_cluster) {
+        boost::asio::post(m_io, [done = std::move(done), route = std::move(route)] { done(route); });
+        return;
+    }
+    viaCluster<Route>([gameVersion, name](RoomDirectory& c, auto answer) { c.findByName(gameVersion, name, answer); },
+                      [this, gameVersion, name, done = std::move(done)](Route r) {
+                          // "Here" from Redis: a room of this process, made meanwhile on some thread.
+                          if (r.kind == Route::Kind::Here) r = here(gameVersion, name);
+                          done(std::move(r));
+                      });
+}
+
+void ThreadDirectory::findRandom(const std::string& gameVersion, int hops, std::function<void(Route)> done)
+{
+    Route route;
+    if (const auto pick = m_shared.pickJoinable(gameVersion, m_thread)) {
+        route.kind = Route::Kind::Here;
+        route.thread = pick->first;
+        route.room = pick->second;
+    }
+    if (route.kind == Route::Kind::Here || !m_cluster) {
+        boost::asio::post(m_io, [done = std::move(done), route = std::move(route)] { done(route); });
+        return;
+    }
+    viaCluster<Route>([gameVersion, hops](RoomDirectory& c, auto answer) { c.findRandom(gameVersion, hops, answer); },
+                      [done = std::move(done)](Route r) {
+                          if (r.kind == Route::Kind::Here) r.kind = Route::Kind::Nowhere;  // this process has none
+                          done(std::move(r));
+                      });
+}
+
+void ThreadDirectory::redeem(const std::string& ticket, std::function<void(std::optional<Ticket>)> done)
+{
+    if (!m_cluster) {
+        boost::asio::post(m_io, [done = std::move(done)] { done(std::nullopt); });
+        return;
+    }
+    viaCluster<std::optional<Ticket>>([ticket](RoomDirectory& c, auto answer) { c.redeem(ticket, answer); },
+                                      std::move(done));
+}
+
+void ThreadDirectory::watchLobby(const std::string& gameVersion, bool watching)
+{
+    std::uint64_t& generation = m_generations[gameVersion];
+    if ((generation != 0) == watching) return;
+    bool anyone = false;
+    std::uint64_t fresh = 0;
+    std::vector<RoomListEntry> listed = m_shared.watch(m_thread, gameVersion, watching, fresh, anyone);
+    generation = watching ? fresh : 0;
+    if (watching) {
+        // What the lobby was told before it stopped following may be stale now: rooms gone
+        // meanwhile are reported gone, the others as they are.
+        std::unordered_set<std::string>& delivered = m_delivered[gameVersion];
+        std::unordered_set<std::string> now;
+        for (const RoomListEntry& e : listed) now.insert(e.name);
+        for (const std::string& name : delivered)
+            if (!now.count(name)) listed.push_back(RoomListEntry{name, false, false, 0, 0, true});
+        deliver(gameVersion, listed);
+    }
+    if (m_cluster)
+        boost::asio::post(*m_clusterIo, [cluster = m_cluster, gameVersion, anyone] { cluster->watchLobby(gameVersion, anyone); });
+}
+
+void ThreadDirectory::post(const std::string& gameVersion, std::vector<RoomListEntry> changes, std::uint64_t generation)
+{
+    boost::asio::post(m_io, [this, gameVersion, changes = std::move(changes), generation] {
+        const auto it = m_generations.find(gameVersion);
+        // Changes of an earlier subscription are older than what its successor started from.
+        if (it == m_generations.end() || it->second != generation) return;
+        deliver(gameVersion, changes);
+    });
+}
+
+void ThreadDirectory::deliver(const std::string& gameVersion, const std::vector<RoomListEntry>& changes)
+{
+    std::unordered_set<std::string>& delivered = m_delivered[gameVersion];
+    for (const RoomListEntry& e : changes) {
+        if (e.listable())
+            delivered.insert(e.name);
+        else
+            delivered.erase(e.name);
+    }
+    if (m_sink && !changes.empty()) m_sink(gameVersion, changes);
+}
+
+void ThreadDirectory::reportLoad(std::size_t rooms, std::size_t players)
+{
+    const auto [allRooms, allPlayers] = m_shared.reportLoad(m_thread, rooms, players);
+    if (m_cluster && m_thread == 0) m_cluster->reportLoad(allRooms, allPlayers);
+}

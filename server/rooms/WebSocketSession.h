@@ -149,15 +149,18 @@ public:
         m_moveTarget = thread;
         m_moving = true;
         m_player = nullptr;
+        m_readPaused = false;
         // No read is pending now (the player's request was read last, or reading waits for
         // the directory's answer); the move goes on once the handler on the stack returned.
         boost::asio::post(m_ws.get_executor(), [self = this->shared_from_this()] { self->continueMove(); });
+        m_heldWhilePaused.reset();  // the move's handler holds it now
     }
 
     void resumeReading() override
     {
         if (!m_readPaused || m_moving || m_finished) return;
         m_readPaused = false;
+        const auto self = std::move(m_heldWhilePaused);
         read();
     }
 
@@ -257,14 +260,19 @@ private:
         }
         m_limiter.take();
         // A request that waits for the directory: the next messages wait in the socket.
-        if (m_player->waiting) {
-            m_readPaused = true;
-            return;
-        }
+        if (m_player->waiting) return pauseReading();
         const auto pause = m_limiter.pause();
         if (pause.count() == 0) return read();
         m_pauseTimer->expires_after(pause);
         m_pauseTimer->async_wait([self = this->shared_from_this()](boost::beast::error_code) { self->read(); });
+    }
+
+    // With no read pending nothing else may hold the session: it holds itself until
+    // resumeReading() or finish().
+    void pauseReading()
+    {
+        m_readPaused = true;
+        m_heldWhilePaused = this->shared_from_this();
     }
 
     OrderedWriteSocket& orderedSocket()
@@ -304,10 +312,7 @@ private:
         m_player = &adopted;
         if (!m_writing && !m_queue.empty()) write();
         if (target.stopping()) return shutdown();
-        if (m_player->waiting) {
-            m_readPaused = true;
-            return;
-        }
+        if (m_player->waiting) return pauseReading();
         read();
     }
 
@@ -455,6 +460,7 @@ private:
         boost::beast::get_lowest_layer(m_ws).close(ignored);
         m_queue.clear();
         m_transfer = {};
+        const auto self = std::move(m_heldWhilePaused);
         m_owner->sessionFinished(m_id);
     }
 
@@ -498,6 +504,7 @@ private:
     bool m_finished = false;
     bool m_greeted = false;
     bool m_readPaused = false;  // no read pending until resumeReading()
+    std::shared_ptr<WebSocketSession> m_heldWhilePaused;
     bool m_moving = false;      // on its way to thread m_moveTarget
     std::size_t m_moveTarget = 0;
     PlayerTransfer m_transfer;

@@ -419,6 +419,7 @@ void RoomHost::createRoom(ServerPlayer& p, const M::CreateRoom& m, bool claimed)
         if (!m.visible) ++p.address->hiddenRooms;
     }
     Room& room = p.space->createRoom(m.name, m.visible, m.open, static_cast<int>(m.maxPlayers), p.address);
+    if (m_directory) m_directory->roomOwner(p.space->gameVersion(), room.name(), p.address->key);
     ++m_roomCount;
     if (!m.visible) m_hiddenRooms.push_back({p.space->gameVersion(), room.name(), room.createdAt()});
     m_log.debug(who(p) + ": created room " + room.name());
@@ -506,8 +507,12 @@ void RoomHost::redirect(ServerPlayer& p, SM::Request request, const RoomDirector
 // become joinable meanwhile.
 void RoomHost::finishJoinRandom(ServerPlayer& p, RoomDirectory::Route route)
 {
-    if (Room* room = p.space->pickRandomJoinable(m_random)) return enterRoom(p, *room);
     if (onOtherThread(route)) return moveAway(p, route.thread, {}, route.room, true);
+    if (route.kind == RoomDirectory::Route::Kind::Here && !route.room.empty()) {
+        Room* picked = p.space->findRoom(route.room);
+        if (picked && picked->joinable()) return enterRoom(p, *picked);
+    }
+    if (Room* room = p.space->pickRandomJoinable(m_random)) return enterRoom(p, *room);
     if (route.kind == RoomDirectory::Route::Kind::Elsewhere) return redirect(p, SM::Request::JoinRandomRoom, route);
     failRequest(p, SM::Request::JoinRandomRoom, ReturnCode::NoRoomAvailable, "no open room with space");
 }
@@ -561,6 +566,14 @@ void RoomHost::handle(ServerPlayer& p, const M::JoinRandomRoom&)
     constexpr auto kRequest = SM::Request::JoinRandomRoom;
     if (p.room) return failRequest(p, kRequest, ReturnCode::AlreadyInRoom, "already in a room");
     if (!m_arrived && !takeRoomRequest(p, kRequest)) return;
+    // With several threads the pick is made among the rooms of all of them, fairly between
+    // the addresses that made them; the room may be here or on another thread.
+    if (m_config.threads > 1 && m_directory && !m_arrived) {
+        m_directory->findRandom(p.space->gameVersion(), 0, later(p, [this](ServerPlayer& player, RoomDirectory::Route route) {
+                                    finishJoinRandom(player, std::move(route));
+                                }));
+        return;
+    }
     Room* room = p.space->pickRandomJoinable(m_random);
     if (room) return enterRoom(p, *room);
     // A player moved here for a room that filled meanwhile: no second move.

@@ -26,21 +26,51 @@ bool SharedDirectory::claim(std::size_t thread, const std::string& gameVersion, 
     return v.rooms.try_emplace(name, std::move(e)).second;
 }
 
+void SharedDirectory::setOwner(std::size_t thread, const std::string& gameVersion, const std::string& name,
+                               const std::string& owner)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Version& v = version(gameVersion);
+    auto it = v.rooms.find(name);
+    if (it == v.rooms.end()) {
+        Entry e;
+        e.thread = thread;
+        e.entry = RoomListEntry{name, false, false, 0, 1, false};
+        it = v.rooms.emplace(name, std::move(e)).first;
+    }
+    if (it->second.thread == thread && it->second.joinableSlot == kNotJoinable) it->second.owner = owner;
+}
+
 void SharedDirectory::setJoinable(Version& v, Entry& e, const std::string& name, bool joinable)
 {
     if (joinable == (e.joinableSlot != kNotJoinable)) return;
     if (joinable) {
-        e.joinableSlot = v.joinable.size();
-        v.joinable.push_back(name);
+        auto [it, fresh] = v.owners.try_emplace(e.owner);
+        if (fresh) {
+            it->second.slot = v.ownerKeys.size();
+            v.ownerKeys.push_back(e.owner);
+        }
+        e.joinableSlot = it->second.joinable.size();
+        it->second.joinable.push_back(name);
         return;
     }
+    const auto owner = v.owners.find(e.owner);
     const std::size_t slot = e.joinableSlot;
     e.joinableSlot = kNotJoinable;
-    if (slot + 1 != v.joinable.size()) {
-        v.joinable[slot] = std::move(v.joinable.back());
-        v.rooms.at(v.joinable[slot]).joinableSlot = slot;
+    std::vector<std::string>& rooms = owner->second.joinable;
+    if (slot + 1 != rooms.size()) {
+        rooms[slot] = std::move(rooms.back());
+        v.rooms.at(rooms[slot]).joinableSlot = slot;
     }
-    v.joinable.pop_back();
+    rooms.pop_back();
+    if (!rooms.empty()) return;
+    const std::size_t ownerSlot = owner->second.slot;
+    if (ownerSlot + 1 != v.ownerKeys.size()) {
+        v.ownerKeys[ownerSlot] = std::move(v.ownerKeys.back());
+        v.owners.at(v.ownerKeys[ownerSlot]).slot = ownerSlot;
+    }
+    v.ownerKeys.pop_back();
+    v.owners.erase(owner);
 }
 
 void SharedDirectory::roomChanged(std::size_t thread, const std::string& gameVersion, const RoomListEntry& entry,
@@ -79,25 +109,16 @@ std::optional<std::size_t> SharedDirectory::find(const std::string& gameVersion,
     return it->second.thread;
 }
 
-std::optional<std::pair<std::size_t, std::string>> SharedDirectory::pickJoinable(const std::string& gameVersion,
-                                                                                   std::size_t except)
+std::optional<std::pair<std::size_t, std::string>> SharedDirectory::pickJoinable(const std::string& gameVersion)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto v = m_versions.find(gameVersion);
-    if (v == m_versions.end() || v->second.joinable.empty()) return std::nullopt;
-    const std::vector<std::string>& joinable = v->second.joinable;
-    // A few draws find another thread's room unless nearly all are the asker's own (which it
-    // has just found none of: they filled meanwhile).
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const std::string& name = joinable[std::uniform_int_distribution<std::size_t>(0, joinable.size() - 1)(m_random)];
-        const std::size_t thread = v->second.rooms.at(name).thread;
-        if (thread != except) return std::make_pair(thread, name);
-    }
-    for (const std::string& name : joinable) {
-        const std::size_t thread = v->second.rooms.at(name).thread;
-        if (thread != except) return std::make_pair(thread, name);
-    }
-    return std::nullopt;
+    if (v == m_versions.end() || v->second.ownerKeys.empty()) return std::nullopt;
+    const std::vector<std::string>& keys = v->second.ownerKeys;
+    const std::string& owner = keys[std::uniform_int_distribution<std::size_t>(0, keys.size() - 1)(m_random)];
+    const std::vector<std::string>& rooms = v->second.owners.at(owner).joinable;
+    const std::string& name = rooms[std::uniform_int_distribution<std::size_t>(0, rooms.size() - 1)(m_random)];
+    return std::make_pair(v->second.rooms.at(name).thread, name);
 }
 
 std::vector<RoomListEntry> SharedDirectory::watch(std::size_t thread, const std::string& gameVersion, bool watching,

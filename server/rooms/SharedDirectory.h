@@ -35,8 +35,12 @@ public:
     void roomChanged(std::size_t thread, const std::string& gameVersion, const RoomListEntry& entry, bool joinable);
     // The thread that holds the room, if any thread does.
     std::optional<std::size_t> find(const std::string& gameVersion, const std::string& name);
-    // A joinable room of a thread other than `except`, chosen at random: its thread and name.
-    std::optional<std::pair<std::size_t, std::string>> pickJoinable(const std::string& gameVersion, std::size_t except);
+    // The address that made the thread's room (before its first change).
+    void setOwner(std::size_t thread, const std::string& gameVersion, const std::string& name, const std::string& owner);
+    // A joinable room of any thread: first an address among those whose rooms wait for
+    // players, then one of its rooms, so that many rooms from one address catch no more players
+    // than one room of another. Its thread and name.
+    std::optional<std::pair<std::size_t, std::string>> pickJoinable(const std::string& gameVersion);
     // The thread starts or stops following the lobby of a version. On a start, the listable
     // rooms of the other threads (and nodes) are returned at once; later changes are posted to
     // it with the returned generation. Whether any thread follows the version now is in anyone.
@@ -51,11 +55,17 @@ private:
     struct Entry {
         std::size_t thread = 0;
         RoomListEntry entry;
-        std::size_t joinableSlot = kNotJoinable;
+        std::string owner;  // the address that made it
+        std::size_t joinableSlot = kNotJoinable;  // its place among its owner's joinable rooms
+    };
+    struct Owner {
+        std::vector<std::string> joinable;  // names of its joinable rooms; each entry knows its slot
+        std::size_t slot = 0;               // its place in Version::owners
     };
     struct Version {
         std::unordered_map<std::string, Entry> rooms;
-        std::vector<std::string> joinable;  // names; each entry knows its slot
+        std::unordered_map<std::string, Owner> owners;  // addresses with joinable rooms
+        std::vector<std::string> ownerKeys;
         std::unordered_map<std::string, RoomListEntry> otherNodes;  // listable rooms of other nodes
         std::vector<std::uint64_t> watching;  // per thread: its generation, 0 when not watching
     };

@@ -81,7 +81,7 @@ void ThreadDirectory::findByName(const std::string& gameVersion, const std::stri
 void ThreadDirectory::findRandom(const std::string& gameVersion, int hops, std::function<void(Route)> done)
 {
     Route route;
-    if (const auto pick = m_shared.pickJoinable(gameVersion, m_thread)) {
+    if (const auto pick = m_shared.pickJoinable(gameVersion)) {
         route.kind = Route::Kind::Here;
         route.thread = pick->first;
         route.room = pick->second;

@@ -20,6 +20,10 @@ public:
                     boost::asio::io_context* clusterIo);
 
     void roomChanged(const std::string& gameVersion, const RoomListEntry& entry, bool joinable) override;
+    void roomOwner(const std::string& gameVersion, const std::string& name, const std::string& owner) override
+    {
+        m_shared.setOwner(m_thread, gameVersion, name, owner);
+    }
     void claimName(const std::string& gameVersion, const std::string& name, std::function<void(Claim)> done) override;
     void findByName(const std::string& gameVersion, const std::string& name, std::function<void(Route)> done) override;
     void findRandom(const std::string& gameVersion, int hops, std::function<void(Route)> done) override;

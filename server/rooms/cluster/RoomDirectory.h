@@ -37,6 +37,10 @@ public:
     // A room of this node was made or changed (entry.removed: it is gone). joinable: a random
     // join may pick it.
     virtual void roomChanged(const std::string& gameVersion, const RoomListEntry& entry, bool joinable) = 0;
+    // Called once when a room is made, before its first change: the key of the address that
+    // made it, so that random joins are fair between addresses (the directory of several
+    // threads keeps it; the one in Redis does not).
+    virtual void roomOwner(const std::string& /*gameVersion*/, const std::string& /*name*/, const std::string& /*owner*/) {}
     // Before a room is made: whether its name is free on every node. Free also reserves it.
     virtual void claimName(const std::string& gameVersion, const std::string& name, std::function<void(Claim)> done) = 0;
     // A room by name: Here, on another node (with a ticket for it), or nowhere.

@@ -78,7 +78,7 @@ TEST(Operations, SigtermSaysGoodbyeAndExitsWithinTheGrace)
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::execl(TAVO_ROOMS_BINARY, TAVO_ROOMS_BINARY, "--listen", listen.c_str(), "--region", "test", "--log-level",
-                "quiet", "--shutdown-grace", "2", static_cast<char*>(nullptr));
+                "quiet", "--shutdown-grace", "2", "--threads", "4", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     TestClient client;
@@ -93,10 +93,21 @@ TEST(Operations, SigtermSaysGoodbyeAndExitsWithinTheGrace)
         if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_TRUE(connected);
+    // Two more players on the next threads, in one room of one of them: every thread says goodbye.
+    TestClient host("Host"), guest("Guest");
+    for (TestClient* c : {&host, &guest}) {
+        c->rooms.setGameVersion("1");
+        ASSERT_TRUE(c->rooms.connect(config));
+        ASSERT_TRUE(pollUntil({&c->rooms}, [&] { return c->rooms.isConnected(); }));
+    }
+    ASSERT_TRUE(host.create("Last"));
+    ASSERT_TRUE(guest.join("Last"));
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(::kill(child, SIGTERM), 0);
-    EXPECT_TRUE(pollUntil({&client.rooms}, [&] { return client.events.find("lost:") != ""; }));
-    EXPECT_EQ(client.events.find("lost:"), "lost:" + std::to_string(static_cast<int>(ReturnCode::ServerShuttingDown)));
+    for (TestClient* c : {&client, &host, &guest}) {
+        EXPECT_TRUE(pollUntil({&c->rooms}, [&] { return c->events.find("lost:") != ""; }));
+        EXPECT_EQ(c->events.find("lost:"), "lost:" + std::to_string(static_cast<int>(ReturnCode::ServerShuttingDown)));
+    }
     int status = -1;
     pid_t done = 0;
     while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))

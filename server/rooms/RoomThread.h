@@ -70,7 +70,6 @@ private:
     std::size_t m_index;
     std::vector<std::unique_ptr<RoomThread>>& m_all;
     const ServerConfig& m_config;
-    const ServerLog& m_log;
     SharedLimits& m_limits;
     boost::asio::io_context m_io;
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> m_work;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/MatchStreamView.h"
 #include "support/Polling.h"
+#include "support/TestCertificate.h"
 #include "support/TestClient.h"
 #include "support/TestServer.h"
 
@@ -42,23 +44,42 @@ struct Meeting {
     RoomOptions options;
     // How the guest, on another thread, gets into the host's room "Table".
     std::function<bool(TestClient& guest, TestClient& host)> meet;
+    bool tls = false;  // wss: the TLS state moves with the connection
 };
 
 class AcrossThreads : public ::testing::TestWithParam<Meeting> {
 protected:
-    TestServer server;
+    void SetUp() override
+    {
+        ServerConfig config = TestServer::quickConfig();
+        if (GetParam().tls) {
+            config.tlsCertFile = certificate.certFile();
+            config.tlsKeyFile = certificate.keyFile();
+        }
+        server = std::make_unique<TestServer>(config);
+    }
+    bool connect(TestClient& c)
+    {
+        if (!GetParam().tls) return c.connect(*server);
+        c.rooms.setGameVersion("1");
+        return c.rooms.connect(RoomServiceConfig{server->url(), "", "", certificate.certFile()}) &&
+               pollUntil({&c.rooms}, [&] { return c.rooms.isConnected(); });
+    }
+
+    TestCertificate certificate;
+    std::unique_ptr<TestServer> server;
     TestClient host{"Host"}, guest{"Guest"};
 };
 
 TEST_P(AcrossThreads, PlayersMeetAndTheMatchStreamArrivesWholeAndInOrder)
 {
-    ASSERT_TRUE(host.connect(server));
-    ASSERT_TRUE(guest.connect(server));
+    ASSERT_TRUE(connect(host));
+    ASSERT_TRUE(connect(guest));
     ASSERT_TRUE(host.create("Table", GetParam().options));
     ASSERT_TRUE(GetParam().meet(guest, host));
     ASSERT_TRUE(guest.rooms.isInRoom());
     ASSERT_TRUE(pollUntil({&host.rooms, &guest.rooms}, [&] { return host.events.find("playerEntered:") != ""; }));
-    EXPECT_EQ(linesWith(server, "its room is on thread"), 1u) << "the guest did not change threads";
+    EXPECT_EQ(linesWith(*server, "its room is on thread"), 1u) << "the guest did not change threads";
 
     host.rooms.setSerializationRate(120);
     guest.rooms.setSerializationRate(120);
@@ -103,7 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
         Meeting{"ByName", RoomOptions{true, true, 2}, [](TestClient& guest, TestClient&) { return guest.join("Table"); }},
         Meeting{"ByPrivateCode", RoomOptions{false, true, 2},
                 [](TestClient& guest, TestClient&) { return guest.join("Table"); }},
-        Meeting{"FromTheLobby", RoomOptions{true, true, 2}, joinFromTheLobby}),
+        Meeting{"FromTheLobby", RoomOptions{true, true, 2}, joinFromTheLobby},
+        Meeting{"ByNameOverTls", RoomOptions{true, true, 2},
+                [](TestClient& guest, TestClient&) { return guest.join("Table"); }, true}),
     [](const ::testing::TestParamInfo<Meeting>& row) { return std::string(row.param.name); });
 
 TEST(Threads, ARoomNameIsTakenOnEveryThread)

@@ -16,8 +16,8 @@ constexpr std::chrono::milliseconds kIdleTick{20};
 RoomThread::RoomThread(std::size_t index, std::vector<std::unique_ptr<RoomThread>>& all, const ServerConfig& config,
                        const ServerLog& log, SharedLimits& limits)
     : m_index(index), m_all(all), m_config(config), m_limits(limits),
-      // One thread runs this loop; with other threads posting to it, it must lock.
-      m_io(config.threads > 1 ? BOOST_ASIO_CONCURRENCY_HINT_SAFE : 1),
+      // One thread runs this loop (posts from the other threads still take its lock).
+      m_io(1),
       m_host(config, log, m_io, limits, m_metrics, index), m_idleTimer(m_io), m_stopTimer(m_io),
       m_sweep(idleRound(config), kIdleTick)
 {

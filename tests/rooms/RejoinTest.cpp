@@ -141,6 +141,11 @@ TEST_F(TwoPlayers, ADroppedPlayerStaysInactiveThenRejoinsWithItsPlaceObjectsAndE
     // Both streams go on with nothing lost and nothing twice, across the drop.
     expectStreamsGoOnUnbroken();
     EXPECT_GE(relay->accepted(), 2);
+    // The server hands connections to its four threads in turn: the stayer moved to the room's
+    // thread to join, and the traveller's new connection, on yet another thread, to rejoin.
+    std::size_t moves = 0;
+    for (const std::string& line : server.logLines()) moves += line.find("its room is on thread") != std::string::npos;
+    EXPECT_EQ(moves, 2u);
 }
 
 TEST_F(TwoPlayers, ADropOfAConnectionTheServerStillThinksAliveIsTakenOverByTheNewOne)

@@ -312,7 +312,9 @@ TEST(BadInput, ConnectionsBeyondTheCapAreRefused)
     EXPECT_TRUE(a.create("Still"));
     b.rooms.disconnect();
     ASSERT_TRUE(pollUntil({&b.rooms}, [&] { return b.events.has("disconnected"); }));
-    EXPECT_TRUE(c.connect(server));
+    // The place is free once b's server thread has seen the close, which may come a moment
+    // after the thread that accepts takes c's next try.
+    EXPECT_TRUE(pollUntil({&c.rooms}, [&] { return c.connect(server); }));
 }
 
 TEST(BadInput, LogLinesNeverCarryWhatPlayersSend)

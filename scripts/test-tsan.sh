@@ -20,7 +20,8 @@ cmake --build build-tsan --parallel "$jobs" --target tavo_rooms_tests
 # The servers and games the tests start inherit these too. The first race stops the process
 # that found it, with both stacks, and fails its test.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4"
-# Left out: the other test binaries (not built here) and the client's frame-time budget under
-# a flood, which measures speed, and the instrumented build is several times slower.
+# Left out: the other test binaries (not built here), the client's frame-time budget under a
+# flood, which measures speed, and the matches of two game processes paced to the wall clock,
+# whose instrumented games are several times too slow for their turn timers.
 ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --timeout 300 -R "${TAVO_TSAN_TESTS:-.}" \
-  -E "_NOT_BUILT|ClientUnderAttack.AHugeRoomListNeverStallsAFrame"
+  -E "_NOT_BUILT|ClientUnderAttack.AHugeRoomListNeverStallsAFrame|TwoProcesses\\."

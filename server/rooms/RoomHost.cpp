@@ -589,9 +589,11 @@ void RoomHost::enterRoom(ServerPlayer& p, Room& room)
 {
     p.space->removeFromLobby(p);
     room.add(p);
+    // The directory first: once the player hears it is in, a friend on another thread who
+    // asks for the room at once must find it.
+    roomChanged(*p.space, room);
     sendRoomState(p, room, nullptr);
     room.broadcast(frame(SM::PlayerEntered{{p.actor, p.nickName}}), &p);
-    roomChanged(*p.space, room);
 }
 
 // joined-room with a fresh rejoin secret, then every object; on a rejoin the updates of the

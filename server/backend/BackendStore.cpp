@@ -86,17 +86,39 @@ private:
 
 BackendStore::BackendStore(std::unique_ptr<SqlDatabase> db) : m_db(std::move(db)) {}
 
-void BackendStore::createSchema()
+void BackendStore::prepare(bool refuseEmpty)
 {
     std::lock_guard lock(m_mutex);
+    const bool sqlite = m_db->kind() == "sqlite";
+    if (sqlite) {
+        const auto check = m_db->query("PRAGMA quick_check");
+        if (check.empty() || check[0].empty() || check[0][0] != "ok")
+            throw SqlError("the SQLite store is damaged (quick_check: " +
+                           (check.empty() || check[0].empty() ? std::string("no answer") : check[0][0].substr(0, 200)) +
+                           "); restore it from a backup");
+    }
+    const auto tables =
+        sqlite ? m_db->query("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'players'")
+               : m_db->query("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"
+                             " AND table_name = 'players'");
+    const bool hasSchema = !tables.empty() && !tables[0].empty() && tables[0][0] != "0";
+    if (!hasSchema && refuseEmpty)
+        throw SqlError("the store file exists but holds no players table: not starting on it (a wrong path, or an "
+                       "emptied store?); pass --create-store to make a new store in it");
     for (const char* statement : kSchema) m_db->query(statement);
 }
 
 bool BackendStore::healthy()
 {
     std::lock_guard lock(m_mutex);
+    if (m_db->damaged()) return false;
     try {
-        return !m_db->query("SELECT 1").empty();
+        // A read of every table: a store whose pages are damaged fails here, not only later.
+        m_db->query("SELECT (SELECT count(*) FROM (SELECT 1 FROM players LIMIT 1) a),"
+                    " (SELECT count(*) FROM (SELECT 1 FROM statistics LIMIT 1) b),"
+                    " (SELECT count(*) FROM (SELECT 1 FROM sessions LIMIT 1) c),"
+                    " (SELECT count(*) FROM (SELECT 1 FROM friends LIMIT 1) d)");
+        return !m_db->damaged();
     } catch (const SqlError&) {
         return false;
     }

@@ -34,8 +34,11 @@ public:
 
     explicit BackendStore(std::unique_ptr<SqlDatabase> db);
 
-    // Called at start-up: creates the tables that are missing.
-    void createSchema();
+    // Called at start-up: checks a SQLite file's pages (quick_check), then makes the tables
+    // that are missing. With refuseEmpty, a database without the tables is refused instead
+    // (an existing file that holds no store: a wrong path, or a store emptied by accident).
+    // Throws SqlError with the reason.
+    void prepare(bool refuseEmpty);
     std::string kind() const { return m_db->kind(); }
     // Called by the health endpoint: true when the database answers.
     bool healthy();

@@ -1,6 +1,6 @@
 #include "server/backend/ClientApi.h"
 
-#include <httplib.h>
+#include "server/backend/HttpRouter.h"
 
 #include <ctime>
 
@@ -139,7 +139,7 @@ public:
     }
     bool ok() const { return m_details.empty(); }
     // Answers with the collected problems; true when there were any.
-    bool refuse(httplib::Response& res) const
+    bool refuse(HttpResponse& res) const
     {
         if (ok()) return false;
         replyError(res, ApiError::InvalidParams, "Invalid input parameters", m_details);
@@ -169,7 +169,7 @@ ClientApi::ClientApi(const BackendConfig& config, BackendStore& store, const Bac
 {
 }
 
-std::optional<std::string> ClientApi::authenticate(const httplib::Request& req, httplib::Response& res)
+std::optional<std::string> ClientApi::authenticate(const HttpRequest& req, HttpResponse& res)
 {
     const std::string ticket = req.get_header_value("X-Authorization");
     if (ticket.empty() || ticket.size() > 512) {
@@ -184,9 +184,9 @@ std::optional<std::string> ClientApi::authenticate(const httplib::Request& req, 
     return player;
 }
 
-void ClientApi::route(httplib::Server& server, const std::string& name, Handler handler, bool needsTicket)
+void ClientApi::route(HttpRouter& server, const std::string& name, Handler handler, bool needsTicket)
 {
-    server.Post("/Client/" + name, [this, name, handler, needsTicket](const httplib::Request& req, httplib::Response& res) {
+    server.Post("/Client/" + name, [this, name, handler, needsTicket](const HttpRequest& req, HttpResponse& res) {
         json body = req.body.empty() ? json::object() : json::parse(req.body, nullptr, false);
         if (body.is_discarded() || !body.is_object()) {
             replyError(res, ApiError::InvalidParams, "The request body is not a JSON object");
@@ -210,7 +210,7 @@ void ClientApi::route(httplib::Server& server, const std::string& name, Handler 
     });
 }
 
-void ClientApi::addRoutes(httplib::Server& server)
+void ClientApi::addRoutes(HttpRouter& server)
 {
     route(server, "LoginWithFacebook", nullptr, false);
     route(server, "UpdateUserTitleDisplayName", &ClientApi::updateDisplayName, true);
@@ -222,7 +222,7 @@ void ClientApi::addRoutes(httplib::Server& server)
     route(server, "GetFriendLeaderboard", &ClientApi::friendLeaderboard, true);
 }
 
-void ClientApi::login(const json& body, httplib::Response& res)
+void ClientApi::login(const json& body, HttpResponse& res)
 {
     Fields f(body);
     auto title = f.text("TitleId", true, 32);
@@ -261,7 +261,7 @@ void ClientApi::login(const json& body, httplib::Response& res)
                     {"SessionTicketExpires", isoTime(expires)}});
 }
 
-void ClientApi::updateDisplayName(const std::string& playerId, const json& body, httplib::Response& res)
+void ClientApi::updateDisplayName(const std::string& playerId, const json& body, HttpResponse& res)
 {
     Fields f(body);
     auto name = f.text("DisplayName", true, 25);
@@ -285,7 +285,7 @@ void ClientApi::updateDisplayName(const std::string& playerId, const json& body,
     replyData(res, {{"DisplayName", *name}});
 }
 
-void ClientApi::accountInfo(const std::string& playerId, const json& body, httplib::Response& res)
+void ClientApi::accountInfo(const std::string& playerId, const json& body, HttpResponse& res)
 {
     Fields f(body);
     auto asked = f.text("PlayFabId", false, 32);
@@ -306,7 +306,7 @@ void ClientApi::accountInfo(const std::string& playerId, const json& body, httpl
                       {"FacebookInfo", {{"FacebookId", player->socialId}}}}}});
 }
 
-void ClientApi::playerProfile(const std::string& playerId, const json& body, httplib::Response& res)
+void ClientApi::playerProfile(const std::string& playerId, const json& body, HttpResponse& res)
 {
     Fields f(body);
     auto asked = f.text("PlayFabId", false, 32);
@@ -321,7 +321,7 @@ void ClientApi::playerProfile(const std::string& playerId, const json& body, htt
     replyData(res, {{"PlayerProfile", profile}});
 }
 
-void ClientApi::updateStatistics(const std::string& playerId, const json& body, httplib::Response& res)
+void ClientApi::updateStatistics(const std::string& playerId, const json& body, HttpResponse& res)
 {
     Fields f(body);
     auto target = f.text("PlayFabId", false, 32);
@@ -361,7 +361,7 @@ void ClientApi::updateStatistics(const std::string& playerId, const json& body, 
     replyData(res, json::object());
 }
 
-void ClientApi::playerStatistics(const std::string& playerId, const json& body, httplib::Response& res)
+void ClientApi::playerStatistics(const std::string& playerId, const json& body, HttpResponse& res)
 {
     Fields f(body);
     std::vector<std::string> names;
@@ -382,7 +382,7 @@ void ClientApi::playerStatistics(const std::string& playerId, const json& body, 
     replyData(res, {{"Statistics", out}});
 }
 
-void ClientApi::sendBoard(const std::vector<BackendStore::BoardEntry>& entries, httplib::Response& res)
+void ClientApi::sendBoard(const std::vector<BackendStore::BoardEntry>& entries, HttpResponse& res)
 {
     json board = json::array();
     for (const auto& e : entries) {
@@ -393,7 +393,7 @@ void ClientApi::sendBoard(const std::vector<BackendStore::BoardEntry>& entries, 
     replyData(res, {{"Leaderboard", board}, {"Version", 0}});
 }
 
-void ClientApi::leaderboard(const std::string&, const json& body, httplib::Response& res)
+void ClientApi::leaderboard(const std::string&, const json& body, HttpResponse& res)
 {
     Fields f(body);
     auto name = f.text("StatisticName", true, 50);
@@ -404,7 +404,7 @@ void ClientApi::leaderboard(const std::string&, const json& body, httplib::Respo
     sendBoard(m_store.board(*name, static_cast<int>(start), static_cast<int>(count)), res);
 }
 
-void ClientApi::friendLeaderboard(const std::string& playerId, const json& body, httplib::Response& res)
+void ClientApi::friendLeaderboard(const std::string& playerId, const json& body, HttpResponse& res)
 {
     Fields f(body);
     auto name = f.text("StatisticName", true, 50);

@@ -1,6 +1,6 @@
 #include "server/backend/StandInRoutes.h"
 
-#include <httplib.h>
+#include "server/backend/HttpRouter.h"
 #include <nlohmann/json.hpp>
 
 #include <cctype>
@@ -17,7 +17,7 @@ constexpr int kPendingSubcode = 1349174;
 constexpr int kSlowDownSubcode = 1349172;
 constexpr int kExpiredSubcode = 1349152;
 
-void graphError(httplib::Response& res, int status, int code, const std::string& message, const std::string& reason,
+void graphError(HttpResponse& res, int status, int code, const std::string& message, const std::string& reason,
                 int subcode = 0)
 {
     json error = {{"message", message}, {"type", "OAuthException"}, {"code", code}, {"reason", reason}};
@@ -26,7 +26,7 @@ void graphError(httplib::Response& res, int status, int code, const std::string&
     res.set_content(json{{"error", error}}.dump(), "application/json");
 }
 
-void replyJson(httplib::Response& res, const json& body)
+void replyJson(HttpResponse& res, const json& body)
 {
     res.status = 200;
     res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
@@ -94,10 +94,10 @@ StandInRoutes::StandInRoutes(SocialStandIn& standIn, const BackendLog& log, bool
 {
 }
 
-void StandInRoutes::addRoutes(httplib::Server& s)
+void StandInRoutes::addRoutes(HttpRouter& s)
 {
-    using Req = const httplib::Request&;
-    using Res = httplib::Response&;
+    using Req = const HttpRequest&;
+    using Res = HttpResponse&;
     s.Post("/device/login", [this](Req q, Res r) { deviceLogin(q, r); });
     s.Post("/device/login_status", [this](Req q, Res r) { deviceStatus(q, r); });
     s.Get("/device", [this](Req q, Res r) { approvePage(q, r); });
@@ -112,7 +112,7 @@ void StandInRoutes::addRoutes(httplib::Server& s)
     s.Get("/dialog/share", [this](Req q, Res r) { shareDialog(q, r); });
 }
 
-std::string StandInRoutes::origin(const httplib::Request& req) const
+std::string StandInRoutes::origin(const HttpRequest& req) const
 {
     // The Host header is echoed only when it looks like a host name or address.
     std::string host = req.get_header_value("Host");
@@ -124,7 +124,7 @@ std::string StandInRoutes::origin(const httplib::Request& req) const
     return std::string(m_tls ? "https://" : "http://") + host;
 }
 
-void StandInRoutes::deviceLogin(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::deviceLogin(const HttpRequest& req, HttpResponse& res)
 {
     auto code = m_standIn.startDeviceLogin(splitScopes(req.get_param_value("scope")), SocialStandIn::Clock::now());
     if (!code) {
@@ -139,7 +139,7 @@ void StandInRoutes::deviceLogin(const httplib::Request& req, httplib::Response& 
                     {"interval", code->interval}});
 }
 
-void StandInRoutes::deviceStatus(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::deviceStatus(const HttpRequest& req, HttpResponse& res)
 {
     const std::string code = req.get_param_value("code");
     if (code.empty() || code.size() > 128) {
@@ -176,7 +176,7 @@ void StandInRoutes::deviceStatus(const httplib::Request& req, httplib::Response&
     graphError(res, 400, 100, "Unknown or finished login code", "invalid_grant");
 }
 
-void StandInRoutes::approvePage(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::approvePage(const HttpRequest& req, HttpResponse& res)
 {
     const std::string code = SocialStandIn::normaliseUserCode(req.get_param_value("user_code").substr(0, 16));
     res.set_content(
@@ -197,7 +197,7 @@ void StandInRoutes::approvePage(const httplib::Request& req, httplib::Response& 
         "text/html; charset=utf-8");
 }
 
-SocialStandIn::Decision StandInRoutes::decide(const httplib::Request& req, std::string& userId, std::string& name)
+SocialStandIn::Decision StandInRoutes::decide(const HttpRequest& req, std::string& userId, std::string& name)
 {
     SocialStandIn::Approval approval;
     approval.approve = req.get_param_value("decision") != "decline";
@@ -213,7 +213,7 @@ SocialStandIn::Decision StandInRoutes::decide(const httplib::Request& req, std::
     return decision;
 }
 
-void StandInRoutes::approveForm(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::approveForm(const HttpRequest& req, HttpResponse& res)
 {
     std::string userId, name;
     using D = SocialStandIn::Decision;
@@ -240,7 +240,7 @@ void StandInRoutes::approveForm(const httplib::Request& req, httplib::Response& 
                     "text/html; charset=utf-8");
 }
 
-void StandInRoutes::approveApi(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::approveApi(const HttpRequest& req, HttpResponse& res)
 {
     std::string userId, name;
     using D = SocialStandIn::Decision;
@@ -254,7 +254,7 @@ void StandInRoutes::approveApi(const httplib::Request& req, httplib::Response& r
     graphError(res, 404, 100, "Unknown user code", "invalid_grant");
 }
 
-std::optional<SocialIdentity> StandInRoutes::caller(const httplib::Request& req, httplib::Response& res)
+std::optional<SocialIdentity> StandInRoutes::caller(const HttpRequest& req, HttpResponse& res)
 {
     std::string token;
     const std::string auth = req.get_header_value("Authorization");
@@ -266,12 +266,12 @@ std::optional<SocialIdentity> StandInRoutes::caller(const httplib::Request& req,
     return who;
 }
 
-void StandInRoutes::me(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::me(const HttpRequest& req, HttpResponse& res)
 {
     if (auto who = caller(req, res)) replyJson(res, {{"id", who->id}, {"name", who->name}});
 }
 
-void StandInRoutes::permissions(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::permissions(const HttpRequest& req, HttpResponse& res)
 {
     std::string token;
     const std::string auth = req.get_header_value("Authorization");
@@ -287,7 +287,7 @@ void StandInRoutes::permissions(const httplib::Request& req, httplib::Response& 
     replyJson(res, {{"data", data}});
 }
 
-void StandInRoutes::friends(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::friends(const HttpRequest& req, HttpResponse& res)
 {
     auto who = caller(req, res);
     if (!who) return;
@@ -301,7 +301,7 @@ void StandInRoutes::friends(const httplib::Request& req, httplib::Response& res)
     replyJson(res, {{"data", data}, {"summary", {{"total_count", data.size()}}}});
 }
 
-void StandInRoutes::userById(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::userById(const HttpRequest& req, HttpResponse& res)
 {
     if (!caller(req, res)) return;
     auto u = m_standIn.user(req.matches[1]);
@@ -312,7 +312,7 @@ void StandInRoutes::userById(const httplib::Request& req, httplib::Response& res
     replyJson(res, {{"id", u->id}, {"name", u->name}});
 }
 
-void StandInRoutes::picture(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::picture(const HttpRequest& req, HttpResponse& res)
 {
     auto who = caller(req, res);
     if (!who) return;
@@ -338,7 +338,7 @@ void StandInRoutes::picture(const httplib::Request& req, httplib::Response& res)
     res.set_redirect(path, 302);
 }
 
-void StandInRoutes::pictureFile(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::pictureFile(const HttpRequest& req, HttpResponse& res)
 {
     int width = 0, height = 0;
     if (!m_standIn.user(req.matches[1]) || !parseSize(req.matches[2], 0, width) || !parseSize(req.matches[3], 0, height)) {
@@ -349,7 +349,7 @@ void StandInRoutes::pictureFile(const httplib::Request& req, httplib::Response& 
     res.set_content(standInPicturePng(req.matches[1], width, height), "image/png");
 }
 
-void StandInRoutes::shareDialog(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::shareDialog(const HttpRequest& req, HttpResponse& res)
 {
     const std::string href = req.get_param_value("href").substr(0, 2048);
     const std::string quote = req.get_param_value("quote").substr(0, 2048);

@@ -169,6 +169,13 @@ ClientApi::ClientApi(const BackendConfig& config, BackendStore& store, const Bac
 {
 }
 
+std::string ClientApi::ticketKey(const std::string& ticket) const
+{
+    // The title is part of what is hashed: a ticket of another title that shares the store
+    // finds no session here.
+    return hashSecret(m_config.titleId + "\n" + ticket);
+}
+
 std::optional<std::string> ClientApi::authenticate(const HttpRequest& req, HttpResponse& res)
 {
     const std::string ticket = req.get_header_value("X-Authorization");
@@ -176,7 +183,7 @@ std::optional<std::string> ClientApi::authenticate(const HttpRequest& req, HttpR
         replyError(res, ApiError::NotAuthenticated, "This call needs a session ticket in the X-Authorization header");
         return std::nullopt;
     }
-    auto player = m_store.sessionPlayer(hashSecret(ticket), nowMs());
+    auto player = m_store.sessionPlayer(ticketKey(ticket), nowMs());
     if (!player) {
         replyError(res, ApiError::NotAuthenticated, "The session ticket is not valid or has expired; log in again");
         return std::nullopt;
@@ -250,7 +257,7 @@ void ClientApi::login(const json& body, HttpResponse& res)
     m_store.purgeSessions(now);
     const std::string ticket = randomHex(32);
     const std::int64_t expires = now + std::chrono::duration_cast<std::chrono::milliseconds>(m_config.ticketLifetime).count();
-    m_store.putSession(hashSecret(ticket), player->playerId, expires);
+    m_store.putSession(ticketKey(ticket), player->playerId, expires);
     m_log.info("login", {{"player", player->playerId},
                          {"new", created ? "true" : "false"},
                          {"friends", identity->friendsGranted ? "granted" : "refused"}});

@@ -47,6 +47,8 @@ private:
     void sendBoard(const std::vector<BackendStore::BoardEntry>& entries, HttpResponse& res);
 
     // The player of the request's session ticket, or nothing (and the answer made).
+    // What the store keeps of a session ticket: its hash, bound to this title.
+    std::string ticketKey(const std::string& ticket) const;
     std::optional<std::string> authenticate(const HttpRequest& req, HttpResponse& res);
 
     const BackendConfig& m_config;

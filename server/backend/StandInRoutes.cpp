@@ -188,6 +188,9 @@ void StandInRoutes::approvePage(const HttpRequest& req, HttpResponse& res)
                  htmlEscape(code) +
                  "\"></label></p>"
                  "<p><label>Your name<br><input type=\"text\" name=\"name\" maxlength=\"40\"></label></p>"
+                 "<p><label>Password<br><input type=\"password\" name=\"password\" maxlength=\"128\" "
+                 "autocomplete=\"current-password\"></label><br><small>A new name is made with this password "
+                 "(8 characters or more); a name already here needs its own.</small></p>"
                  "<p><label><input type=\"checkbox\" name=\"friends\" value=\"granted\" checked> Let the game see "
                  "my friends</label></p>"
                  "<p><label><input type=\"checkbox\" name=\"befriend\" value=\"*\" checked> Be friends with "
@@ -203,6 +206,8 @@ SocialStandIn::Decision StandInRoutes::decide(const HttpRequest& req, std::strin
     approval.approve = req.get_param_value("decision") != "decline";
     name = req.get_param_value("name");
     approval.name = name;
+    approval.password = req.get_param_value("password");
+    approval.address = req.remote_addr;
     approval.grantFriends = req.get_param_value("friends") == "granted";
     approval.befriend = req.get_param_value("befriend");
     const auto decision =
@@ -210,6 +215,10 @@ SocialStandIn::Decision StandInRoutes::decide(const HttpRequest& req, std::strin
     if (decision == SocialStandIn::Decision::Approved)
         m_log.info("device_code_approved", {{"user", userId}, {"friends", approval.grantFriends ? "granted" : "refused"}});
     if (decision == SocialStandIn::Decision::Declined) m_log.info("device_code_declined");
+    if (decision == SocialStandIn::Decision::WrongPassword)
+        m_log.info("device_code_wrong_password", {{"peer", req.remote_addr}});
+    if (decision == SocialStandIn::Decision::TooManyTries)
+        m_log.info("device_code_too_many_tries", {{"peer", req.remote_addr}});
     return decision;
 }
 
@@ -231,6 +240,24 @@ void StandInRoutes::approveForm(const HttpRequest& req, HttpResponse& res)
         res.set_content(page("Name needed", "<p>Type a name of 1 to 40 characters. <a href=\"/device\">Back</a></p>"),
                         "text/html; charset=utf-8");
         return;
+    case D::BadPassword:
+        res.status = 400;
+        res.set_content(page("Password needed", "<p>A new name needs a password of 8 to 128 characters. "
+                                                "<a href=\"/device\">Back</a></p>"),
+                        "text/html; charset=utf-8");
+        return;
+    case D::WrongPassword:
+        res.status = 403;
+        res.set_content(page("Wrong password", "<p>That name is taken, and this is not its password. "
+                                               "<a href=\"/device\">Back</a></p>"),
+                        "text/html; charset=utf-8");
+        return;
+    case D::TooManyTries:
+        res.status = 429;
+        res.set_header("Retry-After", "900");
+        res.set_content(page("Too many tries", "<p>Too many wrong passwords lately; try again in 15 minutes.</p>"),
+                        "text/html; charset=utf-8");
+        return;
     case D::Expired:
     case D::Unknown: break;
     }
@@ -248,6 +275,16 @@ void StandInRoutes::approveApi(const HttpRequest& req, HttpResponse& res)
     case D::Approved: replyJson(res, {{"user_id", userId}, {"name", name}}); return;
     case D::Declined: replyJson(res, {{"declined", true}}); return;
     case D::BadName: graphError(res, 400, 100, "The name must be 1 to 40 characters", "invalid_request"); return;
+    case D::BadPassword:
+        graphError(res, 400, 100, "A new name needs a password of 8 to 128 characters", "invalid_request");
+        return;
+    case D::WrongPassword:
+        graphError(res, 403, 190, "That name exists and the password is not its own", "invalid_password");
+        return;
+    case D::TooManyTries:
+        res.set_header("Retry-After", "900");
+        graphError(res, 429, 4, "Too many wrong passwords lately; try again later", "rate_limited");
+        return;
     case D::Expired: graphError(res, 400, 100, "The code has expired", "expired_token"); return;
     case D::Unknown: break;
     }

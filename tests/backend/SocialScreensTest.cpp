@@ -127,7 +127,8 @@ TEST_P(SocialScreens, WithoutTheBackEndTheLoginGivesUpOnThePictureAndGoesOnWithT
     host->backend->setTitleId("ANOTHER");
     logInOnTheLoginScreen({"Ada"});
     ASSERT_TRUE(play([&] { return manager().FacebookUserName == "Ada"; }));
-    EXPECT_TRUE(host->log.hasError("ScoreDeck.PlayFabErrorCallback => This back-end serves another title"));
+    // The back-end's refusal follows the social login by one round trip.
+    EXPECT_TRUE(play([&] { return host->log.hasError("ScoreDeck.PlayFabErrorCallback => This back-end serves another title"); }));
     EXPECT_EQ(host->sceneName(), "LoginScene");
     host->seconds(MainMenu::kPictureTimeout + 0.5);
     EXPECT_EQ(host->sceneName(), "MainMenu");

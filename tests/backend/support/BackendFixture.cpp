@@ -61,7 +61,8 @@ nlohmann::json BackendTest::decide(const std::string& userCode, const Approval& 
                          {"name", a.name},
                          {"decision", a.approve ? "approve" : "decline"},
                          {"friends", a.grantFriends ? "granted" : "refused"},
-                         {"befriend", a.befriend}};
+                         {"befriend", a.befriend},
+                         {"password", a.password.empty() ? passwordOf(a.name) : a.password}};
     auto res = http.Post("/device/approve", form);
     if (!res) return nullptr;
     return nlohmann::json::parse(res->body, nullptr, false);
@@ -73,7 +74,7 @@ int BackendTest::submitApprovePage(const std::string& userCode, const std::strin
     auto page = http.Get("/device");
     if (!page || page->body.find("<form") == std::string::npos) return 0;
     httplib::Params form{{"user_code", userCode}, {"name", name}, {"friends", "granted"}, {"befriend", "*"},
-                         {"decision", "approve"}};
+                         {"decision", "approve"}, {"password", passwordOf(name)}};
     auto res = http.Post("/device", form);
     return res ? res->status : 0;
 }

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "server/backend/Secrets.h"
+#include "server/names/PlayerName.h"
 
 namespace {
 
@@ -15,12 +16,10 @@ std::int64_t toInt(const std::string& text)
     }
 }
 
-// Display names are unique whatever their letter case.
+// Display names are unique under Unicode normalisation and full case folding.
 std::string nameKey(const std::string& name)
 {
-    std::string key = name;
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return key;
+    return playerNameKey(name).value_or(name);
 }
 
 const char* const kSchema[] = {

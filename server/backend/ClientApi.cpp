@@ -1,6 +1,7 @@
 #include "server/backend/ClientApi.h"
 
 #include "server/backend/HttpRouter.h"
+#include "server/names/PlayerName.h"
 
 #include <ctime>
 
@@ -274,7 +275,10 @@ void ClientApi::updateDisplayName(const std::string& playerId, const json& body,
     auto name = f.text("DisplayName", true, 25);
     if (name) {
         const long length = utf8Length(*name);
-        if (length < 3) f.fail("DisplayName", "The DisplayName field must be 3 to 25 characters long.");
+        const NameFault fault = checkPlayerName(*name);
+        if (fault != NameFault::None)
+            f.fail("DisplayName", std::string("The DisplayName field ") + nameFaultText(fault) + ".");
+        else if (length < 3) f.fail("DisplayName", "The DisplayName field must be 3 to 25 characters long.");
         else if (name->front() == ' ' || name->back() == ' ')
             f.fail("DisplayName", "The DisplayName field must not begin or end with a space.");
     }

@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "server/backend/Secrets.h"
+#include "server/names/PlayerName.h"
 
 namespace {
 
@@ -82,14 +83,8 @@ std::string SocialStandIn::normaliseUserCode(const std::string& text)
 
 bool SocialStandIn::validName(const std::string& name)
 {
-    if (name.empty() || name.size() > 40) return false;
-    bool visible = false;
-    for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) return false;
-        if (c != ' ') visible = true;
-    }
-    return visible;
+    if (name.empty() || playerNameLength(name) > 40 || name.size() > 160) return false;
+    return checkPlayerName(name) == NameFault::None;
 }
 
 void SocialStandIn::purge(Clock::time_point now)

@@ -99,7 +99,8 @@ public:
     static bool verifyPassword(const std::string& hash, const std::string& password);
     // A user code as people type it: upper case, the dash optional.
     static std::string normaliseUserCode(const std::string& text);
-    // Names are 1 to 40 characters with no control characters and not only spaces.
+    // Names are 1 to 40 characters under the rules of server/names (no control or format
+    // characters, something visible).
     static bool validName(const std::string& name);
 
 private:

@@ -1,5 +1,6 @@
 #include "server/backend/BackendStore.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "server/backend/Secrets.h"
@@ -48,9 +49,6 @@ const char* const kSchema[] = {
     "CREATE INDEX IF NOT EXISTS sessions_expiry ON sessions (expires_at)",
 };
 
-const char* const kBoardSelect =
-    "SELECT s.player_id, COALESCE(p.display_name, ''), s.value FROM statistics s"
-    " JOIN players p ON p.player_id = s.player_id WHERE s.name = ?1";
 
 }  // namespace
 
@@ -220,15 +218,37 @@ std::vector<BackendStore::Statistic> BackendStore::statistics(const std::string&
     return out;
 }
 
-std::vector<BackendStore::BoardEntry> BackendStore::boardWhere(const std::string& filter, std::vector<SqlValue> params,
-                                                               int start, int count)
+// The players a friends board holds: the player and those of their friends who play.
+std::string BackendStore::boardFilter(BoardScope scope, const std::string& owner)
 {
-    const std::string limits = " ORDER BY s.value DESC, s.updated_at ASC, s.player_id ASC LIMIT ?" +
-                               std::to_string(params.size() + 1) + " OFFSET ?" + std::to_string(params.size() + 2);
+    switch (scope) {
+    case BoardScope::Everyone: return "";
+    case BoardScope::PlayerAlone: return " AND player_id = " + owner;
+    case BoardScope::Friends:
+        return " AND player_id IN (SELECT " + owner +
+               " UNION SELECT p.player_id FROM friends f JOIN players p ON p.social_id = f.friend_social_id"
+               " WHERE f.player_id = " + owner + ")";
+    }
+    return "";
+}
+
+std::vector<BackendStore::BoardEntry> BackendStore::boardPage(const std::string& statistic, BoardScope scope,
+                                                              const std::string& playerId, int start, int count)
+{
+    // The page is found on the board's index alone (name, value DESC, updated_at, player_id);
+    // only its rows are joined with their players.
+    std::vector<SqlValue> params{statistic};
+    if (scope != BoardScope::Everyone) params.emplace_back(playerId);
     params.emplace_back(static_cast<std::int64_t>(count));
     params.emplace_back(static_cast<std::int64_t>(start));
+    const std::string sql =
+        "SELECT s.player_id, COALESCE(p.display_name, ''), s.value FROM"
+        " (SELECT player_id, value, updated_at FROM statistics WHERE name = ?1" +
+        boardFilter(scope, "?2") + " ORDER BY value DESC, updated_at ASC, player_id ASC LIMIT ?" +
+        std::to_string(params.size() - 1) + " OFFSET ?" + std::to_string(params.size()) +
+        ") s JOIN players p ON p.player_id = s.player_id ORDER BY s.value DESC, s.updated_at ASC, s.player_id ASC";
     std::lock_guard lock(m_mutex);
-    auto rows = m_db->query(kBoardSelect + filter + limits, params);
+    auto rows = m_db->query(sql, params);
     std::vector<BoardEntry> out;
     int position = start;
     for (const auto& row : rows) out.push_back({position++, row[0], row[1], toInt(row[2])});
@@ -237,17 +257,57 @@ std::vector<BackendStore::BoardEntry> BackendStore::boardWhere(const std::string
 
 std::vector<BackendStore::BoardEntry> BackendStore::board(const std::string& statistic, int start, int count)
 {
-    return boardWhere("", {statistic}, start, count);
+    return boardPage(statistic, BoardScope::Everyone, {}, start, count);
 }
 
 std::vector<BackendStore::BoardEntry> BackendStore::friendsBoard(const std::string& playerId,
                                                                  const std::string& statistic, int start, int count,
                                                                  bool withFriends)
 {
-    if (!withFriends) return boardWhere(" AND s.player_id = ?2", {statistic, playerId}, start, count);
-    return boardWhere(
-        " AND (s.player_id = ?2 OR p.social_id IN (SELECT friend_social_id FROM friends WHERE player_id = ?2))",
-        {statistic, playerId}, start, count);
+    return boardPage(statistic, withFriends ? BoardScope::Friends : BoardScope::PlayerAlone, playerId, start, count);
+}
+
+std::optional<int> BackendStore::positionOf(const std::string& statistic, const std::string& playerId,
+                                            BoardScope scope, const std::string& boardOwner)
+{
+    std::unique_lock lock(m_mutex);
+    // The player's own row, when it is on that board at all.
+    std::vector<SqlValue> own{statistic, playerId};
+    if (scope != BoardScope::Everyone) own.emplace_back(boardOwner);
+    auto mine = m_db->query(
+        "SELECT value, updated_at FROM statistics WHERE name = ?1 AND player_id = ?2" + boardFilter(scope, "?3"), own);
+    if (mine.empty()) return std::nullopt;
+    const std::int64_t value = toInt(mine[0][0]), at = toInt(mine[0][1]);
+    // Rows ahead: a higher value, the same value reached earlier, or the same at the same time
+    // with a lower id. Three ranges of the board's index, counted.
+    const std::string within = boardFilter(scope, "?5");
+    std::vector<SqlValue> params{statistic, value, at, playerId};
+    if (scope != BoardScope::Everyone) params.emplace_back(boardOwner);
+    const std::string sql = "SELECT (SELECT count(*) FROM statistics WHERE name = ?1 AND value > ?2" + within +
+                            ") + (SELECT count(*) FROM statistics WHERE name = ?1 AND value = ?2 AND updated_at < ?3" +
+                            within +
+                            ") + (SELECT count(*) FROM statistics WHERE name = ?1 AND value = ?2 AND updated_at = ?3"
+                            " AND player_id < ?4" +
+                            within + ")";
+    auto rows = m_db->query(sql, params);
+    if (rows.empty() || rows[0].empty()) return std::nullopt;
+    return static_cast<int>(toInt(rows[0][0]));
+}
+
+std::vector<BackendStore::BoardEntry> BackendStore::aroundPlayer(const std::string& statistic, BoardScope scope,
+                                                                 const std::string& boardOwner,
+                                                                 const std::string& playerId, int count)
+{
+    const auto position = positionOf(statistic, playerId, scope, boardOwner);
+    if (!position) return {};
+    int start = std::max(0, *position - count / 2);
+    auto rows = boardPage(statistic, scope, boardOwner, start, count);
+    // Near the end of the board: the page moves up so that it is full.
+    if (static_cast<int>(rows.size()) < count && start > 0) {
+        start = std::max(0, start - (count - static_cast<int>(rows.size())));
+        rows = boardPage(statistic, scope, boardOwner, start, count);
+    }
+    return rows;
 }
 
 void BackendStore::putSession(const std::string& ticketHash, const std::string& playerId, std::int64_t expiresAtMs)

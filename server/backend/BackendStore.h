@@ -62,6 +62,13 @@ public:
     std::vector<BoardEntry> friendsBoard(const std::string& playerId, const std::string& statistic, int start,
                                          int count, bool withFriends = true);
 
+    // Whose rows a board holds: everyone's, a player's and their friends', or the player's alone.
+    enum class BoardScope { Everyone, Friends, PlayerAlone };
+    // The place (from 0) of playerId on that board (boardOwner's friends board for Friends),
+    // or nothing when the player has no value of the statistic.
+    std::optional<int> positionOf(const std::string& statistic, const std::string& playerId, BoardScope scope,
+                                  const std::string& boardOwner = {});
+
     void putSession(const std::string& ticketHash, const std::string& playerId, std::int64_t expiresAtMs);
     // The player of a live session, or nothing for an unknown or expired one.
     std::optional<std::string> sessionPlayer(const std::string& ticketHash, std::int64_t nowMs);
@@ -69,7 +76,18 @@ public:
     void purgeSessions(std::int64_t nowMs);
 
 private:
-    std::vector<BoardEntry> boardWhere(const std::string& filter, std::vector<SqlValue> params, int start, int count);
+    // The condition of a board's rows; owner names the parameter holding the board's player.
+    static std::string boardFilter(BoardScope scope, const std::string& owner);
+    std::vector<BoardEntry> boardPage(const std::string& statistic, BoardScope scope, const std::string& playerId,
+                                      int start, int count);
+
+public:
+    // The rows around playerId on a board, the player in the middle where the board allows
+    // (count rows when it has them); empty when the player is not on it.
+    std::vector<BoardEntry> aroundPlayer(const std::string& statistic, BoardScope scope, const std::string& boardOwner,
+                                         const std::string& playerId, int count);
+
+private:
     Player playerFrom(const SqlDatabase::Row& row) const;
 
     std::mutex m_mutex;

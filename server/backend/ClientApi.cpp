@@ -228,6 +228,8 @@ void ClientApi::addRoutes(HttpRouter& server)
     route(server, "GetPlayerStatistics", &ClientApi::playerStatistics, true);
     route(server, "GetLeaderboard", &ClientApi::leaderboard, true);
     route(server, "GetFriendLeaderboard", &ClientApi::friendLeaderboard, true);
+    route(server, "GetLeaderboardAroundPlayer", &ClientApi::leaderboardAroundPlayer, true);
+    route(server, "GetFriendLeaderboardAroundPlayer", &ClientApi::friendLeaderboardAroundPlayer, true);
 }
 
 void ClientApi::login(const json& body, HttpResponse& res)
@@ -429,4 +431,33 @@ void ClientApi::friendLeaderboard(const std::string& playerId, const json& body,
     // board holds the player alone.
     sendBoard(m_store.friendsBoard(playerId, *name, static_cast<int>(start), static_cast<int>(count), socialFriends),
               res);
+}
+
+void ClientApi::leaderboardAroundPlayer(const std::string& playerId, const json& body, HttpResponse& res)
+{
+    Fields f(body);
+    auto name = f.text("StatisticName", true, 50);
+    auto asked = f.text("PlayFabId", false, 32);
+    const long long count = f.integer("MaxResultsCount", false, 1, kMaxPageSize, kDefaultPageSize);
+    if (name && !validStatisticName(*name)) f.fail("StatisticName", "Not a statistic name.");
+    if (f.refuse(res)) return;
+    const std::string who = asked && !asked->empty() ? *asked : playerId;
+    sendBoard(m_store.aroundPlayer(*name, BackendStore::BoardScope::Everyone, {}, who, static_cast<int>(count)), res);
+}
+
+void ClientApi::friendLeaderboardAroundPlayer(const std::string& playerId, const json& body, HttpResponse& res)
+{
+    Fields f(body);
+    auto name = f.text("StatisticName", true, 50);
+    auto asked = f.text("PlayFabId", false, 32);
+    const long long count = f.integer("MaxResultsCount", false, 1, kMaxPageSize, kDefaultPageSize);
+    const bool socialFriends = f.flag("IncludeFacebookFriends", true);
+    f.flag("IncludeSteamFriends", false);
+    if (name && !validStatisticName(*name)) f.fail("StatisticName", "Not a statistic name.");
+    if (f.refuse(res)) return;
+    // The caller's friends board, around the player asked for (the caller when none is named);
+    // someone not on that board gets an empty one.
+    const std::string who = asked && !asked->empty() ? *asked : playerId;
+    const auto scope = socialFriends ? BackendStore::BoardScope::Friends : BackendStore::BoardScope::PlayerAlone;
+    sendBoard(m_store.aroundPlayer(*name, scope, playerId, who, static_cast<int>(count)), res);
 }

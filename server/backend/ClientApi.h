@@ -44,6 +44,8 @@ private:
     void playerStatistics(const std::string& playerId, const nlohmann::json& body, HttpResponse& res);
     void leaderboard(const std::string& playerId, const nlohmann::json& body, HttpResponse& res);
     void friendLeaderboard(const std::string& playerId, const nlohmann::json& body, HttpResponse& res);
+    void leaderboardAroundPlayer(const std::string& playerId, const nlohmann::json& body, HttpResponse& res);
+    void friendLeaderboardAroundPlayer(const std::string& playerId, const nlohmann::json& body, HttpResponse& res);
     void sendBoard(const std::vector<BackendStore::BoardEntry>& entries, HttpResponse& res);
 
     // The player of the request's session ticket, or nothing (and the answer made).

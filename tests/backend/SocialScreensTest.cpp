@@ -199,9 +199,9 @@ TEST_P(SocialScreens, ANewBestFromTheResultScreenShowsOnBothBoardsAndPagesRunToT
 TEST_P(SocialScreens, TheMeButtonBringsThePlayersRowIntoViewFromAPageNotLoaded)
 {
     startGame();
-    // Fifteen players ahead of Ada: her row is on the second page of the global board.
+    // Eleven players ahead of Ada: her row is on the second page of the global board.
     std::vector<Approval> others;
-    for (int i = 0; i < 15; ++i) others.push_back({"Q" + std::to_string(i)});
+    for (int i = 0; i < 11; ++i) others.push_back({"Q" + std::to_string(i)});
     auto players = loginPlayers(others);
     for (std::size_t i = 0; i < players.size(); ++i) ASSERT_FALSE(post(players[i], "Default", 100 + static_cast<int>(i)));
     logInOnTheLoginScreen({"Ada"});
@@ -213,12 +213,12 @@ TEST_P(SocialScreens, TheMeButtonBringsThePlayersRowIntoViewFromAPageNotLoaded)
     auto* board = host->engine.scene().findComponent<LeaderboardMenu>();
     ASSERT_NE(board, nullptr);
     ASSERT_TRUE(host->tap("GlobalTab"));
-    ASSERT_TRUE(play([&] { return board->_entries == 10 && text("RowScore_1") == "114"; }));
-    EXPECT_EQ(host->find("Row_16"), nullptr) << "Ada's row is not loaded yet";
+    ASSERT_TRUE(play([&] { return board->_entries == 10 && text("RowScore_1") == "110"; }));
+    EXPECT_EQ(host->find("Row_12"), nullptr) << "Ada's row is not loaded yet";
 
     ASSERT_TRUE(host->tap("MyRow"));
-    ASSERT_TRUE(play([&] { return host->find("Row_16") && text("RowName_16") == "Ada"; }));
-    EXPECT_EQ(text("RowScore_16"), "5");
+    ASSERT_TRUE(play([&] { return host->find("Row_12") && text("RowName_12") == "Ada"; }));
+    EXPECT_EQ(text("RowScore_12"), "5");
     EXPECT_EQ(host->find("Row_1"), nullptr) << "the list now holds the rows around Ada";
     EXPECT_GT(host->log.count(LogLevel::Info, "ScoreDeck.GetLeaderboardAroundPlayer => Success!"), 0);
     // Her row lies inside the visible part of the list.
@@ -226,7 +226,7 @@ TEST_P(SocialScreens, TheMeButtonBringsThePlayersRowIntoViewFromAPageNotLoaded)
     const float listHeight = board->_entries * LeaderboardMenu::kRowHeight;
     const float view = list->size.y;
     const float offset = listHeight > view ? (1 - list->normalizedPosition()) * (listHeight - view) : 0;
-    const float rowTop = host->find("Row_16")->position.y;
+    const float rowTop = host->find("Row_12")->position.y;
     EXPECT_GE(rowTop, offset - 1);
     EXPECT_LE(rowTop + LeaderboardMenu::kRowHeight, offset + view + 1);
 }

@@ -219,15 +219,18 @@ std::vector<BackendStore::Statistic> BackendStore::statistics(const std::string&
 }
 
 // The players a friends board holds: the player and those of their friends who play.
-std::string BackendStore::boardFilter(BoardScope scope, const std::string& owner)
+std::string BackendStore::boardRows(BoardScope scope, const std::string& owner)
 {
+    // A friends board is read friend by friend (the statistics' key), never along the whole
+    // board: the player and their friends who play are at most a few thousand rows.
     switch (scope) {
-    case BoardScope::Everyone: return "";
-    case BoardScope::PlayerAlone: return " AND player_id = " + owner;
+    case BoardScope::Everyone: return "statistics s WHERE s.name = ?1";
+    case BoardScope::PlayerAlone: return "statistics s WHERE s.name = ?1 AND s.player_id = " + owner;
     case BoardScope::Friends:
-        return " AND player_id IN (SELECT " + owner +
-               " UNION SELECT p.player_id FROM friends f JOIN players p ON p.social_id = f.friend_social_id"
-               " WHERE f.player_id = " + owner + ")";
+        return "(SELECT " + owner +
+               " AS id UNION SELECT p.player_id FROM friends f JOIN players p ON p.social_id = f.friend_social_id"
+               " WHERE f.player_id = " + owner +
+               ") ids CROSS JOIN statistics s WHERE s.player_id = ids.id AND s.name = ?1";
     }
     return "";
 }
@@ -242,11 +245,11 @@ std::vector<BackendStore::BoardEntry> BackendStore::boardPage(const std::string&
     params.emplace_back(static_cast<std::int64_t>(count));
     params.emplace_back(static_cast<std::int64_t>(start));
     const std::string sql =
-        "SELECT s.player_id, COALESCE(p.display_name, ''), s.value FROM"
-        " (SELECT player_id, value, updated_at FROM statistics WHERE name = ?1" +
-        boardFilter(scope, "?2") + " ORDER BY value DESC, updated_at ASC, player_id ASC LIMIT ?" +
+        "SELECT b.player_id, COALESCE(p.display_name, ''), b.value FROM"
+        " (SELECT s.player_id, s.value, s.updated_at FROM " +
+        boardRows(scope, "?2") + " ORDER BY s.value DESC, s.updated_at ASC, s.player_id ASC LIMIT ?" +
         std::to_string(params.size() - 1) + " OFFSET ?" + std::to_string(params.size()) +
-        ") s JOIN players p ON p.player_id = s.player_id ORDER BY s.value DESC, s.updated_at ASC, s.player_id ASC";
+        ") b JOIN players p ON p.player_id = b.player_id ORDER BY b.value DESC, b.updated_at ASC, b.player_id ASC";
     std::lock_guard lock(m_mutex);
     auto rows = m_db->query(sql, params);
     std::vector<BoardEntry> out;
@@ -274,21 +277,17 @@ std::optional<int> BackendStore::positionOf(const std::string& statistic, const 
     // The player's own row, when it is on that board at all.
     std::vector<SqlValue> own{statistic, playerId};
     if (scope != BoardScope::Everyone) own.emplace_back(boardOwner);
-    auto mine = m_db->query(
-        "SELECT value, updated_at FROM statistics WHERE name = ?1 AND player_id = ?2" + boardFilter(scope, "?3"), own);
+    auto mine = m_db->query("SELECT s.value, s.updated_at FROM " + boardRows(scope, "?3") + " AND s.player_id = ?2", own);
     if (mine.empty()) return std::nullopt;
     const std::int64_t value = toInt(mine[0][0]), at = toInt(mine[0][1]);
     // Rows ahead: a higher value, the same value reached earlier, or the same at the same time
     // with a lower id. Three ranges of the board's index, counted.
-    const std::string within = boardFilter(scope, "?5");
+    const std::string rowsOf = boardRows(scope, "?5");
     std::vector<SqlValue> params{statistic, value, at, playerId};
     if (scope != BoardScope::Everyone) params.emplace_back(boardOwner);
-    const std::string sql = "SELECT (SELECT count(*) FROM statistics WHERE name = ?1 AND value > ?2" + within +
-                            ") + (SELECT count(*) FROM statistics WHERE name = ?1 AND value = ?2 AND updated_at < ?3" +
-                            within +
-                            ") + (SELECT count(*) FROM statistics WHERE name = ?1 AND value = ?2 AND updated_at = ?3"
-                            " AND player_id < ?4" +
-                            within + ")";
+    const std::string sql = "SELECT (SELECT count(*) FROM " + rowsOf + " AND s.value > ?2) + (SELECT count(*) FROM " +
+                            rowsOf + " AND s.value = ?2 AND s.updated_at < ?3) + (SELECT count(*) FROM " + rowsOf +
+                            " AND s.value = ?2 AND s.updated_at = ?3 AND s.player_id < ?4)";
     auto rows = m_db->query(sql, params);
     if (rows.empty() || rows[0].empty()) return std::nullopt;
     return static_cast<int>(toInt(rows[0][0]));

@@ -76,8 +76,9 @@ public:
     void purgeSessions(std::int64_t nowMs);
 
 private:
-    // The condition of a board's rows; owner names the parameter holding the board's player.
-    static std::string boardFilter(BoardScope scope, const std::string& owner);
+    // The rows of a board as "FROM ... WHERE ..." text over statistics s; owner names the
+    // parameter that holds the board's player.
+    static std::string boardRows(BoardScope scope, const std::string& owner);
     std::vector<BoardEntry> boardPage(const std::string& statistic, BoardScope scope, const std::string& playerId,
                                       int start, int count);
 

@@ -65,7 +65,7 @@ std::string BackendCommandLine::helpText()
            "  --threads N               threads that serve requests (default 8); idle connections hold none\n"
            "  --max-connections N       connections held at once, 503 beyond (default 20000; 0 no cap)\n"
            "  --max-connections-per-address N  connections from one address, 429 beyond (default 256)\n"
-           "  --max-in-flight-per-address N    requests of one address in hand at once, 429 beyond (default 16)\n"
+           "  --max-in-flight-per-address N    requests of one address in hand at once, 429 beyond (default 4)\n"
            "  --head-timeout S          seconds a connection may take to send a request's head, idle or\n"
            "                            slow ones are closed after it (default 10)\n"
            "  --log-level LEVEL         quiet, error or info (default info)\n"

@@ -37,10 +37,11 @@ struct BackendConfig {
     // Threads that serve requests; connections wait on them without holding one.
     int threads = 8;
     // Connections held at once, in all and from one address, and requests one address may have
-    // in hand at once (0: no cap).
+    // in hand at once (0: no cap). Requests in hand are at most one a thread, so the last cap
+    // keeps one address from taking more than half of the default eight threads.
     int maxConnections = 20000;
     int maxConnectionsPerAddress = 256;
-    int maxInFlightPerAddress = 16;
+    int maxInFlightPerAddress = 4;
     // A request's head must arrive within this of the connection's start or the last answer.
     std::chrono::seconds headTimeout{10};
     // Browser pages allowed to call this back-end (CORS), as "https://host[:port]".

@@ -26,7 +26,7 @@ struct HttpServerSettings {
     // 0 is no cap.
     int maxConnections = 20000;
     int maxConnectionsPerAddress = 256;
-    int maxInFlightPerAddress = 16;
+    int maxInFlightPerAddress = 4;
     int backlog = 4096;
 };
 

@@ -152,6 +152,45 @@ TEST_P(Connections, AddressesOverTheirCapsGetTheApiRefusals)
     }
 }
 
+TEST_P(Connections, RequestsInHandAreCappedPerAddress)
+{
+    start({"--threads", "4", "--max-in-flight-per-address", "1"});
+    // Approvals that make accounts take a memory-hard hash each: several at once overlap.
+    std::vector<std::string> codes;
+    for (int i = 0; i < 4; ++i) {
+        httplib::Client http("127.0.0.1", server->port());
+        auto res = http.Post("/device/login", httplib::Params{{"scope", "public_profile"}});
+        ASSERT_TRUE(res);
+        codes.push_back(json::parse(res->body).value("user_code", ""));
+    }
+    std::vector<int> statuses(codes.size(), 0);
+    std::vector<std::string> bodies(codes.size());
+    std::vector<std::thread> senders;
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        senders.emplace_back([&, i] {
+            httplib::Client http("127.0.0.1", server->port());
+            const std::string name = "N" + std::to_string(i);
+            auto res = http.Post("/device/approve", httplib::Params{{"user_code", codes[i]},
+                                                                     {"name", name},
+                                                                     {"password", passwordOf(name)}});
+            if (res) {
+                statuses[i] = res->status;
+                bodies[i] = res->body;
+            }
+        });
+    for (auto& t : senders) t.join();
+    int refused = 0, served = 0;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (statuses[i] == 429) {
+            ++refused;
+            EXPECT_EQ(json::parse(bodies[i]).value("error", ""), "APIClientRequestRateLimitExceeded");
+        }
+        if (statuses[i] == 200) ++served;
+    }
+    EXPECT_GE(served, 1);
+    EXPECT_GE(refused, 1) << "four approvals at once from one address, one allowed in hand";
+}
+
 TEST_P(Connections, BodiesOverTheCapGet413WhetherDeclaredOrChunked)
 {
     start({"--max-body", "2048"});

@@ -18,7 +18,8 @@ void BackendTest::SetUp()
 
 void BackendTest::start(const std::vector<std::string>& extra)
 {
-    std::vector<std::string> args = {"--device-interval", "1", "--title-id", kTitle};
+    // The tests' clients send many requests at once, all from 127.0.0.1.
+    std::vector<std::string> args = {"--device-interval", "1", "--title-id", kTitle, "--max-in-flight-per-address", "0"};
     args.insert(args.end(), extra.begin(), extra.end());
     server = std::make_unique<BackendProcess>(store->spec(), args);
     ASSERT_TRUE(server->ready()) << server->failure();

@@ -3,7 +3,8 @@
 # (wrk), on a store seeded with PLAYERS players (bench/backend/seed.py), on SQLite and, when
 # TAVO_TEST_POSTGRES_URL is set (scripts/with-postgres.sh), on PostgreSQL too.
 #   bash scripts/with-postgres.sh bash bench/backend/bench-backend.sh build 1000000
-# tavo-backend runs on one core (taskset, --threads 1); wrk runs on other cores.
+# tavo-backend runs on one core (taskset) with one thread on SQLite and eight on PostgreSQL
+# (each with its own connection, waiting on the database side by side); wrk runs on other cores.
 set -euo pipefail
 build=${1:-build}
 players=${2:-1000000}
@@ -27,11 +28,12 @@ cleanup() {
 trap cleanup EXIT
 
 run_store() {
-  local kind=$1 store=$2
+  local kind=$1 store=$2 threads=$3
   python3 "$here/seed.py" --backend "$backend" --store "$store" --players "$players"
-  taskset -c "$server_core" "$backend" --store "$store" --listen 127.0.0.1:0 --threads 1 --rate-limit 0 \
+  taskset -c "$server_core" "$backend" --store "$store" --listen 127.0.0.1:0 --threads "$threads" --rate-limit 0 \
     --max-in-flight-per-address 0 --max-connections-per-address 0 --log-level info >"$work/server.log" 2>&1 &
   pid=$!
+  [ "$kind" = postgresql ] && psql -q "$store" -c "VACUUM ANALYZE" >/dev/null
   local port=""
   for _ in $(seq 1 100); do
     port=$(grep -o 'address=127.0.0.1:[0-9]*' "$work/server.log" 2>/dev/null | head -1 | cut -d: -f2 || true)
@@ -41,14 +43,14 @@ run_store() {
   [ -n "$port" ] || { echo "bench-backend: the server did not start"; cat "$work/server.log"; exit 1; }
   # The request log would measure the disk: quiet from here on is the same server without it.
   kill "$pid"; wait "$pid" 2>/dev/null || true
-  taskset -c "$server_core" "$backend" --store "$store" --listen "127.0.0.1:$port" --threads 1 --rate-limit 0 \
+  taskset -c "$server_core" "$backend" --store "$store" --listen "127.0.0.1:$port" --threads "$threads" --rate-limit 0 \
     --max-in-flight-per-address 0 --max-connections-per-address 0 --log-level quiet >"$work/server.log" 2>&1 &
   pid=$!
   sleep 1
   for entry in $calls; do
-    local call=${entry%%:*} conns=${entry##*:} threads=4
-    [ "$conns" -lt 4 ] && threads=$conns
-    CALL=$call PLAYERS=$players taskset -c "$client_cores" wrk -t"$threads" -c"$conns" -d"${seconds}s" --latency \
+    local call=${entry%%:*} conns=${entry##*:} wthreads=4
+    [ "$conns" -lt 4 ] && wthreads=$conns
+    CALL=$call PLAYERS=$players taskset -c "$client_cores" wrk -t"$wthreads" -c"$conns" -d"${seconds}s" --latency \
       -s "$here/calls.lua" "http://127.0.0.1:$port" | grep '^RESULT' |
       sed "s/^RESULT/RESULT store=$kind players=$players connections=$conns/"
   done
@@ -56,10 +58,10 @@ run_store() {
   pid=""
 }
 
-run_store sqlite "sqlite:$work/bench.db"
+run_store sqlite "sqlite:$work/bench.db" "${SQLITE_THREADS:-1}"
 if [ -n "${TAVO_TEST_POSTGRES_URL:-}" ]; then
   pg_db="tavo_bench_$$"
   psql -q "$TAVO_TEST_POSTGRES_URL" -c "CREATE DATABASE $pg_db" >/dev/null
   base=${TAVO_TEST_POSTGRES_URL%/*}
-  run_store postgresql "$base/$pg_db"
+  run_store postgresql "$base/$pg_db" "${POSTGRES_THREADS:-8}"
 fi

@@ -38,7 +38,13 @@ bool BackendServer::open(std::string& error)
 {
     try {
         const bool existed = storeFileExists(m_config.store);
-        m_store = std::make_unique<BackendStore>(openSqlDatabase(m_config.store));
+        // PostgreSQL answers over the network: a connection per request thread, so that the
+        // threads wait on the database side by side. SQLite writes one at a time anyway.
+        std::vector<std::unique_ptr<SqlDatabase>> pool;
+        pool.push_back(openSqlDatabase(m_config.store));
+        if (pool.front()->kind() != "sqlite")
+            for (int i = 1; i < m_config.threads; ++i) pool.push_back(openSqlDatabase(m_config.store));
+        m_store = std::make_unique<BackendStore>(std::move(pool));
         m_store->prepare(existed && !m_config.createStore);
     } catch (const SqlError& e) {
         error = e.what();

@@ -81,41 +81,76 @@ private:
     bool m_done = false;
 };
 
-BackendStore::BackendStore(std::unique_ptr<SqlDatabase> db) : m_db(std::move(db)) {}
+BackendStore::BackendStore(std::unique_ptr<SqlDatabase> db) : BackendStore(std::vector<std::unique_ptr<SqlDatabase>>{})
+{
+    m_kind = db->kind();
+    m_free.push_back(db.get());
+    m_pool.push_back(std::move(db));
+}
+
+BackendStore::BackendStore(std::vector<std::unique_ptr<SqlDatabase>> pool) : m_pool(std::move(pool))
+{
+    for (auto& c : m_pool) m_free.push_back(c.get());
+    if (!m_pool.empty()) m_kind = m_pool.front()->kind();
+}
+
+BackendStore::Lease::Lease(BackendStore& store) : m_store(store)
+{
+    std::unique_lock lock(store.m_mutex);
+    store.m_freed.wait(lock, [&] { return !store.m_free.empty(); });
+    m_db = store.m_free.back();
+    store.m_free.pop_back();
+}
+
+BackendStore::Lease::~Lease()
+{
+    {
+        std::lock_guard lock(m_store.m_mutex);
+        m_store.m_free.push_back(m_db);
+    }
+    m_store.m_freed.notify_one();
+}
+
+bool BackendStore::anyDamaged() const
+{
+    for (const auto& c : m_pool)
+        if (c->damaged()) return true;
+    return false;
+}
 
 void BackendStore::prepare(bool refuseEmpty)
 {
-    std::lock_guard lock(m_mutex);
-    const bool sqlite = m_db->kind() == "sqlite";
+    Lease db(*this);
+    const bool sqlite = db->kind() == "sqlite";
     if (sqlite) {
-        const auto check = m_db->query("PRAGMA quick_check");
+        const auto check = db->query("PRAGMA quick_check");
         if (check.empty() || check[0].empty() || check[0][0] != "ok")
             throw SqlError("the SQLite store is damaged (quick_check: " +
                            (check.empty() || check[0].empty() ? std::string("no answer") : check[0][0].substr(0, 200)) +
                            "); restore it from a backup");
     }
     const auto tables =
-        sqlite ? m_db->query("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'players'")
-               : m_db->query("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"
+        sqlite ? db->query("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'players'")
+               : db->query("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"
                              " AND table_name = 'players'");
     const bool hasSchema = !tables.empty() && !tables[0].empty() && tables[0][0] != "0";
     if (!hasSchema && refuseEmpty)
         throw SqlError("the store file exists but holds no players table: not starting on it (a wrong path, or an "
                        "emptied store?); pass --create-store to make a new store in it");
-    for (const char* statement : kSchema) m_db->query(statement);
+    for (const char* statement : kSchema) db->query(statement);
 }
 
 bool BackendStore::healthy()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_db->damaged()) return false;
+    Lease db(*this);
+    if (anyDamaged()) return false;
     try {
         // A read of every table: a store whose pages are damaged fails here, not only later.
-        m_db->query("SELECT (SELECT count(*) FROM (SELECT 1 FROM players LIMIT 1) a),"
+        db->query("SELECT (SELECT count(*) FROM (SELECT 1 FROM players LIMIT 1) a),"
                     " (SELECT count(*) FROM (SELECT 1 FROM statistics LIMIT 1) b),"
                     " (SELECT count(*) FROM (SELECT 1 FROM sessions LIMIT 1) c),"
                     " (SELECT count(*) FROM (SELECT 1 FROM friends LIMIT 1) d)");
-        return !m_db->damaged();
+        return !anyDamaged();
     } catch (const SqlError&) {
         return false;
     }
@@ -129,34 +164,34 @@ BackendStore::Player BackendStore::playerFrom(const SqlDatabase::Row& row) const
 std::optional<BackendStore::Player> BackendStore::loginPlayer(const std::string& socialId, bool create,
                                                               std::int64_t nowMs, bool& created)
 {
-    std::lock_guard lock(m_mutex);
+    Lease db(*this);
     created = false;
     const char* select =
         "SELECT player_id, social_id, COALESCE(display_name, ''), created_at, last_login_at FROM players"
         " WHERE social_id = ?1";
-    auto rows = m_db->query(select, {socialId});
+    auto rows = db->query(select, {socialId});
     if (rows.empty()) {
         if (!create) return std::nullopt;
         // Player ids are 16 hex digits, as the hosted back-end's are; a clash is retried.
         for (int attempt = 0; attempt < 5 && rows.empty(); ++attempt) {
             const std::string id = newPlayerId();
-            auto made = m_db->query(
+            auto made = db->query(
                 "INSERT INTO players (player_id, social_id, created_at, last_login_at) VALUES (?1, ?2, ?3, ?3)"
                 " ON CONFLICT DO NOTHING RETURNING player_id",
                 {id, socialId, nowMs});
             created = !made.empty();
-            rows = m_db->query(select, {socialId});
+            rows = db->query(select, {socialId});
         }
         if (rows.empty()) throw SqlError("cannot make a new player");
     }
-    m_db->query("UPDATE players SET last_login_at = ?2 WHERE player_id = ?1", {rows[0][0], nowMs});
+    db->query("UPDATE players SET last_login_at = ?2 WHERE player_id = ?1", {rows[0][0], nowMs});
     return playerFrom(rows[0]);
 }
 
 std::optional<BackendStore::Player> BackendStore::findPlayer(const std::string& playerId)
 {
-    std::lock_guard lock(m_mutex);
-    auto rows = m_db->query(
+    Lease db(*this);
+    auto rows = db->query(
         "SELECT player_id, social_id, COALESCE(display_name, ''), created_at, last_login_at FROM players"
         " WHERE player_id = ?1",
         {playerId});
@@ -166,20 +201,20 @@ std::optional<BackendStore::Player> BackendStore::findPlayer(const std::string& 
 
 void BackendStore::replaceFriends(const std::string& playerId, const std::vector<std::string>& friendSocialIds)
 {
-    std::lock_guard lock(m_mutex);
-    Transaction tx(*m_db);
-    m_db->query("DELETE FROM friends WHERE player_id = ?1", {playerId});
+    Lease db(*this);
+    Transaction tx(*db);
+    db->query("DELETE FROM friends WHERE player_id = ?1", {playerId});
     for (const std::string& id : friendSocialIds)
-        m_db->query("INSERT INTO friends (player_id, friend_social_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING",
+        db->query("INSERT INTO friends (player_id, friend_social_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING",
                     {playerId, id});
     tx.commit();
 }
 
 BackendStore::NameResult BackendStore::setDisplayName(const std::string& playerId, const std::string& name)
 {
-    std::lock_guard lock(m_mutex);
+    Lease db(*this);
     try {
-        auto rows = m_db->query(
+        auto rows = db->query(
             "UPDATE players SET display_name = ?2, display_name_key = ?3 WHERE player_id = ?1 RETURNING player_id",
             {playerId, name, nameKey(name)});
         return rows.empty() ? NameResult::NoSuchPlayer : NameResult::Set;
@@ -191,10 +226,10 @@ BackendStore::NameResult BackendStore::setDisplayName(const std::string& playerI
 
 void BackendStore::updateBest(const std::string& playerId, const std::vector<Statistic>& stats, std::int64_t nowMs)
 {
-    std::lock_guard lock(m_mutex);
-    Transaction tx(*m_db);
+    Lease db(*this);
+    Transaction tx(*db);
     for (const Statistic& s : stats)
-        m_db->query(
+        db->query(
             "INSERT INTO statistics (player_id, name, value, updated_at) VALUES (?1, ?2, ?3, ?4)"
             " ON CONFLICT (player_id, name) DO UPDATE SET"
             " value = CASE WHEN excluded.value > statistics.value THEN excluded.value ELSE statistics.value END,"
@@ -207,9 +242,9 @@ void BackendStore::updateBest(const std::string& playerId, const std::vector<Sta
 std::vector<BackendStore::Statistic> BackendStore::statistics(const std::string& playerId,
                                                               const std::vector<std::string>& names)
 {
-    std::lock_guard lock(m_mutex);
+    Lease db(*this);
     std::vector<Statistic> out;
-    auto rows = m_db->query("SELECT name, value FROM statistics WHERE player_id = ?1 ORDER BY name", {playerId});
+    auto rows = db->query("SELECT name, value FROM statistics WHERE player_id = ?1 ORDER BY name", {playerId});
     for (const auto& row : rows) {
         bool wanted = names.empty();
         for (const auto& n : names) wanted = wanted || n == row[0];
@@ -250,8 +285,8 @@ std::vector<BackendStore::BoardEntry> BackendStore::boardPage(const std::string&
         boardRows(scope, "?2") + " ORDER BY s.value DESC, s.updated_at ASC, s.player_id ASC LIMIT ?" +
         std::to_string(params.size() - 1) + " OFFSET ?" + std::to_string(params.size()) +
         ") b JOIN players p ON p.player_id = b.player_id ORDER BY b.value DESC, b.updated_at ASC, b.player_id ASC";
-    std::lock_guard lock(m_mutex);
-    auto rows = m_db->query(sql, params);
+    Lease db(*this);
+    auto rows = db->query(sql, params);
     std::vector<BoardEntry> out;
     int position = start;
     for (const auto& row : rows) out.push_back({position++, row[0], row[1], toInt(row[2])});
@@ -273,11 +308,11 @@ std::vector<BackendStore::BoardEntry> BackendStore::friendsBoard(const std::stri
 std::optional<int> BackendStore::positionOf(const std::string& statistic, const std::string& playerId,
                                             BoardScope scope, const std::string& boardOwner)
 {
-    std::unique_lock lock(m_mutex);
+    Lease db(*this);
     // The player's own row, when it is on that board at all.
     std::vector<SqlValue> own{statistic, playerId};
     if (scope != BoardScope::Everyone) own.emplace_back(boardOwner);
-    auto mine = m_db->query("SELECT s.value, s.updated_at FROM " + boardRows(scope, "?3") + " AND s.player_id = ?2", own);
+    auto mine = db->query("SELECT s.value, s.updated_at FROM " + boardRows(scope, "?3") + " AND s.player_id = ?2", own);
     if (mine.empty()) return std::nullopt;
     const std::int64_t value = toInt(mine[0][0]), at = toInt(mine[0][1]);
     // Rows ahead: a higher value, the same value reached earlier, or the same at the same time
@@ -288,7 +323,7 @@ std::optional<int> BackendStore::positionOf(const std::string& statistic, const 
     const std::string sql = "SELECT (SELECT count(*) FROM " + rowsOf + " AND s.value > ?2) + (SELECT count(*) FROM " +
                             rowsOf + " AND s.value = ?2 AND s.updated_at < ?3) + (SELECT count(*) FROM " + rowsOf +
                             " AND s.value = ?2 AND s.updated_at = ?3 AND s.player_id < ?4)";
-    auto rows = m_db->query(sql, params);
+    auto rows = db->query(sql, params);
     if (rows.empty() || rows[0].empty()) return std::nullopt;
     return static_cast<int>(toInt(rows[0][0]));
 }
@@ -311,15 +346,15 @@ std::vector<BackendStore::BoardEntry> BackendStore::aroundPlayer(const std::stri
 
 void BackendStore::putSession(const std::string& ticketHash, const std::string& playerId, std::int64_t expiresAtMs)
 {
-    std::lock_guard lock(m_mutex);
-    m_db->query("INSERT INTO sessions (ticket_hash, player_id, expires_at) VALUES (?1, ?2, ?3)",
+    Lease db(*this);
+    db->query("INSERT INTO sessions (ticket_hash, player_id, expires_at) VALUES (?1, ?2, ?3)",
                 {ticketHash, playerId, expiresAtMs});
 }
 
 std::optional<std::string> BackendStore::sessionPlayer(const std::string& ticketHash, std::int64_t nowMs)
 {
-    std::lock_guard lock(m_mutex);
-    auto rows = m_db->query("SELECT player_id FROM sessions WHERE ticket_hash = ?1 AND expires_at > ?2",
+    Lease db(*this);
+    auto rows = db->query("SELECT player_id FROM sessions WHERE ticket_hash = ?1 AND expires_at > ?2",
                             {ticketHash, nowMs});
     if (rows.empty()) return std::nullopt;
     return rows[0][0];
@@ -327,6 +362,6 @@ std::optional<std::string> BackendStore::sessionPlayer(const std::string& ticket
 
 void BackendStore::purgeSessions(std::int64_t nowMs)
 {
-    std::lock_guard lock(m_mutex);
-    m_db->query("DELETE FROM sessions WHERE expires_at <= ?1", {nowMs});
+    Lease db(*this);
+    db->query("DELETE FROM sessions WHERE expires_at <= ?1", {nowMs});
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,13 +34,15 @@ public:
     enum class NameResult { Set, Taken, NoSuchPlayer };
 
     explicit BackendStore(std::unique_ptr<SqlDatabase> db);
+    // Several connections to one database (PostgreSQL): calls on different threads run at once.
+    explicit BackendStore(std::vector<std::unique_ptr<SqlDatabase>> pool);
 
     // Called at start-up: checks a SQLite file's pages (quick_check), then makes the tables
     // that are missing. With refuseEmpty, a database without the tables is refused instead
     // (an existing file that holds no store: a wrong path, or a store emptied by accident).
     // Throws SqlError with the reason.
     void prepare(bool refuseEmpty);
-    std::string kind() const { return m_db->kind(); }
+    std::string kind() const { return m_kind; }
     // Called by the health endpoint: true when the database answers.
     bool healthy();
 
@@ -91,6 +94,25 @@ public:
 private:
     Player playerFrom(const SqlDatabase::Row& row) const;
 
+    // One connection of the pool, held for one call.
+    class Lease {
+    public:
+        explicit Lease(BackendStore& store);
+        ~Lease();
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        SqlDatabase* operator->() const { return m_db; }
+        SqlDatabase& operator*() const { return *m_db; }
+
+    private:
+        BackendStore& m_store;
+        SqlDatabase* m_db;
+    };
+    bool anyDamaged() const;
+
+    std::vector<std::unique_ptr<SqlDatabase>> m_pool;
+    std::string m_kind;
     std::mutex m_mutex;
-    std::unique_ptr<SqlDatabase> m_db;
+    std::condition_variable m_freed;
+    std::vector<SqlDatabase*> m_free;
 };

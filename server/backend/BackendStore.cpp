@@ -47,7 +47,32 @@ const char* const kSchema[] = {
     " player_id TEXT NOT NULL REFERENCES players(player_id),"
     " expires_at BIGINT NOT NULL)",
     "CREATE INDEX IF NOT EXISTS sessions_expiry ON sessions (expires_at)",
+    // How many players hold each value of a statistic, at three grains (value >> 16, value >> 8,
+    // value): the place of a value on a board is a sum of a few hundred counts, not a count of
+    // every row ahead of it.
+    "CREATE TABLE IF NOT EXISTS board_counts ("
+    " name TEXT NOT NULL,"
+    " grain INTEGER NOT NULL,"
+    " bucket BIGINT NOT NULL,"
+    " n BIGINT NOT NULL,"
+    " PRIMARY KEY (name, grain, bucket))",
 };
+
+// The bucket of a value at a grain (16, 8 or 0 bits dropped).
+std::int64_t bucketOf(std::int64_t value, int shift)
+{
+    return value >> shift;
+}
+
+const int kGrains[] = {16, 8, 0};
+
+void bumpCounts(SqlDatabase& db, const std::string& statistic, std::int64_t value, std::int64_t delta)
+{
+    for (int shift : kGrains)
+        db.query("INSERT INTO board_counts (name, grain, bucket, n) VALUES (?1, ?2, ?3, ?4)"
+                 " ON CONFLICT (name, grain, bucket) DO UPDATE SET n = board_counts.n + excluded.n",
+                 {statistic, static_cast<std::int64_t>(shift), bucketOf(value, shift), delta});
+}
 
 
 }  // namespace
@@ -138,6 +163,19 @@ void BackendStore::prepare(bool refuseEmpty)
         throw SqlError("the store file exists but holds no players table: not starting on it (a wrong path, or an "
                        "emptied store?); pass --create-store to make a new store in it");
     for (const char* statement : kSchema) db->query(statement);
+    // The counts follow every change of a best value; a store from before them (or seeded
+    // from outside) gets them made here.
+    const auto counted = db->query("SELECT COALESCE(SUM(n), 0) FROM board_counts WHERE grain = 0");
+    const auto rows = db->query("SELECT count(*) FROM statistics");
+    if (counted.empty() || rows.empty() || counted[0][0] != rows[0][0]) {
+        Transaction tx(*db);
+        db->query("DELETE FROM board_counts");
+        for (int shift : kGrains)
+            db->query("INSERT INTO board_counts (name, grain, bucket, n) SELECT name, " + std::to_string(shift) +
+                      ", value >> " + std::to_string(shift) + ", count(*) FROM statistics GROUP BY name, value >> " +
+                      std::to_string(shift));
+        tx.commit();
+    }
 }
 
 bool BackendStore::healthy()
@@ -228,14 +266,16 @@ void BackendStore::updateBest(const std::string& playerId, const std::vector<Sta
 {
     Lease db(*this);
     Transaction tx(*db);
-    for (const Statistic& s : stats)
+    for (const Statistic& s : stats) {
+        const auto old = db->query("SELECT value FROM statistics WHERE player_id = ?1 AND name = ?2", {playerId, s.name});
+        if (!old.empty() && toInt(old[0][0]) >= s.value) continue;  // not a new best
         db->query(
             "INSERT INTO statistics (player_id, name, value, updated_at) VALUES (?1, ?2, ?3, ?4)"
-            " ON CONFLICT (player_id, name) DO UPDATE SET"
-            " value = CASE WHEN excluded.value > statistics.value THEN excluded.value ELSE statistics.value END,"
-            " updated_at = CASE WHEN excluded.value > statistics.value THEN excluded.updated_at"
-            " ELSE statistics.updated_at END",
+            " ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at",
             {playerId, s.name, s.value, nowMs});
+        if (!old.empty()) bumpCounts(*db, s.name, toInt(old[0][0]), -1);
+        bumpCounts(*db, s.name, s.value, 1);
+    }
     tx.commit();
 }
 
@@ -270,22 +310,66 @@ std::string BackendStore::boardRows(BoardScope scope, const std::string& owner)
     return "";
 }
 
+std::optional<std::pair<std::int64_t, std::int64_t>> BackendStore::seekPlace(SqlDatabase& db,
+                                                                               const std::string& statistic,
+                                                                               std::int64_t start)
+{
+    std::int64_t left = start;
+    std::int64_t bucket = 0;
+    bool first = true;
+    for (int shift : kGrains) {
+        std::vector<SqlValue> params{statistic, static_cast<std::int64_t>(shift)};
+        std::string sql = "SELECT bucket, n FROM board_counts WHERE name = ?1 AND grain = ?2 AND n > 0";
+        if (!first) {
+            // Within the bucket found at the coarser grain.
+            sql += " AND bucket >= ?3 AND bucket <= ?4";
+            params.emplace_back(bucket * 256);
+            params.emplace_back(bucket * 256 + 255);
+        }
+        first = false;
+        bool found = false;
+        for (const auto& row : db.query(sql + " ORDER BY bucket DESC", params)) {
+            const std::int64_t n = toInt(row[1]);
+            if (left < n) {
+                bucket = toInt(row[0]);
+                found = true;
+                break;
+            }
+            left -= n;
+        }
+        if (!found) return std::nullopt;
+    }
+    return std::make_pair(bucket, left);
+}
+
 std::vector<BackendStore::BoardEntry> BackendStore::boardPage(const std::string& statistic, BoardScope scope,
                                                               const std::string& playerId, int start, int count)
 {
     // The page is found on the board's index alone (name, value DESC, updated_at, player_id);
     // only its rows are joined with their players.
+    Lease db(*this);
     std::vector<SqlValue> params{statistic};
-    if (scope != BoardScope::Everyone) params.emplace_back(playerId);
+    std::string rowsOf = boardRows(scope, "?2");
+    std::int64_t skip = start;
+    if (scope != BoardScope::Everyone) {
+        params.emplace_back(playerId);
+    } else if (start > 0) {
+        // A page deep in the board: its first value from the counts, then the index from
+        // that value on, skipping only the rows of that value before the page.
+        const auto place = seekPlace(*db, statistic, start);
+        if (!place) return {};
+        params.emplace_back(place->first);
+        rowsOf += " AND s.value <= ?2";
+        skip = place->second;
+    }
     params.emplace_back(static_cast<std::int64_t>(count));
-    params.emplace_back(static_cast<std::int64_t>(start));
+    params.emplace_back(skip);
     const std::string sql =
         "SELECT b.player_id, COALESCE(p.display_name, ''), b.value FROM"
         " (SELECT s.player_id, s.value, s.updated_at FROM " +
-        boardRows(scope, "?2") + " ORDER BY s.value DESC, s.updated_at ASC, s.player_id ASC LIMIT ?" +
+        rowsOf + " ORDER BY s.value DESC, s.updated_at ASC, s.player_id ASC LIMIT ?" +
         std::to_string(params.size() - 1) + " OFFSET ?" + std::to_string(params.size()) +
         ") b JOIN players p ON p.player_id = b.player_id ORDER BY b.value DESC, b.updated_at ASC, b.player_id ASC";
-    Lease db(*this);
     auto rows = db->query(sql, params);
     std::vector<BoardEntry> out;
     int position = start;
@@ -317,6 +401,23 @@ std::optional<int> BackendStore::positionOf(const std::string& statistic, const 
     const std::int64_t value = toInt(mine[0][0]), at = toInt(mine[0][1]);
     // Rows ahead: a higher value, the same value reached earlier, or the same at the same time
     // with a lower id. Three ranges of the board's index, counted.
+    if (scope == BoardScope::Everyone) {
+        // Rows ahead: the counts of higher values at three grains, then the rows of the same
+        // value reached earlier (or at the same time with a lower id).
+        const std::int64_t b16 = bucketOf(value, 16), b8 = bucketOf(value, 8);
+        auto rows = db->query(
+            "SELECT (SELECT COALESCE(SUM(n), 0) FROM board_counts WHERE name = ?1 AND grain = 16 AND bucket > ?5)"
+            " + (SELECT COALESCE(SUM(n), 0) FROM board_counts WHERE name = ?1 AND grain = 8 AND bucket > ?6"
+            " AND bucket <= ?7)"
+            " + (SELECT COALESCE(SUM(n), 0) FROM board_counts WHERE name = ?1 AND grain = 0 AND bucket > ?2"
+            " AND bucket <= ?8)"
+            " + (SELECT count(*) FROM statistics WHERE name = ?1 AND value = ?2 AND updated_at < ?3)"
+            " + (SELECT count(*) FROM statistics WHERE name = ?1 AND value = ?2 AND updated_at = ?3"
+            " AND player_id < ?4)",
+            {statistic, value, at, playerId, b16, b8, b16 * 256 + 255, b8 * 256 + 255});
+        if (rows.empty() || rows[0].empty()) return std::nullopt;
+        return static_cast<int>(toInt(rows[0][0]));
+    }
     const std::string rowsOf = boardRows(scope, "?5");
     std::vector<SqlValue> params{statistic, value, at, playerId};
     if (scope != BoardScope::Everyone) params.emplace_back(boardOwner);

@@ -82,6 +82,10 @@ private:
     // The rows of a board as "FROM ... WHERE ..." text over statistics s; owner names the
     // parameter that holds the board's player.
     static std::string boardRows(BoardScope scope, const std::string& owner);
+    // The value of the row at place start of a global board, and how many rows of that value
+    // come before it; nothing past the board's end.
+    static std::optional<std::pair<std::int64_t, std::int64_t>> seekPlace(SqlDatabase& db, const std::string& statistic,
+                                                                          std::int64_t start);
     std::vector<BoardEntry> boardPage(const std::string& statistic, BoardScope scope, const std::string& playerId,
                                       int start, int count);
 

@@ -112,6 +112,56 @@ TEST_P(AroundPlayer, TheFriendsBoardAroundAPlayerCountsOnlyThatBoard)
     EXPECT_EQ(around(3, {}), (std::vector<std::string>{players[3].playFabId}));
 }
 
+TEST_P(AroundPlayer, DeepPagesAndPlacesAgreeWithTheWholeBoard)
+{
+    start();
+    std::vector<Approval> people;
+    for (int i = 0; i < 12; ++i) people.push_back({"D" + std::to_string(i)});
+    auto players = loginPlayers(people);
+    ASSERT_EQ(players.size(), 12u);
+    // Ties, negative values and values on both sides of the counts' bucket edges.
+    const int values[] = {5, 5, 5, -3, 70000, 300, 300, 0, -70000, 65536, 255, 256};
+    for (std::size_t i = 0; i < players.size(); ++i) ASSERT_FALSE(post(players[i], "Default", values[i]));
+    std::vector<std::string> tickets;
+    for (auto& p : players) tickets.push_back(rawTicket(p));
+    auto check = [&](const char* when) {
+        // The whole board in one page from the top is the reference.
+        Raw whole = raw("/Client/GetLeaderboard", R"({"StatisticName":"Default","StartPosition":0,"MaxResultsCount":100})",
+                        tickets[0]);
+        const json& all = whole.body["data"]["Leaderboard"];
+        ASSERT_EQ(all.size(), 12u) << when;
+        for (int start = 1; start <= 12; ++start) {
+            Raw page = raw("/Client/GetLeaderboard",
+                           json{{"StatisticName", "Default"}, {"StartPosition", start}, {"MaxResultsCount", 3}}.dump(),
+                           tickets[0]);
+            const json& rows = page.body["data"]["Leaderboard"];
+            ASSERT_EQ(rows.size(), static_cast<std::size_t>(std::min(3, 12 - start))) << when << " start " << start;
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                EXPECT_EQ(rows[k]["PlayFabId"], all[start + k]["PlayFabId"]) << when << " start " << start;
+                EXPECT_EQ(rows[k]["Position"], start + static_cast<int>(k));
+            }
+        }
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            Raw mine = raw("/Client/GetLeaderboardAroundPlayer",
+                           json{{"StatisticName", "Default"}, {"MaxResultsCount", 1}}.dump(), tickets[i]);
+            ASSERT_EQ(mine.body["data"]["Leaderboard"].size(), 1u) << when;
+            const json& row = mine.body["data"]["Leaderboard"][0];
+            EXPECT_EQ(row["PlayFabId"], players[i].playFabId) << when;
+            EXPECT_EQ(all[row["Position"].get<int>()]["PlayFabId"], players[i].playFabId) << when;
+        }
+    };
+    check("after the first scores");
+    // New bests move players across buckets; lower values change nothing.
+    ASSERT_FALSE(post(players[8], "Default", 256));
+    ASSERT_FALSE(post(players[4], "Default", 10));
+    ASSERT_FALSE(post(players[3], "Default", 5));
+    check("after new bests");
+    // A restart finds the counts as they were left.
+    ASSERT_EQ(server->stop(), 0);
+    start();
+    check("after a restart");
+}
+
 TAVO_ON_EVERY_STORE(AroundPlayer);
 
 }  // namespace

@@ -90,7 +90,7 @@ bool BackendServer::open(std::string& error)
     settings.maxInFlightPerAddress = m_config.maxInFlightPerAddress;
     m_http = std::make_unique<HttpServer>(
         settings, [this](HttpRequest& req, HttpResponse& res) { serve(req, res); },
-        [](HttpRefusal why, HttpResponse& res) { refuse(why, res); });
+        [this](HttpRefusal why, const std::string& origin, HttpResponse& res) { refuse(why, origin, res); });
     if (!m_http->open(error)) return false;
     m_port = m_http->port();
     m_log.info("listening", {{"address", m_config.listenHost + ":" + std::to_string(m_port)},
@@ -101,8 +101,10 @@ bool BackendServer::open(std::string& error)
     return true;
 }
 
-void BackendServer::refuse(HttpRefusal why, HttpResponse& res)
+void BackendServer::refuse(HttpRefusal why, const std::string& origin, HttpResponse& res) const
 {
+    // A browser page reads the refusal (and its Retry-After) only with the CORS headers.
+    addCors(origin, res);
     switch (why) {
     case HttpRefusal::BadRequest:
         replyError(res, ApiError::InvalidParams, "The request is not one this back-end understands");
@@ -127,6 +129,17 @@ bool BackendServer::corsAllowed(const std::string& origin) const
 {
     return !origin.empty() &&
            std::find(m_config.corsOrigins.begin(), m_config.corsOrigins.end(), origin) != m_config.corsOrigins.end();
+}
+
+void BackendServer::addCors(const std::string& origin, HttpResponse& res) const
+{
+    if (corsAllowed(origin)) {
+        res.set_header("Access-Control-Allow-Origin", origin);
+        res.set_header("Access-Control-Expose-Headers", "Retry-After");
+        res.set_header("Vary", "Origin");
+    } else if (!m_config.corsOrigins.empty()) {
+        res.set_header("Vary", "Origin");
+    }
 }
 
 void BackendServer::serve(HttpRequest& req, HttpResponse& res)
@@ -157,12 +170,7 @@ void BackendServer::serve(HttpRequest& req, HttpResponse& res)
             replyError(res, ApiError::ServiceUnavailable, "The request could not be served");
         }
     }
-    if (cors) {
-        res.set_header("Access-Control-Allow-Origin", origin);
-        res.set_header("Vary", "Origin");
-    } else if (!m_config.corsOrigins.empty()) {
-        res.set_header("Vary", "Origin");
-    }
+    addCors(origin, res);
     // One line per request: method, path (never the query or the body), status and peer.
     m_log.info("request", {{"method", req.method},
                            {"path", req.path.substr(0, 80)},

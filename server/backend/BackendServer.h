@@ -37,8 +37,10 @@ public:
 private:
     // Every request the connection code read: CORS, the rate cap, the route, the log line.
     void serve(HttpRequest& req, HttpResponse& res);
-    static void refuse(HttpRefusal why, HttpResponse& res);
+    void refuse(HttpRefusal why, const std::string& origin, HttpResponse& res) const;
     bool corsAllowed(const std::string& origin) const;
+    // The CORS headers of an answer to that origin (none for an origin not listed).
+    void addCors(const std::string& origin, HttpResponse& res) const;
 
     BackendConfig m_config;
     BackendLog m_log;

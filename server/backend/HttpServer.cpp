@@ -144,7 +144,7 @@ private:
         if (m_refusal) {
             // Over a cap: the one answer is the refusal, then the connection closes.
             HttpResponse res;
-            m_server.refuse(*m_refusal, res);
+            m_server.refuse(*m_refusal, std::string(), res);
             write(res, 11, false);
             return;
         }
@@ -199,7 +199,10 @@ private:
     void refuseNow(HttpRefusal why)
     {
         HttpResponse res;
-        m_server.refuse(why, res);
+        std::string origin;
+        // The fields read so far are in the message even when the head failed its checks.
+        if (m_parser) origin = std::string(m_parser->get()[http::field::origin]);
+        m_server.refuse(why, origin, res);
         write(res, 11, false);
     }
 
@@ -226,7 +229,7 @@ private:
         }
         HttpResponse res;
         if (!m_server.addresses.startRequest(m_address, m_server.settings.maxInFlightPerAddress)) {
-            m_server.refuse(HttpRefusal::TooManyInFlight, res);
+            m_server.refuse(HttpRefusal::TooManyInFlight, req.get_header_value("Origin"), res);
         } else {
             try {
                 m_server.handle(req, res);

@@ -42,7 +42,8 @@ enum class HttpRefusal {
 class HttpServer {
 public:
     using Handle = std::function<void(HttpRequest&, HttpResponse&)>;
-    using Refuse = std::function<void(HttpRefusal, HttpResponse&)>;
+    // origin: the request's Origin header when its head was read (empty otherwise).
+    using Refuse = std::function<void(HttpRefusal, const std::string& origin, HttpResponse&)>;
 
     HttpServer(HttpServerSettings settings, Handle handle, Refuse refuse);
     ~HttpServer();

@@ -226,7 +226,7 @@ TEST_P(Connections, BodiesOverTheCapGet413WhetherDeclaredOrChunked)
 
 TEST_P(Connections, CorsAnswersOnlyTheListedOrigins)
 {
-    start({"--cors-origin", "https://play.example.com", "--cors-origin", "http://localhost:8080"});
+    start({"--cors-origin", "https://play.example.com", "--cors-origin", "http://localhost:8080", "--max-body", "1024"});
     httplib::Client http("127.0.0.1", server->port());
     struct Case {
         const char* origin;
@@ -257,6 +257,14 @@ TEST_P(Connections, CorsAnswersOnlyTheListedOrigins)
         EXPECT_EQ(call->status, 401) << "served as usual, ticket missing";
         EXPECT_EQ(call->get_header_value("Access-Control-Allow-Origin"), c.allowed ? c.origin : "") << c.origin;
     }
+    // The server's own refusals reach the page too, with their Retry-After readable.
+    auto big = http.Post("/Client/GetLeaderboard", httplib::Headers{{"Origin", "https://play.example.com"}},
+                         std::string(4096, ' '), "application/json");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->status, 413);
+    EXPECT_EQ(big->get_header_value("Access-Control-Allow-Origin"), "https://play.example.com");
+    EXPECT_NE(big->get_header_value("Access-Control-Expose-Headers").find("Retry-After"), std::string::npos);
+
     // Without the setting no origin is answered.
     start();
     httplib::Client plain("127.0.0.1", server->port());

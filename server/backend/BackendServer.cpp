@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <set>
 #include <filesystem>
 
 #include "server/backend/AddressRateLimit.h"
@@ -58,6 +60,26 @@ bool BackendServer::open(std::string& error)
     if (m_config.standIn) {
         SocialStandIn::Timing timing{m_config.deviceInterval, m_config.deviceCodeLifetime, m_config.accessTokenLifetime};
         m_standIn = std::make_unique<SocialStandIn>(timing);
+        // The stand-in's accounts are kept in the store: a restart keeps every name and password.
+        std::vector<SocialStandIn::User> users;
+        try {
+            for (auto& a : m_store->standInAccounts())
+                users.push_back({a.id, a.name, std::set<std::string>(a.friends.begin(), a.friends.end()), a.passwordHash});
+        } catch (const SqlError& e) {
+            error = std::string("cannot read the stand-in's accounts: ") + e.what();
+            return false;
+        }
+        SocialStandIn::Persistence keep;
+        keep.saveUser = [this](const SocialStandIn::User& u) {
+            m_store->saveStandInAccount(u.id, u.name, u.passwordHash,
+                                        std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::system_clock::now().time_since_epoch())
+                                            .count());
+        };
+        keep.saveFriends = [this](const std::string& id, const std::vector<std::string>& friends) {
+            m_store->saveStandInFriends(id, friends);
+        };
+        m_standIn->restore(users, std::move(keep));
         m_standInRoutes = std::make_unique<StandInRoutes>(*m_standIn, m_log, !m_config.tlsCertFile.empty());
         m_standInRoutes->addRoutes(*m_router);
         identify = [this](const std::string& token) { return m_standIn->identify(token, SocialStandIn::Clock::now()); };

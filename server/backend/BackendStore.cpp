@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 #include "server/backend/Secrets.h"
 #include "server/names/PlayerName.h"
@@ -47,6 +48,16 @@ const char* const kSchema[] = {
     " player_id TEXT NOT NULL REFERENCES players(player_id),"
     " expires_at BIGINT NOT NULL)",
     "CREATE INDEX IF NOT EXISTS sessions_expiry ON sessions (expires_at)",
+    // The social network stand-in's accounts: the self-hosted identity provider's records.
+    "CREATE TABLE IF NOT EXISTS standin_accounts ("
+    " user_id TEXT PRIMARY KEY,"
+    " name TEXT NOT NULL,"
+    " password_hash TEXT NOT NULL,"
+    " created_at BIGINT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS standin_friends ("
+    " user_id TEXT NOT NULL REFERENCES standin_accounts(user_id),"
+    " friend_id TEXT NOT NULL REFERENCES standin_accounts(user_id),"
+    " PRIMARY KEY (user_id, friend_id))",
     // How many players hold each value of a statistic, at three grains (value >> 16, value >> 8,
     // value): the place of a value on a board is a sum of a few hundred counts, not a count of
     // every row ahead of it.
@@ -443,6 +454,41 @@ std::vector<BackendStore::BoardEntry> BackendStore::aroundPlayer(const std::stri
         rows = boardPage(statistic, scope, boardOwner, start, count);
     }
     return rows;
+}
+
+std::vector<BackendStore::StandInAccount> BackendStore::standInAccounts()
+{
+    Lease db(*this);
+    std::vector<StandInAccount> out;
+    std::map<std::string, std::size_t> index;
+    for (const auto& row : db->query("SELECT user_id, name, password_hash FROM standin_accounts ORDER BY created_at")) {
+        index[row[0]] = out.size();
+        out.push_back({row[0], row[1], row[2], {}});
+    }
+    for (const auto& row : db->query("SELECT user_id, friend_id FROM standin_friends")) {
+        auto it = index.find(row[0]);
+        if (it != index.end()) out[it->second].friends.push_back(row[1]);
+    }
+    return out;
+}
+
+void BackendStore::saveStandInAccount(const std::string& id, const std::string& name, const std::string& passwordHash,
+                                      std::int64_t nowMs)
+{
+    Lease db(*this);
+    db->query("INSERT INTO standin_accounts (user_id, name, password_hash, created_at) VALUES (?1, ?2, ?3, ?4)",
+              {id, name, passwordHash, nowMs});
+}
+
+void BackendStore::saveStandInFriends(const std::string& id, const std::vector<std::string>& friendIds)
+{
+    Lease db(*this);
+    Transaction tx(*db);
+    for (const auto& other : friendIds) {
+        db->query("INSERT INTO standin_friends (user_id, friend_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING", {id, other});
+        db->query("INSERT INTO standin_friends (user_id, friend_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING", {other, id});
+    }
+    tx.commit();
 }
 
 void BackendStore::putSession(const std::string& ticketHash, const std::string& playerId, std::int64_t expiresAtMs)

@@ -72,6 +72,19 @@ public:
     std::optional<int> positionOf(const std::string& statistic, const std::string& playerId, BoardScope scope,
                                   const std::string& boardOwner = {});
 
+    // The social network stand-in's accounts (with their password hashes) and friendships.
+    struct StandInAccount {
+        std::string id;
+        std::string name;
+        std::string passwordHash;
+        std::vector<std::string> friends;
+    };
+    std::vector<StandInAccount> standInAccounts();
+    void saveStandInAccount(const std::string& id, const std::string& name, const std::string& passwordHash,
+                            std::int64_t nowMs);
+    // Both directions of each friendship, all or none.
+    void saveStandInFriends(const std::string& id, const std::vector<std::string>& friendIds);
+
     void putSession(const std::string& ticketHash, const std::string& playerId, std::int64_t expiresAtMs);
     // The player of a live session, or nothing for an unknown or expired one.
     std::optional<std::string> sessionPlayer(const std::string& ticketHash, std::int64_t nowMs);

@@ -38,6 +38,16 @@ long long secondsLeft(SocialStandIn::Clock::time_point until, SocialStandIn::Clo
 
 SocialStandIn::SocialStandIn(Timing timing) : m_timing(timing) {}
 
+void SocialStandIn::restore(const std::vector<User>& users, Persistence persistence)
+{
+    std::lock_guard lock(m_mutex);
+    m_persistence = std::move(persistence);
+    for (const User& u : users) {
+        m_users[u.id] = u;
+        if (auto key = playerNameKey(u.name)) m_idByName[*key] = u.id;
+    }
+}
+
 namespace {
 
 // libsodium's Argon2id at its interactive costs; at most a few hashes at once, so that a burst
@@ -186,9 +196,11 @@ SocialStandIn::PollAnswer SocialStandIn::poll(const std::string& code, Clock::ti
 
 std::string SocialStandIn::userNamed(const std::string& name)
 {
-    for (const auto& [id, u] : m_users)
-        if (u.name == name) return id;
-    return {};
+    // One account per name under the name rules' key: "ANN" is Ann's account, and needs her password.
+    const auto key = playerNameKey(name);
+    if (!key) return {};
+    const auto it = m_idByName.find(*key);
+    return it == m_idByName.end() ? std::string() : it->second;
 }
 
 bool SocialStandIn::tooManyFailures(std::map<std::string, Failures>& table, const std::string& key, int cap,
@@ -269,7 +281,10 @@ SocialStandIn::Decision SocialStandIn::decide(const std::string& userCode, const
         if (m_users.size() >= kMaxUsers) return Decision::BadName;
         do userId = newSocialUserId();
         while (m_users.count(userId));
-        m_users[userId] = User{userId, approval.name, {}, newHash};
+        User made{userId, approval.name, {}, newHash};
+        if (m_persistence.saveUser) m_persistence.saveUser(made);
+        m_users[userId] = made;
+        if (auto key = playerNameKey(approval.name)) m_idByName[*key] = userId;
     }
     User& me = m_users[userId];
     std::vector<std::string> others;
@@ -280,6 +295,8 @@ SocialStandIn::Decision SocialStandIn::decide(const std::string& userCode, const
         for (const auto& name : splitList(approval.befriend))
             if (std::string id = userNamed(name); !id.empty() && id != userId) others.push_back(id);
     }
+    std::erase_if(others, [&](const std::string& id) { return me.friends.count(id) > 0; });
+    if (!others.empty() && m_persistence.saveFriends) m_persistence.saveFriends(userId, others);
     for (const auto& id : others) {
         me.friends.insert(id);
         m_users[id].friends.insert(userId);

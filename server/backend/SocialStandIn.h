@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -19,8 +20,9 @@ struct SocialIdentity {
 
 // The development stand-in for the social network: people, friendships, login for devices
 // (a device shows a code, a person approves it in a browser) and the access tokens that
-// follow. Everything lives in this process's memory; tokens and device codes are kept only as
-// hashes. Safe to call from many threads.
+// follow. Accounts (with Argon2id password hashes) and friendships are also written to the
+// back-end's store (restore()); device codes and tokens live in this process's memory, kept
+// only as hashes. Safe to call from many threads.
 class SocialStandIn {
 public:
     using Clock = std::chrono::steady_clock;
@@ -77,7 +79,16 @@ public:
     static constexpr int kFailuresPerAddress = 20;
     static constexpr std::chrono::minutes kFailureWindow{15};
 
+    // Where accounts and friendships live beyond this process (the back-end's store). Each
+    // call throws on failure; the change is then not made in memory either.
+    struct Persistence {
+        std::function<void(const User&)> saveUser;
+        std::function<void(const std::string& userId, const std::vector<std::string>& friendIds)> saveFriends;
+    };
+
     explicit SocialStandIn(Timing timing);
+    // Called once at start: the accounts kept before, and where new ones go.
+    void restore(const std::vector<User>& users, Persistence persistence);
 
     // Called by a device that wants to log in; nothing when too many logins are pending.
     std::optional<DeviceCode> startDeviceLogin(const std::vector<std::string>& permissions, Clock::time_point now);
@@ -138,6 +149,8 @@ private:
     std::map<std::string, std::string> m_codeByUserCode;  // user code -> hash of the device code
     std::map<std::string, Token> m_tokens;               // by hash of the access token
     std::map<std::string, User> m_users;                 // by id
+    std::map<std::string, std::string> m_idByName;       // name key (server/names) -> id
+    Persistence m_persistence;
     std::map<std::string, Failures> m_nameFailures;      // by name
     std::map<std::string, Failures> m_addressFailures;   // by address
 };

@@ -109,6 +109,7 @@ void LeaderboardMenu::GetLeaderboardCallback(const std::vector<PlayerLeaderboard
     if (!answer.empty()) m_nextStart = answer.back().position + 1;
     if (_leaderboardEntryParent) _leaderboardEntryParent->size.y = _entries * kRowHeight;
     describe();
+    if (m_myRowWanted) ShowMyRow();
 }
 
 void LeaderboardMenu::ClearLeaderboard()
@@ -119,6 +120,7 @@ void LeaderboardMenu::ClearLeaderboard()
     m_rows.clear();
     m_ownRow = -1;
     m_nextStart = 0;
+    m_myRowWanted = false;
     if (_leaderboardEntryParent) _leaderboardEntryParent->size.y = 0;
     if (_scrollRect) _scrollRect->setNormalizedPosition(1);
 }
@@ -153,12 +155,18 @@ void LeaderboardMenu::Share()
 
 void LeaderboardMenu::ShowMyRow()
 {
+    m_myRowWanted = false;
     if (m_ownRow >= 0) {
         scrollToOwnRow();
         return;
     }
     auto& manager = FacebookAndPlayFabManager::Instance();
-    if (!manager.IsLoggedOnPlayFab || m_loading) return;
+    if (!manager.IsLoggedOnPlayFab) return;
+    if (m_loading) {
+        // A page is on its way: the player's row is looked for once it is in.
+        m_myRowWanted = true;
+        return;
+    }
     // The player's row is on a page not loaded: the list becomes the rows around it.
     ClearLeaderboard();
     _entries = 0;

@@ -66,6 +66,8 @@ private:
     bool m_loading = false;
     // Index of the player's own row among the rows, or -1.
     int m_ownRow = -1;
+    // The Me button was pressed while a page was loading.
+    bool m_myRowWanted = false;
     // The board position the next page starts at (the list may start mid-board).
     int m_nextStart = 0;
 };

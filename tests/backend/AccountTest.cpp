@@ -93,6 +93,28 @@ TEST_P(Accounts, ALoginUnderAnExistingNameNeedsThatAccountsPassword)
     EXPECT_EQ(server->log().find("long enough"), std::string::npos);
 }
 
+TEST_P(Accounts, AccountsOutliveARestartAndOneNameIsOneAccountWhateverItsCase)
+{
+    start();
+    DeviceLogin first(server->port());
+    auto made = first.approve("Zoë", "zoë's own secret");
+    ASSERT_EQ(made.status, 200) << made.body;
+    const std::string id = made.body.value("user_id", "");
+    // The same name in other letter case or composition is the same account.
+    for (const char* same : {"ZOË", "zoe\xCC\x88"}) {
+        DeviceLogin other(server->port());
+        EXPECT_EQ(other.approve(same, "someone else's secret").status, 403) << same;
+    }
+    ASSERT_EQ(server->stop(), 0);
+    start();
+    DeviceLogin wrong(server->port());
+    EXPECT_EQ(wrong.approve("Zoë", "a new owner's secret").status, 403) << "the name is still hers after a restart";
+    DeviceLogin again(server->port());
+    auto back = again.approve("Zoë", "zoë's own secret");
+    ASSERT_EQ(back.status, 200);
+    EXPECT_EQ(back.body.value("user_id", ""), id);
+}
+
 TEST_P(Accounts, FailedApprovalsAreCappedPerNameAndPerAddress)
 {
     start();

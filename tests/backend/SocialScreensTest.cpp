@@ -217,7 +217,8 @@ TEST_P(SocialScreens, TheMeButtonBringsThePlayersRowIntoViewFromAPageNotLoaded)
     EXPECT_EQ(host->find("Row_12"), nullptr) << "Ada's row is not loaded yet";
 
     ASSERT_TRUE(host->tap("MyRow"));
-    ASSERT_TRUE(play([&] { return host->find("Row_12") && text("RowName_12") == "Ada"; }));
+    ASSERT_TRUE(play([&] { return host->find("Row_12") && text("RowName_12") == "Ada"; }))
+        << "entries " << board->_entries << ", errors logged: " << host->log.count(LogLevel::Error, "");
     EXPECT_EQ(text("RowScore_12"), "5");
     EXPECT_EQ(host->find("Row_1"), nullptr) << "the list now holds the rows around Ada";
     EXPECT_GT(host->log.count(LogLevel::Info, "ScoreDeck.GetLeaderboardAroundPlayer => Success!"), 0);

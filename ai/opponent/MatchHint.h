@@ -15,6 +15,8 @@ public:
 
     void start() override;
     void update() override;
+    // It only follows the match's state, which changes in frames that run anyway.
+    bool needsFrames() const override { return false; }
 
     // Marks the line; does nothing while the person may not draw.
     void showHint();

@@ -95,8 +95,15 @@ void GameHandler::SetPower()
 
 void GameHandler::update()
 {
+    // The back key pauses the match (the pause screen, once open, takes the key itself).
+    if (!isGoingOver && !m_matchEnding.claimed() && engine().takeBackPress()) onPause();
     if (!isGoingOver) gameLogic();
     if (timeManager && timeManager->isTimeOver) LeaveRoom();
+}
+
+bool GameHandler::needsFrames() const
+{
+    return !(m_paused && time().timeScale == 0);
 }
 
 void GameHandler::gameLogic()
@@ -146,12 +153,14 @@ void GameHandler::showPauseScreen(bool show)
 
 void GameHandler::onPause()
 {
+    m_paused = true;
     engine().setTimeScale(0);
     showPauseScreen(true);
 }
 
 void GameHandler::onResume()
 {
+    m_paused = false;
     engine().setTimeScale(1);
     showPauseScreen(false);
 }

@@ -65,6 +65,11 @@ void GameOver::start()
     }
 }
 
+void GameOver::update()
+{
+    if (engine().takeBackPress()) goToMenu();
+}
+
 void GameOver::Reset()
 {
     clearMatch(m_records.offline);

@@ -13,6 +13,9 @@ public:
     explicit GameOver(MatchRecords& records) : m_records(records) {}
 
     void start() override;
+    // The back key leads to the menu, as the menu control does; nothing else runs per frame.
+    void update() override;
+    bool needsFrames() const override { return false; }
 
     void goToMenu();
     void goToRate();

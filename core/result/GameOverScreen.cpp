@@ -40,6 +40,8 @@ void buildGameOver(Scene& scene, MatchRecords& records)
 
     auto& celebration = at(root.add<Effect>("Celebration", assets.sheet("gameover/confetti", 2, 2), 12, true), {360, 330});
     celebration.size = {720, 600};
+    // A few seconds of confetti, then the screen is still.
+    celebration.playFor = 4;
 
     auto& win = at(root.add<Image>("WinBanner", assets.picture("gameover/banner_win")), {360, 360});
     auto& trophy = win.add<Image>("Trophy", assets.picture("gameover/trophy"));

@@ -18,6 +18,10 @@ void AddScript::start()
 
 void AddScript::update()
 {
+    if (engine().takeBackPress()) {
+        BackMe();
+        return;
+    }
     if (!mLoadExit || !mImg || isClick) return;
     if (PicturePtr picture = mLoadExit->LoadImage()) {
         mImg->setPicture(picture);

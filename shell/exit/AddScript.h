@@ -17,8 +17,11 @@ public:
 
     // When the screen starts: shows the picture if it is already there.
     void start() override;
-    // Every frame: shows the picture once it has arrived.
+    // Every frame: shows the picture once it has arrived, and answers the back key (to
+    // the main menu, as the back control). Both come with a frame of their own (a network
+    // answer, a key), so a screen with nothing arriving runs no frames.
     void update() override;
+    bool needsFrames() const override { return false; }
 
     // The quit control: ends the app at once.
     void ExitMe();

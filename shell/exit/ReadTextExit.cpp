@@ -39,7 +39,7 @@ Sequence ReadTextExit::fetchPromotion()
     m_textAnswer.reset();
     m_textRequest = services().web->get(m_constant.EXIT_URL, lifetime(),
                                         guard([this](const WebResponse& r) { m_textAnswer = r; }), options);
-    co_await waitUntil([this] { return m_textAnswer.has_value(); });
+    co_await waitUntilDelivered([this] { return m_textAnswer.has_value(); });
 
     WebResponse answer = std::move(*m_textAnswer);
     m_textAnswer.reset();
@@ -56,7 +56,7 @@ Sequence ReadTextExit::LoadImageFromURL(std::string url)
     m_pictureAnswer.reset();
     m_pictureRequest =
         services().web->get(url, lifetime(), guard([this](const WebResponse& r) { m_pictureAnswer = r; }));
-    co_await waitUntil([this] { return m_pictureAnswer.has_value(); });
+    co_await waitUntilDelivered([this] { return m_pictureAnswer.has_value(); });
 
     WebResponse answer = std::move(*m_pictureAnswer);
     m_pictureAnswer.reset();

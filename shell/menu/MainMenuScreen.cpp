@@ -34,6 +34,8 @@ Node& helpPanel(Scene& scene, ZQ_MainMenu& menuLogic)
     help.stretch = true;
     help.tint = Color::rgb(0x101430, 170);
     help.raycastTarget = true;
+    help.setPopup(true);
+    help.onBack = [&menuLogic] { menuLogic.backClick(); };
     auto& card = help.add<Image>("HelpCard", assets.picture("ui/panel"));
     card.size = {640, 1000};
     card.setSlice(48);

@@ -46,6 +46,11 @@ void ZQ_MainMenu::start()
     if (mHelp) mHelp->setActive(false);
 }
 
+void ZQ_MainMenu::update()
+{
+    if (engine().takeBackPress()) onClickExit();
+}
+
 void ZQ_MainMenu::showSound(bool on)
 {
     if (mSoundOn) mSoundOn->setActive(on);

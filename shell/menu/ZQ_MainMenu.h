@@ -24,6 +24,10 @@ public:
     Panel* mInternetPop = nullptr;
 
     void start() override;
+    // The back key: with no popup open (a popup takes the key first and closes), the exit
+    // screen, as a phone's back key leaves an app. Only input wakes it.
+    void update() override;
+    bool needsFrames() const override { return false; }
 
     void onClickPlay();
     void onClickRate();

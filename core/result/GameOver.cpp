@@ -5,6 +5,7 @@
 #include "common/SettingKeys.h"
 #include "core/board/BoardRules.h"
 #include "core/board/MatchRecords.h"
+#include "core/result/MatchEndReason.h"
 #include "platform/Services.h"
 #include "platform/device/Device.h"
 #include "platform/device/Log.h"
@@ -28,6 +29,12 @@ void GameOver::start()
     if (mParticle) mParticle->setActive(false);
 
     SettingsStore& settings = *services().settings;
+    // Read once, whatever the result: a reason never carries over to a later match.
+    const char* why = matchEndLine(takeMatchEnd(settings));
+    if (mEndReason) {
+        mEndReason->text = why;
+        mEndReason->setActive(*why != '\0');
+    }
     const int version = settings.getInt(SettingKeys::Version);
     int* score1 = nullptr;
     int* score2 = nullptr;

@@ -27,6 +27,8 @@ public:
     Image* mWin = nullptr;
     Image* mLose = nullptr;
     Node* mParticle = nullptr;
+    // One short line under the result: what ended the match, when it was not the last box.
+    Text* mEndReason = nullptr;
 
 private:
     MatchRecords& m_records;

@@ -62,6 +62,12 @@ void buildGameOver(Scene& scene, MatchRecords& records)
     auto& yourScore = label(card, "YourScore", "0", 80, {230, 110}, {-150, 30}, Color::rgb(0x1852ba));
     auto& oppScore = label(card, "OppScore", "0", 80, {230, 110}, {150, 30}, Color::rgb(0xc44026));
 
+    // What ended the match, under the scores, when it was not the last box.
+    auto& endReason = label(root, "EndReason", "", 34, {660, 50}, {360, 860}, Color::rgb(0xffffff));
+    endReason.style.bold = true;
+    endReason.style.shadow = true;
+    endReason.setActive(false);
+
     wideButton(root, "Menu", "Menu", assets.picture("gameover/button_menu"), {360, 960}).onClick =
         result.guard([&result] { result.goToMenu(); });
     wideButton(root, "Rate", "Rate us", assets.picture("gameover/button_rate"), {360, 1085}).onClick =
@@ -72,4 +78,5 @@ void buildGameOver(Scene& scene, MatchRecords& records)
     result.mWin = &win;
     result.mLose = &lose;
     result.mParticle = &celebration;
+    result.mEndReason = &endReason;
 }

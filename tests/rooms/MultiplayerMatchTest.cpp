@@ -7,6 +7,7 @@
 #include "core/match/KeyboardFocus.h"
 #include "core/match/TimeManager.h"
 #include "platform/engine/GameTime.h"
+#include "platform/ui/Text.h"
 #include "support/OnlinePhones.h"
 
 namespace {
@@ -90,6 +91,7 @@ TEST_F(MasterPhone, ItsOwnTimeRunningOutEndsTheMatchHereAndTellsTheOtherPhoneByC
     EXPECT_EQ(online().score1, 0);
     EXPECT_EQ(host.settings.lastIntWritten("Version"), 1);
     EXPECT_EQ(host.settings.lastIntWritten("LeaveRoom"), 0);
+    EXPECT_EQ(host.findAs<Text>("EndReason")->text, "Your time ran out.");
 }
 
 TEST_F(MasterPhone, ATimeOutOfTheOtherPhoneEndsTheMatchHereAsAWin)
@@ -108,6 +110,7 @@ TEST_F(MasterPhone, ATimeOutOfTheOtherPhoneEndsTheMatchHereAsAWin)
     EXPECT_EQ(online().score1, 4);
     EXPECT_EQ(host.settings.lastIntWritten("Version"), 1);
     EXPECT_EQ(host.settings.lastIntWritten("LeaveRoom"), 0);
+    EXPECT_EQ(host.findAs<Text>("EndReason")->text, "Your opponent's time ran out.");
 }
 
 TEST_F(MasterPhone, AnOpponentKilledMidMatchIsWaitedForTwentySecondsAndThenTheMatchIsWon)
@@ -129,6 +132,7 @@ TEST_F(MasterPhone, AnOpponentKilledMidMatchIsWaitedForTwentySecondsAndThenTheMa
     fastForward(3.5);
     EXPECT_EQ(host.sceneName(), "GameOver");
     EXPECT_EQ(host.settings.lastIntWritten("LeaveRoom"), 0);
+    EXPECT_EQ(host.findAs<Text>("EndReason")->text, "Your opponent left the match.");
 }
 
 TEST_F(MasterPhone, PausedItStillTakesTheOpponentsLinesScoresAndTurnFromTheStream)

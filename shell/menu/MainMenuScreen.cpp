@@ -110,7 +110,18 @@ void buildMainMenu(Scene& scene, Constant& constant, Tavo_Array_Multiplayer& onl
     play.onClick = [&logic] { logic.onClickPlay(); };
 
     auto& share = menu::pillButton(scene, canvas, "Share", "Share with friends", "menu/button_blue", {0, 200},
-                                   {420, 104});
+                                   {460, 104});
+    share.labelStyle.size = 34;
+
+    // A line between the logo and Play that says why a control could not do its work (a
+    // login that failed, an address that is not set), instead of leaving it to the log.
+    auto& message = canvas.add<Text>("MenuMessage", "", 28);
+    message.size = {660, 40};
+    message.position = {0, -62};
+    message.style.bold = true;
+    message.style.shadow = true;
+    login.mLoginMessage = &message;
+    logic.mMessage = &message;
     share.onClick = [&logic] { logic.onClickShare(); };
 
     // The lower row of small controls, in two rows of three.

@@ -57,12 +57,19 @@ void ZQ_MainMenu::showSound(bool on)
     if (mSoundOff) mSoundOff->setActive(!on);
 }
 
+void ZQ_MainMenu::say(const std::string& text)
+{
+    if (mMessage) mMessage->text = text;
+}
+
 void ZQ_MainMenu::openAddress(const std::string& url, const std::string& what)
 {
     if (url.empty()) {
         services().log->error("MainMenu: no " + what + " address is set in the deployment settings");
+        say("This game has no " + what + " to open.");
         return;
     }
+    say("");
     services().device->openUrl(url);
 }
 

@@ -22,6 +22,8 @@ public:
     MainMenu* fbMenu = nullptr;
     Node* mHelp = nullptr;
     Panel* mInternetPop = nullptr;
+    // The menu's line for what a control could not do.
+    Text* mMessage = nullptr;
 
     void start() override;
     // The back key: with no popup open (a popup takes the key first and closes), the exit
@@ -47,6 +49,7 @@ public:
 private:
     void showSound(bool on);
     void openAddress(const std::string& url, const std::string& what);
+    void say(const std::string& text);
 
     Constant& m_constant;
     Tavo_Array_Multiplayer& m_online;

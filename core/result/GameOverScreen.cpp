@@ -63,14 +63,14 @@ void buildGameOver(Scene& scene, MatchRecords& records)
     auto& oppScore = label(card, "OppScore", "0", 80, {230, 110}, {150, 30}, Color::rgb(0xc44026));
 
     // What ended the match, under the scores, when it was not the last box.
-    auto& endReason = label(root, "EndReason", "", 34, {660, 50}, {360, 860}, Color::rgb(0xffffff));
+    auto& endReason = at(label(root, "EndReason", "", 30, {660, 44}, {0, 0}, Color::rgb(0xffffff)), {360, 896});
     endReason.style.bold = true;
     endReason.style.shadow = true;
     endReason.setActive(false);
 
-    wideButton(root, "Menu", "Menu", assets.picture("gameover/button_menu"), {360, 960}).onClick =
+    wideButton(root, "Menu", "Menu", assets.picture("gameover/button_menu"), {360, 1000}).onClick =
         result.guard([&result] { result.goToMenu(); });
-    wideButton(root, "Rate", "Rate us", assets.picture("gameover/button_rate"), {360, 1085}).onClick =
+    wideButton(root, "Rate", "Rate us", assets.picture("gameover/button_rate"), {360, 1120}).onClick =
         result.guard([&result] { result.goToRate(); });
 
     result.mYourScore = &yourScore;

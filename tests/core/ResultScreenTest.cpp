@@ -177,6 +177,12 @@ TEST_F(ResultScreen, OneLineSaysWhatEndedTheMatch)
         open();
         EXPECT_EQ(text("EndReason"), line);
         EXPECT_EQ(shown("EndReason"), *line != '\0');
+        // On the screen, under the scores and above the menu control.
+        const Rect where = host.find("EndReason")->worldRect();
+        EXPECT_GE(where.y, host.find("ScoreCard")->worldRect().y + host.find("ScoreCard")->worldRect().h - 8);
+        EXPECT_LE(where.y + where.h, host.find("Menu")->worldRect().y);
+        EXPECT_GE(where.x, 0);
+        EXPECT_LE(where.x + where.w, 720);
         EXPECT_TRUE(shown("ScoreCard")) << "the scores stay as they were";
         EXPECT_EQ(host.settings.getInt("EndReason"), 0);
         open();

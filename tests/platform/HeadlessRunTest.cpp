@@ -291,3 +291,21 @@ TEST(AppOptions, ReadsEveryOptionAndRefusesBadValues)
             << args[1];
     }
 }
+
+// Which OpenGL rasterisers draw on the processor: there the window takes SDL's software
+// renderer instead.
+TEST(RendererChoice, OpenGlOnTheProcessorIsRecognised)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa X11 swrast", true},
+        {"Google SwiftShader", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
+        {"", false},
+    };
+    for (const auto& [name, software] : cases) EXPECT_EQ(drawsInSoftware(name), software) << name;
+}

@@ -31,6 +31,7 @@ TEST(StillScreens, ScreensWithNothingMovingAreQuiet)
     };
     const Case cases[] = {
         {"MainMenu", 0, 0, 0},
+        {"LoginScene", 0, 0, 0},
         {"ExitScene", 0, 0, 0},
         {"PrivacyPolicy", 0, 0, 0},
         {"GameSelection", 0, 0, 0},
@@ -63,4 +64,25 @@ TEST(StillScreens, ThePauseScreenRunsNoFrames)
     ASSERT_TRUE(host.tap("Resume", &why)) << why;
     host.frames(2);
     EXPECT_FALSE(host.engine.quiet().quiet) << "the match runs again";
+}
+
+// A win's confetti plays for a few seconds, fades and stops; the screen is still after it.
+TEST(StillScreens, TheConfettiPlaysAFewSecondsThenStops)
+{
+    HeadlessHost host(3);
+    host.settings.setInt(SettingKeys::Version, 2);
+    host.world.records.offline.score1 = 14;
+    host.world.records.offline.score2 = 11;
+    ASSERT_TRUE(host.engine.loadSceneNow("GameOver"));
+    host.seconds(1);
+    Node* confetti = host.find("Celebration");
+    ASSERT_TRUE(confetti->activeInHierarchy());
+    EXPECT_GT(confetti->alpha, 0.9f);
+    EXPECT_FALSE(host.engine.quiet().quiet) << "the confetti plays";
+    host.seconds(3.2);
+    EXPECT_LT(confetti->alpha, 1.f) << "it fades out at the end";
+    host.seconds(0.5);
+    EXPECT_EQ(confetti->alpha, 0.f);
+    host.frames(2);
+    EXPECT_TRUE(host.engine.quiet().quiet) << host.engine.scene().whatNeedsFrames();
 }

@@ -71,8 +71,10 @@ std::string Scene::whatNeedsFrames() const
     if (!m_physics.empty()) return "a physics step";
     if (m_ui.animating()) return "the UI animates (a tween, an effect or a panel)";
     for (const auto& c : m_components)
-        if (!c->m_destroyed && c->m_enabled && (!c->m_started || c->needsFrames()))
-            return std::string("a component (") + typeid(*c).name() + ")";
+        if (!c->m_destroyed && c->m_enabled && (!c->m_started || c->needsFrames())) {
+            const Component& busy = *c;
+            return std::string("a component (") + typeid(busy).name() + ")";
+        }
     return {};
 }
 

@@ -19,8 +19,8 @@ Node& Node::adopt(std::unique_ptr<Node> child, int index)
     // The popups of this node come last; a child keeps to its own layer.
     const auto firstPopup = std::find_if(m_children.begin(), m_children.end(), [](auto& c) { return c->m_popup; });
     const int split = static_cast<int>(firstPopup - m_children.begin());
-    const int size = static_cast<int>(m_children.size());
-    int at = index < 0 || index > size ? size : index;
+    const int count = static_cast<int>(m_children.size());
+    int at = index < 0 || index > count ? count : index;
     if (child->m_popup) at = std::max(at, split);
     else at = std::min(at, split);
     m_children.insert(m_children.begin() + at, std::move(child));

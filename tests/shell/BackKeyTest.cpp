@@ -78,7 +78,9 @@ TEST(BackKey, ClosesAPopupOrLeavesTheScreen)
         ASSERT_EQ(host.sceneName(), c.screen);
         pressBack(host);
         EXPECT_EQ(host.sceneName(), c.after);
-        if (c.check) EXPECT_TRUE(c.check(host));
+        if (c.check) {
+            EXPECT_TRUE(c.check(host));
+        }
     }
 }
 

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
-
 // Opens a screen and lets it settle: entry animations and effects have had their time.
 void settle(HeadlessHost& host, const std::string& screen, double seconds)
 {

@@ -95,6 +95,7 @@ public:
                                              {Key::Down, 'd'}, {Key::Enter, 'e'}, {Key::Space, 's'}};
         for (auto [key, letter] : keys)
             if (engine().keyPressed(key)) frame += letter;
+        if (engine().takeBackPress()) frame += 'b';
         shown->text += frame.empty() ? "." : frame;
     }
 };
@@ -118,6 +119,7 @@ struct ProbeApp {
         host.engine.registerScene("Keys", buildKeyProbe);
         host.engine.loadSceneNow("Probe");
         app = std::make_unique<DesktopApp>(options, host.engine, host.log, host.device);
+        app->backKeyHook = [this](bool held) { host.device.setBackKeyHeld(held); };
     }
     int script(const std::string& text, std::string& out, std::string& err)
     {
@@ -222,6 +224,17 @@ TEST(HeadlessRun, KeyCommandsPressOneKeyForOneFrame)
     EXPECT_EQ(code, 0) << err;
     // The first frame is the screen's start, which the runner gives a loaded screen first.
     EXPECT_EQ(out, "Keys=.lrud...es\n");
+}
+
+// Each back command is one press of the back key, even straight after another.
+TEST(HeadlessRun, EachBackCommandIsOnePress)
+{
+    ProbeApp p;
+    ASSERT_TRUE(p.app->open());
+    p.host.engine.loadSceneNow("Keys");
+    std::string out, err;
+    ASSERT_EQ(p.script("back\nback\nprint Keys\n", out, err), 0) << err;
+    EXPECT_EQ(out, "Keys=.b.b.\n") << "down for a frame, then a frame up";
 }
 
 TEST(HeadlessRun, FailingLinesStopWithAClearMessage)

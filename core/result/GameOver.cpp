@@ -96,9 +96,11 @@ void GameOver::goToMenu()
 void GameOver::goToRate()
 {
     const std::string& address = services().deployment->storeUrl;
-    if (address.empty())
+    if (address.empty()) {
         services().log->error("GameOver: no store page to rate the game on; the deployment setting store.gameUrl is empty");
-    else
-        services().device->openUrl(address);
+        if (mRateMessage) mRateMessage->text = "This game has no store page to open.";
+    } else if (!services().device->openUrl(address) && mRateMessage) {
+        mRateMessage->text = "The store page could not be opened.";
+    }
     SoundManager::instance->ClickSound();
 }

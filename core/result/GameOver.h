@@ -29,6 +29,8 @@ public:
     Node* mParticle = nullptr;
     // One short line under the result: what ended the match, when it was not the last box.
     Text* mEndReason = nullptr;
+    // Says when the rating control could not open the store page.
+    Text* mRateMessage = nullptr;
 
 private:
     MatchRecords& m_records;

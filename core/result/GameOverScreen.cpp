@@ -79,4 +79,7 @@ void buildGameOver(Scene& scene, MatchRecords& records)
     result.mLose = &lose;
     result.mParticle = &celebration;
     result.mEndReason = &endReason;
+    auto& rateMessage = at(label(root, "RateMessage", "", 26, {660, 40}, {0, 0}, Color::rgb(0xffffff)), {360, 1200});
+    rateMessage.style.shadow = true;
+    result.mRateMessage = &rateMessage;
 }

@@ -2,6 +2,7 @@
 #include "platform/engine/Component.h"
 
 class Image;
+class Text;
 class ReadTextExit;
 
 // Puts the fetched promotion picture on the exit screen, and carries the screen's quit,
@@ -14,6 +15,8 @@ public:
     Image* mImg = nullptr;
     // The loaded picture has been put on mImg.
     bool isClick = false;
+    // The line that says when a control could not open its page.
+    Text* mMessage = nullptr;
 
     // When the screen starts: shows the picture if it is already there.
     void start() override;

@@ -69,8 +69,7 @@ void ZQ_MainMenu::openAddress(const std::string& url, const std::string& what)
         say("This game has no " + what + " to open.");
         return;
     }
-    say("");
-    services().device->openUrl(url);
+    say(services().device->openUrl(url) ? "" : "The " + what + " could not be opened.");
 }
 
 void ZQ_MainMenu::onClickPlay()

@@ -149,12 +149,14 @@ TEST_F(ResultScreen, TheRateControlOpensTheDeploymentsStorePageOrSaysItHasNone)
     EXPECT_EQ(host.device.openedUrls()[0], host.deployment.storeUrl);
     EXPECT_EQ(host.audio.playCount("sfx/click"), 1);
     EXPECT_EQ(host.sceneName(), "GameOver") << "rating leaves the screen in place";
+    EXPECT_EQ(text("RateMessage"), "");
 
     host.deployment.storeUrl.clear();
     ASSERT_TRUE(host.tap("Rate"));
     EXPECT_EQ(host.device.openedUrls().size(), 1u);
     EXPECT_TRUE(host.log.hasError("store.gameUrl is empty"));
     EXPECT_EQ(host.audio.playCount("sfx/click"), 2);
+    EXPECT_EQ(text("RateMessage"), "This game has no store page to open.") << "said on the screen, not only in the log";
 }
 
 // Under the result, one short line says what ended the match when it was not the last box;

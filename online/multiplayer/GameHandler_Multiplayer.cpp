@@ -129,6 +129,9 @@ void GameHandler_Multiplayer::onRejoinFailed(ReturnCode, const std::string& mess
 
 void GameHandler_Multiplayer::update()
 {
+    // The back key opens the pause screen, as the pause control does (once open, the pause
+    // screen takes the key itself and resumes).
+    if (!isGoingOver && !m_matchEnding.claimed() && engine().takeBackPress()) onPause();
     if (!isGoingOver && !reConnect) gameLogic();
     checkCurrenPlayerInRoom();
 }

@@ -233,3 +233,21 @@ TEST_F(MasterPhone, KeysDrawALineInThisPhonesTurnOnlyAndNotWhileSomethingCoversT
 }
 
 }  // namespace
+
+// The back key pauses the online match as the pause control does; pressed again on the
+// pause screen, it resumes.
+TEST_F(MasterPhone, TheBackKeyPausesAndResumes)
+{
+    auto press = [this] {
+        host.device.setBackKeyHeld(true);
+        host.frames(1);
+        host.device.setBackKeyHeld(false);
+        host.frames(1);
+    };
+    press();
+    EXPECT_EQ(host.engine.time().timeScale, 0);
+    EXPECT_TRUE(host.find("PauseScreen")->active());
+    press();
+    EXPECT_EQ(host.engine.time().timeScale, 1);
+    EXPECT_EQ(host.sceneName(), "Multiplayer");
+}

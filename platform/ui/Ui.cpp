@@ -62,7 +62,7 @@ Node* Ui::hitTest(Vec2 p)
 }
 
 namespace {
-// Popups that take the back key, top-most first: later siblings and children lie on top.
+// The popups showing now, top-most first: later siblings and children lie on top.
 void openPopups(Node& n, std::vector<Node*>& out)
 {
     if (!n.active() || !n.inputEnabled) return;

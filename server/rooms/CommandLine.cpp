@@ -43,6 +43,7 @@ constexpr Count kCounts[] = {
     {"--relay-bytes-per-second", 1024, 1u << 30,
      [](ServerConfig& c, unsigned long long n) { c.relayBytesPerSecond = static_cast<double>(n); }},
     {"--max-queued-bytes", 1024, 1u << 30, [](ServerConfig& c, unsigned long long n) { c.maxQueuedBytes = n; }},
+    {"--socket-send-buffer", 0, 1u << 26, [](ServerConfig& c, unsigned long long n) { c.socketSendBuffer = n; }},
     {"--room-idle-timeout", 0, 604800,
      [](ServerConfig& c, unsigned long long n) { c.roomIdleTimeout = std::chrono::seconds(n); }},
     {"--shutdown-grace", 1, 60, [](ServerConfig& c, unsigned long long n) { c.shutdownGrace = std::chrono::seconds(n); }},
@@ -125,6 +126,8 @@ std::string CommandLine::helpText()
            "                         writer gets an even share (default 65536)\n"
            "  --max-queued-bytes N   frames waiting for a client that does not read; beyond, it is\n"
            "                         dropped (default 32768; one frame always fits)\n"
+           "  --socket-send-buffer N            the kernel's send buffer per connection (default 65536;\n"
+           "                         0: the system's autotuning)\n"
            "  --room-idle-timeout SECONDS       a room with no game message for this long is closed\n"
            "                         (default 1800; 0: never)\n"
            "  --rejoin-window SECONDS           a player whose connection dropped keeps its place, objects\n"

@@ -96,9 +96,13 @@ void RoomHost::tick()
     if (now - m_lastHousekeeping < std::chrono::seconds(1)) return;
     m_lastHousekeeping = now;
     expireHiddenRooms(now);
+    closeIdleRooms(now);
     if (m_thread == 0) {
-        std::lock_guard<std::mutex> lock(m_limits.mutex);
-        m_limits.addresses.sweep(now);
+        {
+            std::lock_guard<std::mutex> lock(m_limits.mutex);
+            m_limits.addresses.sweep(now);
+        }
+        handBackMemory();
     }
 }
 
@@ -273,6 +277,7 @@ void RoomHost::process(ServerPlayer& player, std::string_view bytes)
     if (m_log.enabled(ServerLog::Level::Debug))
         m_log.debug(who(player) + ": " + ClientMessage::opName(message.body));
     m_frame = bytes;
+    noteGameMessage(player, message);
     std::visit([this, &player](const auto& m) { handle(player, m); }, message.body);
     m_frame = {};
 }
@@ -333,6 +338,11 @@ void RoomHost::handle(ServerPlayer& p, const M::JoinLobby&)
     if (p.room) {
         refuse(p, "join-lobby", ReturnCode::AlreadyInRoom, "leave the room before joining the lobby");
         return;
+    }
+    // Each join-lobby brings a first page: it counts as a page request.
+    if (!p.pageRequests.take(Clock::now())) {
+        m_metrics.refuse(ServerMetrics::Refusal::PageRequests);
+        return refuse(p, "join-lobby", ReturnCode::TooManyRequests, "too many page requests; slow down");
     }
     p.space->addToLobby(p);
     if (m_directory) m_directory->watchLobby(p.space->gameVersion(), true);  // other nodes' rooms follow
@@ -454,6 +464,7 @@ void RoomHost::createRoom(ServerPlayer& p, const M::CreateRoom& m, bool claimed)
     if (m_directory) m_directory->roomOwner(p.space->gameVersion(), room.name(), p.address->network);
     ++m_roomCount;
     if (!m.visible) m_hiddenRooms.push_back({p.space->gameVersion(), room.name(), room.createdAt()});
+    watchIdle(*p.space, room);
     m_log.debug(who(p) + ": created room " + room.name());
     enterRoom(p, room);
 }

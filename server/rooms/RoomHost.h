@@ -7,6 +7,9 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <queue>
+#include <vector>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -131,6 +134,11 @@ private:
     void tick();
     void flushLobby(VersionSpace& space);
     void expireHiddenRooms(Clock::time_point now);
+    // Rooms with no game message for the idle time are closed (RoomIdle.cpp).
+    void watchIdle(VersionSpace& space, Room& room);
+    void noteGameMessage(ServerPlayer& p, const ClientMessage& message);
+    void closeIdleRooms(Clock::time_point now);
+    void handBackMemory();
     std::string who(const ServerPlayer& p) const;
 
     static SharedFrame frame(ServerMessage::Body body);
@@ -151,6 +159,15 @@ private:
         Clock::time_point createdAt;
     };
     std::deque<HiddenRoom> m_hiddenRooms;
+    // Every room by the time it may be idle, earliest first.
+    struct IdleCheck {
+        Clock::time_point due;
+        std::string gameVersion;
+        std::string name;
+        Clock::time_point createdAt;
+        bool operator>(const IdleCheck& other) const { return due > other.due; }
+    };
+    std::priority_queue<IdleCheck, std::vector<IdleCheck>, std::greater<IdleCheck>> m_idleChecks;
     // Inactive seats in the order their windows end (the window is the same for all).
     struct SeatDeadline {
         std::string gameVersion;

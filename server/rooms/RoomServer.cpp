@@ -367,6 +367,10 @@ void RoomServer::onAccept(boost::system::error_code ec, Socket socket, RoomThrea
         return accept();
     }
     socket.set_option(tcp::no_delay(true), endpointError);
+    // A fixed send buffer: what the kernel holds for a client that does not read is bounded
+    // too (autotuning would let it grow to megabytes), and the queue cap is reached soon after.
+    if (m_config.socketSendBuffer > 0)
+        socket.set_option(asio::socket_base::send_buffer_size(static_cast<int>(m_config.socketSendBuffer)), endpointError);
     const std::uint64_t id = m_nextId++;
     const PlainSession::Context context{m_config, m_log, target};
     const bool refusing = !refusal.empty();

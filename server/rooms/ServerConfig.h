@@ -29,6 +29,9 @@ struct ServerConfig {
     // Frames waiting to be written to one client, beyond what its socket buffers hold; one
     // frame always fits. A client that lets more pile up is not reading and is dropped.
     std::size_t maxQueuedBytes = 32 * 1024;
+    // The kernel's send buffer of each connection (the kernel doubles it for its bookkeeping);
+    // 0: the system's autotuning.
+    std::size_t socketSendBuffer = 64 * 1024;
     // Bytes per second one connection may send (beyond them reading pauses), and the bytes a
     // room relays to any one member: a writer in a room of n players may relay only
     // relayBytesPerSecond / (n - 1), so that all writers together stay within it.

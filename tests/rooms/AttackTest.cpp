@@ -48,6 +48,7 @@ ServerConfig attackConfig()
     config.bytesInPerSecond = ServerConfig{}.bytesInPerSecond;
     config.relayBytesPerSecond = ServerConfig{}.relayBytesPerSecond;
     config.maxQueuedBytes = ServerConfig{}.maxQueuedBytes;
+    config.socketSendBuffer = ServerConfig{}.socketSendBuffer;
     return config;
 }
 
@@ -424,6 +425,98 @@ void joinRandomFlood(const TestServer& server, const ServerConfig& config)
     EXPECT_LT(intoBait, picks * 6 / 10);
 }
 
+// One player of a room sends calls of 15 KB as fast as its socket takes them. The server
+// reads it only at its byte cap, so the other member receives no more than the cap allows
+// and keeps up.
+void byteFlood(const TestServer& server, const ServerConfig& config)
+{
+    auto flooder = player(server, inBlock(90, 1));
+    auto reader = player(server, inBlock(91, 1));
+    ASSERT_TRUE(flooder && reader);
+    flooder->send(CM{CM::CreateRoom{"flood", true, true, 2}});
+    ASSERT_EQ(answerOf(*flooder), ReturnCode::Ok);
+    reader->send(CM{CM::JoinRoom{"flood"}});
+    ASSERT_EQ(answerOf(*reader), ReturnCode::Ok);
+    // 29 texts of 500 bytes: a call near the 16 KB cap of one message.
+    constexpr std::size_t kTexts = 29, kText = 500, kCall = kTexts * kText;
+    constexpr int kCalls = 40;
+    const std::vector<StreamValue> args(kTexts, StreamValue{std::string(kText, 'x')});
+    std::thread sending([&] {
+        try {
+            for (int i = 0; i < kCalls; ++i) flooder->send(CM{CM::CallOthers{1, "spam", args}});
+        } catch (const std::exception&) {
+            // cut below while blocked
+        }
+    });
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::seconds(2);
+    std::size_t bytes = 0;
+    reader->received.clear();
+    while (Clock::now() < end) {
+        if (!reader->waitFor(SM::Op::RemoteCall, std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now())))
+            break;
+        for (const SM& m : reader->received)
+            if (const auto* call = std::get_if<SM::RemoteCall>(&m.body))
+                for (const StreamValue& v : call->args) bytes += std::get<std::string>(v).size();
+        reader->received.clear();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    flooder->cut();
+    sending.join();
+    // The burst (two seconds of the cap), the cap over the time, and the call that was read last.
+    const double allowed = 2 * config.bytesInPerSecond + seconds * config.bytesInPerSecond + kCall;
+    EXPECT_GT(bytes, 0u);
+    EXPECT_LE(static_cast<double>(bytes), allowed) << "of " << kCall * kCalls << " sent";
+    EXPECT_FALSE(reader->closed);
+}
+
+// Connections that ask for lobby pages and never read: each is dropped once what waits for
+// it passes the queue cap, while a lobby member that reads stays.
+void nonReadersWithLobbyPages(const TestServer& server, const ServerConfig&)
+{
+    std::vector<std::unique_ptr<RawSocket>> rooms;
+    for (int a = 0; a < 20; ++a)
+        for (int r = 0; r < 5; ++r) {
+            rooms.push_back(player(server, inBlock(92, a)));
+            ASSERT_TRUE(rooms.back());
+            rooms.back()->send(CM{CM::CreateRoom{std::string(48, 'r') + std::to_string(a * 5 + r), true, true, 4}});
+            ASSERT_EQ(answerOf(*rooms.back()), ReturnCode::Ok);
+        }
+    TestClient watcher("Watcher");
+    ASSERT_TRUE(watcher.connect(server));
+    ASSERT_TRUE(watcher.rooms.joinLobby());
+    const auto dropsBefore = [&] {
+        int n = 0;
+        for (const std::string& line : server.logLines())
+            if (line.find("not keeping up") != std::string::npos) ++n;
+        return n;
+    };
+    const int before = dropsBefore();
+    constexpr int kNonReaders = 30;
+    std::vector<std::unique_ptr<RawSocket>> silent;
+    for (int i = 0; i < kNonReaders; ++i) {
+        silent.push_back(std::make_unique<RawSocket>(server.port(), 4096, inBlock(93, i % 10)));
+        ASSERT_TRUE(silent.back()->hello());
+        silent.back()->send(CM{CM::JoinLobby{}});
+    }
+    // First pages (a join-lobby brings one) as fast as the page limit lets them come, for
+    // three seconds; never a read.
+    const auto end = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < end) {
+        for (auto& s : silent) {
+            try {
+                s->send(CM{CM::JoinLobby{}});
+            } catch (const std::exception&) {
+            }
+        }
+        pollUntil({&watcher.rooms}, [] { return false; }, std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(pollUntil({&watcher.rooms}, [&] { return dropsBefore() - before >= kNonReaders; }, std::chrono::seconds(10)))
+        << dropsBefore() - before << " of " << kNonReaders << " dropped";
+    EXPECT_TRUE(watcher.rooms.isConnected());
+    EXPECT_GE(watcher.rooms.lobbyRooms().size(), 100u);
+}
+
 struct ServerAttack {
     const char* name;
     void (*run)(const TestServer&, const ServerConfig&);
@@ -462,7 +555,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, ServerUnderAttack,
                                            ServerAttack{"CreateRoomAsACodeOracle", createOracle},
                                            ServerAttack{"SquattingCodesFromManyAddresses", squattingFromManyAddresses},
                                            ServerAttack{"ConnectionsFromManyAddresses", connectionCapture},
-                                           ServerAttack{"RandomJoinsCapturedByManyAddresses", randomCapture}),
+                                           ServerAttack{"RandomJoinsCapturedByManyAddresses", randomCapture},
+                                           ServerAttack{"ByteFlood", byteFlood},
+                                           ServerAttack{"NonReadersWithLobbyPages", nonReadersWithLobbyPages}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // A server that takes the upgrade and never welcomes: the client gives up with a clear code.

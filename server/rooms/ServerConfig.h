@@ -20,7 +20,7 @@ struct ServerConfig {
     std::size_t maxConnections = 0;             // 0: what the descriptor limit leaves room for, at most 20000
     std::size_t maxConnectionsPerAddress = 500;
     std::size_t maxHandshakesPerAddress = 50;   // connections of one address not yet welcomed
-    std::size_t maxRefusalsInFlight = 256;      // refusals being answered at once; beyond, closed at once
+    std::size_t maxRefusalsInFlight = 1024;     // refusals answered by a session each; beyond, a 503 from the accept
     std::size_t maxRooms = 20000;
     std::size_t maxObjectsPerPlayer = 8;
     std::size_t maxObjectsPerRoom = 64;

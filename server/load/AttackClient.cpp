@@ -57,11 +57,19 @@ void AttackClient::start()
                     }
                     return;
                 }
-                send(MessageCodec::encode(CM{CM::Hello{ProtocolLimits::kProtocolVersion, "load", "attacker", ""}}));
+                const std::string hello =
+                    MessageCodec::encode(CM{CM::Hello{ProtocolLimits::kProtocolVersion, "load", "attacker", ""}});
                 if (m_mode == Mode::NonReader) {
+                    // One write at a time: the hello, then the lobby requests one after another.
                     ++m_stats.connected;
-                    return pester();
+                    auto frame = std::make_shared<std::string>(hello);
+                    m_ws.async_write(asio::buffer(*frame), [this, frame](beast::error_code w, std::size_t) {
+                        if (w) ++m_stats.closedByServer;
+                        else pester();
+                    });
+                    return;
                 }
+                send(hello);
                 read();
             });
         });

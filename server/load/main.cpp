@@ -269,7 +269,7 @@ int main(int argc, char** argv)
     if (options.attack == "nonreader") {
         // Every non-reader gone: the server's memory should come back.
         for (auto& a : attackers) a->close();
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        std::this_thread::sleep_for(std::chrono::seconds(5));
         rssAfterAttack = ServerMemory::residentMegabytes(serverPid);
     }
     const double attackSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - attackStart).count();

@@ -339,11 +339,12 @@ void RoomHost::handle(ServerPlayer& p, const M::JoinLobby&)
         refuse(p, "join-lobby", ReturnCode::AlreadyInRoom, "leave the room before joining the lobby");
         return;
     }
-    // Each join-lobby brings a first page: it counts as a page request.
-    if (!p.pageRequests.take(Clock::now())) {
+    // Each join-lobby brings a first page: after the connection's first, it counts as a page request.
+    if (p.joinedLobby && !p.pageRequests.take(Clock::now())) {
         m_metrics.refuse(ServerMetrics::Refusal::PageRequests);
         return refuse(p, "join-lobby", ReturnCode::TooManyRequests, "too many page requests; slow down");
     }
+    p.joinedLobby = true;
     p.space->addToLobby(p);
     if (m_directory) m_directory->watchLobby(p.space->gameVersion(), true);  // other nodes' rooms follow
     p.peer->send(frame(SM::LobbyJoined{}));

@@ -22,6 +22,7 @@ struct ServerPlayer {
     std::int32_t actor = 0;         // the actor number in room, 0 outside a room
     std::string rejoinSecret;       // proves its place in room after a drop; never logged
     bool inLobby = false;
+    bool joinedLobby = false;       // once on this connection: later join-lobby count as page requests
     std::size_t lobbySlot = 0;      // its place among the lobby's members
     LobbyFeed::Position lobby;      // how far it has read the lobby's room list
     std::size_t objectCount = 0;    // networked objects this player owns in its room

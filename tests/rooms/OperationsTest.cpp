@@ -94,12 +94,14 @@ TEST(Operations, MetricsWithATokenFileAnswerOnlyTheBearerOfTheToken)
     std::remove(file.c_str());
 }
 
-// A burst of connections far over the cap and over the refusals that may be under way: every
-// one is answered 503 with the reason, none is reset.
-TEST(Operations, EveryRefusalInABurstIsA503WithItsReason)
+// A burst of connections far over the cap: every one is answered 503 with the reason, none is
+// reset, whether each refusal gets a session (up to the refusals allowed under way) or, beyond
+// them, its answer straight from the accept.
+void burstOfRefusals(std::size_t refusalsInFlight)
 {
     ServerConfig config = TestServer::quickConfig();
     config.maxConnections = 10;
+    config.maxRefusalsInFlight = refusalsInFlight;
     TestServer server(config);
     std::vector<std::unique_ptr<RawSocket>> held;
     for (int i = 0; i < 10; ++i) {
@@ -136,6 +138,12 @@ TEST(Operations, EveryRefusalInABurstIsA503WithItsReason)
         else ++other;
     }
     EXPECT_EQ(answered, kBurst) << reset << " reset, " << other << " other";
+}
+
+TEST(Operations, EveryRefusalInABurstIsA503WithItsReason)
+{
+    burstOfRefusals(ServerConfig{}.maxRefusalsInFlight);
+    burstOfRefusals(4);
 }
 
 unsigned short freePort()

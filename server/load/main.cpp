@@ -215,7 +215,8 @@ int main(int argc, char** argv)
 
     // The quiet connections are all open before the streams start, so that only what the server
     // does for them while it relays (pings, idle checks) shows in the latencies.
-    constexpr int kIdlePerAddress = 400;
+    // Under the share one address may hold of a nearly full server (1 % of 20 000).
+    constexpr int kIdlePerAddress = 150;
     AttackClient::Stats idleStats;
     std::vector<std::unique_ptr<AttackClient>> idlers;
     const int idleAddresses = (options.idle + kIdlePerAddress - 1) / kIdlePerAddress;

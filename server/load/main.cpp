@@ -53,7 +53,9 @@ const char* kHelp =
     "  --attack KIND           while the rooms stream, attack with valid messages: guess (joins by\n"
     "                          random private codes), random (join-random and leave), churn\n"
     "                          (create and leave rooms, with lobby members watching) or connect\n"
-    "                          (open connections and hold them); prints a second line\n"
+    "                          (open connections and hold them), create (private rooms by random\n"
+    "                          codes: the create oracle) or nonreader (join the lobby ten times a\n"
+    "                          second and never read); prints a second and a third line\n"
     "  --attackers N           attacking connections (default 100)\n"
     "  --attack-addresses N    loopback addresses they come from (default 1)\n"
     "  --watchers N            well-behaved lobby members during an attack (default 10)\n"
@@ -81,7 +83,8 @@ bool parse(int argc, char** argv, Options& o)
         double n = 0;
         if (a == "--url")
             o.urls.push_back(v);
-        else if (a == "--attack" && (v == "guess" || v == "random" || v == "churn" || v == "connect"))
+        else if (a == "--attack" && (v == "guess" || v == "random" || v == "churn" || v == "connect" ||
+                                       v == "create" || v == "nonreader"))
             o.attack = v;
         else if (a == "--attackers" && number(v, n) && n >= 1)
             o.attackers = static_cast<int>(n);
@@ -125,6 +128,8 @@ AttackClient::Mode attackMode(const std::string& kind)
     if (kind == "guess") return AttackClient::Mode::Guess;
     if (kind == "random") return AttackClient::Mode::Random;
     if (kind == "churn") return AttackClient::Mode::Churn;
+    if (kind == "create") return AttackClient::Mode::Create;
+    if (kind == "nonreader") return AttackClient::Mode::NonReader;
     return AttackClient::Mode::Connect;
 }
 
@@ -210,7 +215,8 @@ int main(int argc, char** argv)
 
     // The quiet connections are all open before the streams start, so that only what the server
     // does for them while it relays (pings, idle checks) shows in the latencies.
-    constexpr int kIdlePerAddress = 400;
+    // Under the share one address may hold of a nearly full server (1 % of 20 000).
+    constexpr int kIdlePerAddress = 150;
     AttackClient::Stats idleStats;
     std::vector<std::unique_ptr<AttackClient>> idlers;
     const int idleAddresses = (options.idle + kIdlePerAddress - 1) / kIdlePerAddress;
@@ -244,11 +250,29 @@ int main(int argc, char** argv)
                                                                loopback(2, i % options.attackAddresses), i, attackStats));
     }
     const double cpuBefore = ServerMemory::cpuSeconds(serverPid);
+    const double rssBefore = ServerMemory::residentMegabytes(serverPid);
     const auto attackStart = std::chrono::steady_clock::now();
     shared.sending = true;
-    for (auto& a : attackers) a->start();
-    std::this_thread::sleep_for(std::chrono::duration<double>(options.seconds));
+    for (std::size_t i = 0; i < attackers.size(); ++i) {
+        attackers[i]->start();
+        // Connect in waves so that the server's accept queue never overflows.
+        if (i % 500 == 499) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    double rssPeak = rssBefore;
+    const auto attackEnd = attackStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                             std::chrono::duration<double>(options.seconds));
+    while (std::chrono::steady_clock::now() < attackEnd) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        rssPeak = std::max(rssPeak, ServerMemory::residentMegabytes(serverPid));
+    }
     for (auto& a : attackers) a->stop();
+    double rssAfterAttack = -1;
+    if (options.attack == "nonreader") {
+        // Every non-reader gone: the server's memory should come back.
+        for (auto& a : attackers) a->close();
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        rssAfterAttack = ServerMemory::residentMegabytes(serverPid);
+    }
     const double attackSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - attackStart).count();
     shared.sending = false;
     const double cpuAfter = ServerMemory::cpuSeconds(serverPid);
@@ -307,6 +331,8 @@ int main(int argc, char** argv)
                     attackStats.slowestRefusalMs.load(),
                     options.watchers > 0 ? perSecond(attackStats.lobbyMessages) / options.watchers : 0.0,
                     options.watchers > 0 ? perSecond(attackStats.lobbyBytes) / 1024.0 / options.watchers : 0.0);
+        std::printf("attack_extra taken=%lld closed_by_server=%lld server_rss_mb_before=%.1f peak=%.1f after_attackers_left=%.1f\n",
+                    attackStats.taken.load(), attackStats.closedByServer.load(), rssBefore, rssPeak, rssAfterAttack);
     }
     return shared.failed.load() == 0 && lost == 0 && reordered == 0 ? 0 : 1;
 }

@@ -106,6 +106,9 @@ public:
     bool listed = false;
     // Its place in the random-join index, or kNotIndexed.
     std::size_t joinableSlot = kNotIndexed;
+    // When a player last sent a game message (scene, object, stream, call); the room is made
+    // with it set to its creation. A room silent for too long is closed (RoomIdle.cpp).
+    std::chrono::steady_clock::time_point lastGameMessage;
 
 private:
     std::string m_name;

@@ -27,6 +27,8 @@ constexpr int kSpecialBoxes = 4;
 constexpr float kFirstWait = 10;
 constexpr float kWait = 20;
 
+using Ending = Tavo_Array_Multiplayer::Ending;
+
 void setText(Text* t, int value)
 {
     if (t) t->text = std::to_string(value);
@@ -62,8 +64,14 @@ void GameHandler_Multiplayer::start()
     m_online.score1 = 0;
     m_online.mTurn = PlayerTurn::player1;
     m_online.sendAscliData = 0;
+    m_online.ending = Ending::none;
+    m_turnSeconds = 0;
+    m_turnWasMine = true;
+    m_paused = false;
+    opponentPaused = false;
     if (timeManager) timeManager->isRoomMaster = m_isMaster;
     showPauseScreen(false);
+    showOpponentPaused();
 }
 
 void GameHandler_Multiplayer::SetPower()
@@ -129,6 +137,63 @@ void GameHandler_Multiplayer::update()
 {
     if (!isGoingOver && !reConnect) gameLogic();
     checkCurrenPlayerInRoom();
+    countTurn();
+    showOpponentPaused();
+}
+
+float GameHandler_Multiplayer::turnLimitSeconds() const
+{
+    const float turn = timeManager ? timeManager->loadingTime : 60.f;
+    return turn + kWait;
+}
+
+void GameHandler_Multiplayer::countTurn()
+{
+    if (isGoingOver || m_matchEnding.claimed()) return;
+    // Each phone counts the turn in progress in real time, whoever's it is and whether or not
+    // either phone is paused: a pause stops the pausing phone's own bar, never the match.
+    const bool mine = m_online.mTurn == m_side;
+    if (mine != m_turnWasMine) {
+        m_turnWasMine = mine;
+        m_turnSeconds = 0;
+    }
+    m_turnSeconds += time().unscaledDeltaTime;
+    // The opponent's bar runs here by this phone's own count, so a paused or silent opponent
+    // is seen using up its time; it shows the lower of that and what the opponent last sent.
+    if (!mine && timeManager && timeManager->Fillbar_Player2 && timeManager->loadingTime > 0) {
+        const float counted = 1.f - m_turnSeconds / timeManager->loadingTime;
+        Image* bar = timeManager->Fillbar_Player2;
+        if (counted < bar->fillAmount()) bar->setFillAmount(counted < 0 ? 0 : counted);
+    }
+    if (m_turnSeconds < turnLimitSeconds()) return;
+    // The turn has lasted its full time and the whole wait for a missing player on top: it
+    // ends as a time-out of the side whose turn it is, the same way on both phones, since
+    // each counts the same turn.
+    if (mine) {
+        services().log->info("GameHandler_Multiplayer: this phone's turn outlasted its time and the wait; it ends as its time-out");
+        m_online.sendAscliData = 3;
+        endWith(Ending::timeRanOut);
+    } else {
+        services().log->info("GameHandler_Multiplayer: the opponent's turn outlasted its time and the wait; it ends as their time-out");
+        endWith(Ending::opponentTimedOut);
+    }
+}
+
+void GameHandler_Multiplayer::endWith(Ending ending)
+{
+    if (isGoingOver || m_matchEnding.claimed()) return;
+    m_online.ending = ending;
+    // The side that left or ran out of time forfeits its points.
+    if (ending == Ending::opponentTimedOut || ending == Ending::opponentLeft) m_online.score2 = 0;
+    if (ending == Ending::timeRanOut) m_online.score1 = 0;
+    beginEnding();
+}
+
+void GameHandler_Multiplayer::showOpponentPaused()
+{
+    if (!mOppPaused) return;
+    const bool show = opponentPaused && !isGoingOver;
+    if (mOppPaused->active() != show) mOppPaused->setActive(show);
 }
 
 void GameHandler_Multiplayer::gameLogic()
@@ -253,11 +318,7 @@ void GameHandler_Multiplayer::beginEnding()
 void GameHandler_Multiplayer::checkCurrenPlayerInRoom()
 {
     if (timeManager && timeManager->isTimeOver) {
-        if (!isGoingOver) {
-            if (timeManager->isIWin) m_online.score2 = 0;
-            else m_online.score1 = 0;
-            beginEnding();
-        }
+        if (!isGoingOver) endWith(timeManager->isIWin ? Ending::opponentTimedOut : Ending::timeRanOut);
         return;
     }
     RoomService& rooms = *services().rooms;
@@ -288,14 +349,12 @@ void GameHandler_Multiplayer::checkCurrenPlayerInRoom()
     showWaiting(true);
     reConnect = true;
     waitRoomTime -= static_cast<float>(time().deltaTime);
-    if (waitRoomTime <= 0) {
-        m_online.score2 = 0;
-        beginEnding();
-    }
+    if (waitRoomTime <= 0) endWith(Ending::opponentLeft);
 }
 
 void GameHandler_Multiplayer::showResult()
 {
+    if (m_online.ending == Ending::none) m_online.ending = Ending::boardFull;
     services().settings->setInt(SettingKeys::Version, 1);
     services().settings->setInt(SettingKeys::LeaveRoom, 0);
     RoomService& rooms = *services().rooms;
@@ -310,6 +369,7 @@ void GameHandler_Multiplayer::showResult()
 void GameHandler_Multiplayer::endAsLeave()
 {
     if (!m_matchEnding.claim()) return;
+    m_online.ending = Ending::youLeft;
     engine().setTimeScale(1);
     RoomService& rooms = *services().rooms;
     rooms.setRejoinTime(0);
@@ -349,11 +409,13 @@ void GameHandler_Multiplayer::showWaiting(bool show, bool ownConnection)
 void GameHandler_Multiplayer::onPause()
 {
     engine().setTimeScale(0);
+    m_paused = true;
     showPauseScreen(true);
 }
 
 void GameHandler_Multiplayer::onResume()
 {
     engine().setTimeScale(1);
+    m_paused = false;
     showPauseScreen(false);
 }

@@ -61,6 +61,10 @@ void buildMultiplayer(Scene& scene, MatchRecords& records)
     matchLayout::Side player = matchLayout::buildSideCard(scene, "P1", true);
     matchLayout::Side opponent = matchLayout::buildSideCard(scene, "P2", false);
     opponent.name->text = "...";
+    // Up from the first update that says the opponent's pause screen is open.
+    Text& oppPaused = label(*opponent.card, "OppPaused", "Opponent paused", 26, {300, 40}, {0, 122}, Color::rgb(0xffffff));
+    oppPaused.style.shadow = true;
+    oppPaused.setActive(false);
     // Another player: a person until the social network sends their picture.
     opponent.avatar->setPicture(assets.picture("menu/avatar_default"));
 
@@ -101,8 +105,10 @@ void buildMultiplayer(Scene& scene, MatchRecords& records)
     game.mPauseScreen = &pauseScreen;
     game.mImg_wait = &waiting;
     game.mWaitingText = &waitingText;
+    game.mOppPaused = &oppPaused;
 
-    Node& chatWindow = buildChat(scene, records.online);
+    // Every online match has the chat, however it was found (random, code or lobby).
+    Node& chatWindow = buildChat(scene, records.online, true);
     keyboard.mCovers = {&pauseScreen, &waiting, &chatWindow};
     scene.add<GameSetupController>(records.online);
 }

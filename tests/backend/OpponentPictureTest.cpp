@@ -30,6 +30,7 @@ public:
         stream.write(std::string("null"));
         stream.write(std::int32_t{0});
         stream.write(0.5f);
+        stream.write(std::int32_t{0});  // not paused
         ++writes;
     }
     std::string userId = "null";

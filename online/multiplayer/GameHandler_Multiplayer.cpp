@@ -194,6 +194,8 @@ void GameHandler_Multiplayer::showOpponentPaused()
     if (!mOppPaused) return;
     const bool show = opponentPaused && !isGoingOver;
     if (mOppPaused->active() != show) mOppPaused->setActive(show);
+    // The words stand where the opponent's turn tag does, in its place.
+    if (mOppTurnTag && mOppTurnTag->active() == show) mOppTurnTag->setActive(!show);
 }
 
 void GameHandler_Multiplayer::gameLogic()

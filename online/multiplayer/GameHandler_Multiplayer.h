@@ -70,6 +70,7 @@ public:
     Node* mImg_wait = nullptr;
     Text* mWaitingText = nullptr;  // on mImg_wait: says whose connection is missing
     Node* mOppPaused = nullptr;    // on the opponent's card: "Opponent paused"
+    Node* mOppTurnTag = nullptr;   // the opponent's turn tag, which the words replace
     Node* mPauseScreen = nullptr;
     TimeManager* timeManager = nullptr;
     Text* mTex_Player1 = nullptr;

@@ -106,6 +106,7 @@ void buildMultiplayer(Scene& scene, MatchRecords& records)
     game.mImg_wait = &waiting;
     game.mWaitingText = &waitingText;
     game.mOppPaused = &oppPaused;
+    game.mOppTurnTag = root.find("TurnTagP2");
 
     // Every online match has the chat, however it was found (random, code or lobby).
     Node& chatWindow = buildChat(scene, records.online, true);

@@ -90,6 +90,8 @@ private:
     auto later(ServerPlayer& p, F f);
     void resume(std::uint64_t serial);
     void createRoom(ServerPlayer& p, const M::CreateRoom& m, bool claimed);
+    bool pairSearch(ServerPlayer& p, const M::CreateRoom& m);
+    void claimAndCreate(ServerPlayer& p, const M::CreateRoom& m);
     void finishJoinByName(ServerPlayer& p, const std::string& name, bool fromTicket);
     void finishJoinRandom(ServerPlayer& p, RoomDirectory::Route route);
     void joinFromTicket(ServerPlayer& p, ServerMessage::Request request, std::optional<RoomDirectory::Ticket> ticket);

@@ -568,10 +568,13 @@ void RoomHost::finishJoinByName(ServerPlayer& p, const std::string& name, bool f
 {
     constexpr auto kRequest = SM::Request::JoinRoom;
     Room* room = p.space->findRoom(name);
-    const bool privateRefusal = room && !room->visible() && (!room->open() || room->isFull());
+    const bool nobodyThere = room && room->awaitingItsPlayers();
+    const bool privateRefusal = room && !room->visible() && (!room->open() || room->isFull() || nobodyThere);
     if ((!room && !fromTicket) || privateRefusal) guessFailed(p, Clock::now());
     if (!room) return failRequest(p, kRequest, ReturnCode::RoomNotFound, "no room with that name");
     if (!room->open()) return failRequest(p, kRequest, ReturnCode::RoomClosed, "the room is closed");
+    // Only its own players' rejoins get into a room whose players are all away.
+    if (nobodyThere) return failRequest(p, kRequest, ReturnCode::RoomClosed, "nobody is in the room now");
     if (room->isFull()) return failRequest(p, kRequest, ReturnCode::RoomFull, "the room is full");
     enterRoom(p, *room);
 }

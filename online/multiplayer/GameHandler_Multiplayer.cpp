@@ -1,6 +1,9 @@
 #include "online/multiplayer/GameHandler_Multiplayer.h"
 
+#include "online/multiplayer/RoundPicture.h"
+
 #include <cctype>
+#include <cmath>
 #include <string>
 
 #include "common/FacebookAndPlayFabManager.h"
@@ -52,6 +55,10 @@ void GameHandler_Multiplayer::start()
     services().settings->setInt(SettingKeys::getValue, 0);
     reConnect = false;
     RoomService& rooms = *services().rooms;
+    // The markers stay hidden until the special boxes are known: placed here on the room
+    // master, taken from the master's stream on the other phone.
+    for (Image* marker : mPower)
+        if (marker) marker->setActive(false);
     if (rooms.isConnected() && rooms.isMasterClient()) SetPower();
     waitRoomTime = kFirstWait;
     showWaiting(false);
@@ -224,8 +231,14 @@ void GameHandler_Multiplayer::gameLogic()
     auto& social = FacebookAndPlayFabManager::Instance();
     // The id arrives with the stream, after the set-up and the player objects have started.
     askOppInfo();
-    if (social.FacebookOppPictureSprite && mAvtar2) mAvtar2->setPicture(social.FacebookOppPictureSprite);
-    if (social.FacebookUserPictureSprite && mAvtar1) mAvtar1->setPicture(social.FacebookUserPictureSprite);
+    // The card's picture slots are round: a square profile picture is cut to its circle, once.
+    const auto showRound = [](Image* slot, const PicturePtr& square, RoundCopy& copy) {
+        if (!slot || !square) return;
+        if (copy.of != square) copy = {square, roundPicture(square)};
+        if (slot->picture() != copy.round) slot->setPicture(copy.round);
+    };
+    showRound(mAvtar2, social.FacebookOppPictureSprite, m_roundOpp);
+    showRound(mAvtar1, social.FacebookUserPictureSprite, m_roundMine);
 }
 
 void GameHandler_Multiplayer::lineDrawn(Line line)
@@ -406,6 +419,12 @@ void GameHandler_Multiplayer::showWaiting(bool show, bool ownConnection)
     if (!show || !mWaitingText) return;
     const char* says = ownConnection ? "Connection lost. Reconnecting..." : "Waiting for your opponent...";
     if (mWaitingText->text != says) mWaitingText->text = says;
+    // How long the match still waits before it ends, in whole seconds counted down.
+    if (mWaitingTime) {
+        const int left = waitRoomTime > 0 ? static_cast<int>(std::ceil(waitRoomTime)) : 0;
+        const std::string time = "Up to " + std::to_string(left) + " s more";
+        if (mWaitingTime->text != time) mWaitingTime->text = time;
+    }
 }
 
 void GameHandler_Multiplayer::onPause()

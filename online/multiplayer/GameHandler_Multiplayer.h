@@ -69,6 +69,7 @@ public:
     Image* mAvtar2 = nullptr;
     Node* mImg_wait = nullptr;
     Text* mWaitingText = nullptr;  // on mImg_wait: says whose connection is missing
+    Text* mWaitingTime = nullptr;  // on mImg_wait: how long the match still waits
     Node* mOppPaused = nullptr;    // on the opponent's card: "Opponent paused"
     Node* mOppTurnTag = nullptr;   // the opponent's turn tag, which the words replace
     Node* mPauseScreen = nullptr;
@@ -119,6 +120,12 @@ private:
     MatchEnding m_matchEnding;
     Subscription m_roomEvents;
     std::string m_oppInfoAskedFor;
+    struct RoundCopy {
+        PicturePtr of;
+        PicturePtr round;
+    };
+    RoundCopy m_roundMine;
+    RoundCopy m_roundOpp;
     float m_turnSeconds = 0;
     bool m_turnWasMine = true;
     bool m_paused = false;

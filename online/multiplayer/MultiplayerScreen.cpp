@@ -78,6 +78,7 @@ void buildMultiplayer(Scene& scene, MatchRecords& records)
     auto& waiting = at(root.add<Image>("Waiting", assets.picture("match/pause_card")), {360, 640});
     label(waiting, "WaitingTitle", "Please wait", 44, {480, 70}, {0, -208}, Color::rgb(0xffffff)).style.shadow = true;
     Text& waitingText = label(waiting, "WaitingText", "Waiting for your opponent...", 32, {460, 60}, {0, 0}, layout::kLabelInk);
+    Text& waitingTime = label(waiting, "WaitingTime", "Up to 20 s more", 26, {460, 44}, {0, 64}, layout::kLabelInk);
     waiting.setActive(false);
 
     auto& pauseScreen = matchLayout::buildPauseScreen(scene, game, [&game] { game.onResume(); },
@@ -105,6 +106,7 @@ void buildMultiplayer(Scene& scene, MatchRecords& records)
     game.mPauseScreen = &pauseScreen;
     game.mImg_wait = &waiting;
     game.mWaitingText = &waitingText;
+    game.mWaitingTime = &waitingTime;
     game.mOppPaused = &oppPaused;
     game.mOppTurnTag = root.find("TurnTagP2");
 

@@ -60,10 +60,17 @@ TEST_P(EndingsTable, TheOneWhoStaysWinsWhateverTheScore)
     online().score1 = c.myScore;
 
     switch (c.trigger) {
-    case Trigger::opponentKilled:
+    case Trigger::opponentKilled: {
         killHand();
-        fastForward(21);
+        // The waiting card says how long the match still waits, counting down.
+        ASSERT_TRUE(runUntil([&] { return host.find("Waiting")->activeInHierarchy(); }, 600));
+        fastForward(5.5);
+        auto* left = host.findAs<Text>("WaitingTime");
+        ASSERT_NE(left, nullptr);
+        EXPECT_EQ(left->text, "Up to 15 s more");
+        fastForward(15.5);
         break;
+    }
     case Trigger::opponentTimeOut:
         sendFor(handUpdate("null", 3, c.oppScore), 10);
         break;
@@ -145,6 +152,22 @@ TEST_F(FairEnding, AnOpponentPausedInItsTurnIsShownAndTimesOutAfterTheTurnAndThe
     fastForward(3.5);
     EXPECT_EQ(host.sceneName(), "GameOver");
     EXPECT_TRUE(wonOnline(online()));
+}
+
+// The other phone's special-box markers appear only with the room master's layout: none
+// stands anywhere on the board in the screen's first frames.
+class SecondPhoneMarkers : public OnlinePhones {
+protected:
+    void SetUp() override { enter(false); }
+};
+
+TEST_F(SecondPhoneMarkers, NoMarkerShowsBeforeTheLayoutArrives)
+{
+    for (int i = 0; i < 4; ++i) {
+        Node* marker = host.find("Power_" + std::to_string(i));
+        ASSERT_NE(marker, nullptr);
+        EXPECT_FALSE(marker->activeInHierarchy()) << i;
+    }
 }
 
 TEST_F(FairEnding, TheCardSaysPausedOnlyWhileTheOpponentsUpdatesSaySo)

@@ -1,7 +1,5 @@
 #include "online/multiplayer/GameHandler_Multiplayer.h"
 
-#include "online/multiplayer/RoundPicture.h"
-
 #include <cctype>
 #include <cmath>
 #include <string>
@@ -13,6 +11,7 @@
 #include "core/board/Tavo_Array_Multiplayer.h"
 #include "core/match/DrawnLine.h"
 #include "core/match/TimeManager.h"
+#include "online/multiplayer/RoundPicture.h"
 #include "platform/Services.h"
 #include "platform/ads/Adverts.h"
 #include "platform/device/Log.h"

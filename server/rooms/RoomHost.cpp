@@ -439,7 +439,9 @@ void RoomHost::handle(ServerPlayer& p, const M::CreateRoom& m)
 {
     constexpr auto kRequest = SM::Request::CreateRoom;
     if (p.room) return failRequest(p, kRequest, ReturnCode::AlreadyInRoom, "already in a room");
-    if (!takeRoomRequest(p, kRequest)) return;
+    // A search's create handled again (moved to its room's thread, or once more after what
+    // that thread had queued) was counted when it came.
+    if (!m_arrived && !takeRoomRequest(p, kRequest)) return;
     if (!TextRules::isValidName(m.name)) return failRequest(p, kRequest, ReturnCode::InvalidName, "invalid room name");
     if (m.maxPlayers < 1 || m.maxPlayers > ProtocolLimits::kMaxPlayersPerRoom)
         return failRequest(p, kRequest, ReturnCode::InvalidMaxPlayers, "max players must be 1 to 255");

@@ -90,7 +90,8 @@ TEST(TwoProcesses, MeetByRandomMatchmakingAndFinishAMatch)
 }
 
 // Two players who tap Random at the same moment: both processes start together, and each
-// must find the other in its waiting room. The tries run side by side, each pair with its
+// must play the online match against the other (searches that missed each other would each
+// end against the computer). The tries run side by side, each pair with its
 // own room server; TAVO_TOGETHER_TRIES sets how many (a few by default, 50 for a long run).
 TEST(TwoProcesses, TwoWhoSearchAtTheSameMomentMeet)
 {
@@ -112,12 +113,16 @@ TEST(TwoProcesses, TwoWhoSearchAtTheSameMomentMeet)
                                                                    100 + 2 * (first + i) + phone));
         }
         for (int i = 0; i < batch; ++i) {
-            const std::string a = games[2 * i]->waitFor("PlayerCount=([0-9]+:[0-9]+)");
-            const std::string b = games[2 * i + 1]->waitFor("PlayerCount=([0-9]+:[0-9]+)");
-            if (a == "2:2" && b == "2:2") ++met;
-            else failures += "try " + std::to_string(first + i) + ": " + a + " and " + b + "\n";
-            games[2 * i]->exitStatus();
-            games[2 * i + 1]->exitStatus();
+            // Met: both reached the online match, each with the other as its opponent.
+            GameInBackground& a = *games[2 * i];
+            GameInBackground& b = *games[2 * i + 1];
+            const bool ended = a.exitStatus() == "0" && b.exitStatus() == "0";
+            const std::string aName = a.waitFor("PlayerName=(.*)\n", std::chrono::seconds(1));
+            const std::string bName = b.waitFor("PlayerName=(.*)\n", std::chrono::seconds(1));
+            const std::string aOpp = a.waitFor("OppName=(.*)\n", std::chrono::seconds(1));
+            const std::string bOpp = b.waitFor("OppName=(.*)\n", std::chrono::seconds(1));
+            if (ended && !aName.empty() && aOpp == bName && bOpp == aName) ++met;
+            else failures += "try " + std::to_string(first + i) + ":\n" + a.output() + "\n" + b.output() + "\n";
         }
     }
     RecordProperty("met", std::to_string(met) + " of " + std::to_string(tries));

@@ -11,6 +11,7 @@
 #include "core/board/Tavo_Array_Multiplayer.h"
 #include "core/match/DrawnLine.h"
 #include "core/match/TimeManager.h"
+#include "core/result/MatchEndReason.h"
 #include "online/multiplayer/RoundPicture.h"
 #include "platform/Services.h"
 #include "platform/ads/Adverts.h"
@@ -136,11 +137,15 @@ void GameHandler_Multiplayer::onRejoinFailed(ReturnCode, const std::string& mess
     if (isGoingOver || m_matchEnding.claimed()) return;
     services().log->info("GameHandler_Multiplayer: this phone could not get back into the room (" + message +
                          "); the match ends as a leave");
+    recordMatchEnd(*services().settings, MatchEndReason::ConnectionLost);
     endAsLeave();
 }
 
 void GameHandler_Multiplayer::update()
 {
+    // The back key opens the pause screen, as the pause control does (once open, the pause
+    // screen takes the key itself and resumes).
+    if (!isGoingOver && !m_matchEnding.claimed() && engine().takeBackPress()) onPause();
     if (!isGoingOver && !reConnect) gameLogic();
     checkCurrenPlayerInRoom();
     countTurn();
@@ -189,6 +194,15 @@ void GameHandler_Multiplayer::endWith(Ending ending)
 {
     if (isGoingOver || m_matchEnding.claimed()) return;
     m_online.ending = ending;
+    // The result screen's line for it.
+    switch (ending) {
+    case Ending::timeRanOut: recordMatchEnd(*services().settings, MatchEndReason::YourTimeRanOut); break;
+    case Ending::opponentTimedOut: recordMatchEnd(*services().settings, MatchEndReason::OpponentTimeRanOut); break;
+    case Ending::opponentLeft: recordMatchEnd(*services().settings, MatchEndReason::OpponentLeft); break;
+    case Ending::youLeft: recordMatchEnd(*services().settings, MatchEndReason::YouLeft); break;
+    case Ending::none:
+    case Ending::boardFull: break;
+    }
     // The side that left or ran out of time forfeits its points.
     if (ending == Ending::opponentTimedOut || ending == Ending::opponentLeft) m_online.score2 = 0;
     if (ending == Ending::timeRanOut) m_online.score1 = 0;
@@ -350,6 +364,7 @@ void GameHandler_Multiplayer::checkCurrenPlayerInRoom()
         waitRoomTime -= static_cast<float>(time().deltaTime);
         if (waitRoomTime <= 0) {
             services().log->info("GameHandler_Multiplayer: this phone lost the room; the match ends as a leave");
+            if (!m_matchEnding.claimed()) recordMatchEnd(*services().settings, MatchEndReason::ConnectionLost);
             endAsLeave();
         }
         return;
@@ -399,6 +414,7 @@ void GameHandler_Multiplayer::endAsLeave()
 
 void GameHandler_Multiplayer::LeaveRoom()
 {
+    if (!m_matchEnding.claimed()) recordMatchEnd(*services().settings, MatchEndReason::YouLeft);
     endAsLeave();
 }
 

@@ -119,6 +119,36 @@ TEST_P(SocialScreens, ADeclinedOrClosedLoginLeavesThePlayerOnTheLoginScreen)
     }
 }
 
+// A guest taps the leaderboard on the main menu: the login popup shows above the whole
+// menu and takes the taps meant for what it covers; the back key gives the login up.
+TEST_P(SocialScreens, TheMainMenusLoginPopupCoversTheMenuAndTheBackKeyCancelsIt)
+{
+    startGame();
+    ASSERT_TRUE(host->engine.loadSceneNow("MainMenu"));
+    host->seconds(2.5);
+    ASSERT_TRUE(host->tap("HighScore"));
+    ASSERT_TRUE(play([&] { return popupOpen("LoginPopup") && !text("LoginCode").empty(); }));
+    host->seconds(0.5);
+    for (const char* covered : {"Play", "Share", "HighScore", "Sound"}) {
+        Vec2 at;
+        const std::string why = host->engine.scene().ui().tapTarget(covered, at);
+        EXPECT_NE(why.find("is covered by"), std::string::npos) << covered << ": " << why;
+        host->engine.pointerDown(at);
+        host->engine.pointerUp(at);
+        host->seconds(2.5);
+        EXPECT_EQ(host->sceneName(), "MainMenu") << "a tap on " << covered << " went through the popup";
+        EXPECT_TRUE(popupOpen("LoginPopup"));
+    }
+    host->device.setBackKeyHeld(true);
+    host->frames(1);
+    host->device.setBackKeyHeld(false);
+    ASSERT_TRUE(play([&] { return !popupOpen("LoginPopup"); }));
+    host->seconds(0.5);
+    EXPECT_EQ(host->sceneName(), "MainMenu") << "the back key closed the popup, it did not leave the menu";
+    EXPECT_FALSE(manager().IsWaitingForLoginApproval);
+    EXPECT_FALSE(manager().IsLoggedOnFacebook);
+}
+
 TEST_P(SocialScreens, WithoutTheBackEndTheLoginGivesUpOnThePictureAndGoesOnWithTheName)
 {
     startGame();

@@ -47,7 +47,12 @@ struct Case {
     int oppScore;
     Ending ending;
     bool won;
+    const char* reasonLine;
 };
+
+constexpr const char* kLeft = "Your opponent left the match.";
+constexpr const char* kTimedOut = "Your opponent's time ran out.";
+constexpr const char* kYouLeft = "You left the match.";
 
 class EndingsTable : public FairEnding, public ::testing::WithParamInterface<Case> {};
 
@@ -84,20 +89,25 @@ TEST_P(EndingsTable, TheOneWhoStaysWinsWhateverTheScore)
     ASSERT_EQ(host.sceneName(), "GameOver");
     EXPECT_EQ(online().ending, c.ending);
     EXPECT_EQ(wonOnline(online()), c.won) << "scores " << online().score1 << " to " << online().score2;
+    // The result screen says why.
+    host.frames(1);
+    auto* why = host.findAs<Text>("EndReason");
+    ASSERT_NE(why, nullptr);
+    EXPECT_EQ(why->text, c.reasonLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EndingsTable,
-    ::testing::Values(Case{"KilledAtZeroAgainstThree", Trigger::opponentKilled, 0, 3, Ending::opponentLeft, true},
-                      Case{"KilledAtMinusOneAgainstZero", Trigger::opponentKilled, -1, 0, Ending::opponentLeft, true},
+    ::testing::Values(Case{"KilledAtZeroAgainstThree", Trigger::opponentKilled, 0, 3, Ending::opponentLeft, true, kLeft},
+                      Case{"KilledAtMinusOneAgainstZero", Trigger::opponentKilled, -1, 0, Ending::opponentLeft, true, kLeft},
                       Case{"KilledAtMinusTwoAgainstMinusOne", Trigger::opponentKilled, -2, -1, Ending::opponentLeft,
-                           true},
-                      Case{"TimeOutAtZeroAgainstZero", Trigger::opponentTimeOut, 0, 0, Ending::opponentTimedOut, true},
+                           true, kLeft},
+                      Case{"TimeOutAtZeroAgainstZero", Trigger::opponentTimeOut, 0, 0, Ending::opponentTimedOut, true, kTimedOut},
                       Case{"TimeOutAtMinusOneAgainstFive", Trigger::opponentTimeOut, -1, 5, Ending::opponentTimedOut,
-                           true},
+                           true, kTimedOut},
                       // The leaver forfeits: even against a negative score it loses.
-                      Case{"LeaveAtZeroAgainstMinusOne", Trigger::thisPhoneLeaves, 0, -1, Ending::youLeft, false},
-                      Case{"LeaveAtSixAgainstTwo", Trigger::thisPhoneLeaves, 6, 2, Ending::youLeft, false}),
+                      Case{"LeaveAtZeroAgainstMinusOne", Trigger::thisPhoneLeaves, 0, -1, Ending::youLeft, false, kYouLeft},
+                      Case{"LeaveAtSixAgainstTwo", Trigger::thisPhoneLeaves, 6, 2, Ending::youLeft, false, kYouLeft}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 TEST(OnlineResult, AFullBoardIsDecidedByTheScoresAndATieIsALoss)

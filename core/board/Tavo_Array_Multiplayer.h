@@ -19,6 +19,9 @@ struct Tavo_Array_Multiplayer : MatchRecord {
         opponentTimedOut,  // the opponent's turn ran out, as counted here: this phone wins
         opponentLeft,      // the opponent left, or stayed away past the wait: this phone wins
         youLeft,           // this phone left the match (or lost the room for good): it loses
+        stalled,           // both phones waited on each other past the turn and the wait (the
+                           // stream lost a turn's hand-over): the scores, which both phones
+                           // share, decide as on a full board
     };
 
     // Turn time left (1 all, 0 none) of the phone whose turn it is.
@@ -46,7 +49,8 @@ inline bool wonOnline(const Tavo_Array_Multiplayer& r)
     case E::timeRanOut:
     case E::youLeft: return false;
     case E::none:
-    case E::boardFull: break;
+    case E::boardFull:
+    case E::stalled: break;
     }
     return r.score1 > r.score2;
 }

@@ -17,6 +17,7 @@
 #include "platform/ads/Adverts.h"
 #include "platform/device/Log.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/GameTime.h"
 #include "platform/rooms/RoomService.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Image.h"
@@ -29,6 +30,8 @@ constexpr int kSpecialBoxes = 4;
 // Seconds a missing opponent is waited for before the first sight of one, and after.
 constexpr float kFirstWait = 10;
 constexpr float kWait = 20;
+// Seconds without an update after which a present opponent counts as silent.
+constexpr double kSilentOpponent = 10;
 
 using Ending = Tavo_Array_Multiplayer::Ending;
 
@@ -76,6 +79,7 @@ void GameHandler_Multiplayer::start()
     m_turnWasMine = true;
     m_paused = false;
     opponentPaused = false;
+    m_lastOpponentUpdate = time().unscaledTime;
     if (timeManager) timeManager->isRoomMaster = m_isMaster;
     showPauseScreen(false);
     showOpponentPaused();
@@ -152,6 +156,11 @@ void GameHandler_Multiplayer::update()
     showOpponentPaused();
 }
 
+void GameHandler_Multiplayer::opponentUpdated()
+{
+    m_lastOpponentUpdate = time().unscaledTime;
+}
+
 float GameHandler_Multiplayer::turnLimitSeconds() const
 {
     const float turn = timeManager ? timeManager->loadingTime : 60.f;
@@ -184,9 +193,17 @@ void GameHandler_Multiplayer::countTurn()
         services().log->info("GameHandler_Multiplayer: this phone's turn outlasted its time and the wait; it ends as its time-out");
         m_online.sendAscliData = 3;
         endWith(Ending::timeRanOut);
-    } else {
+    } else if (opponentPaused || time().unscaledTime - m_lastOpponentUpdate > kSilentOpponent) {
+        // Paused, or gone silent while still in the room: holding the match, it ends as
+        // their time-out.
         services().log->info("GameHandler_Multiplayer: the opponent's turn outlasted its time and the wait; it ends as their time-out");
         endWith(Ending::opponentTimedOut);
+    } else {
+        // The opponent plays on, not paused, yet its turn never ends here: it waits on this
+        // phone as this phone waits on it (a hand-over the stream lost). Both phones come
+        // to this at the same count, and end it the same way: by the scores they share.
+        services().log->info("GameHandler_Multiplayer: both phones waited on each other past the turn and the wait; the scores decide");
+        endWith(Ending::stalled);
     }
 }
 
@@ -200,6 +217,7 @@ void GameHandler_Multiplayer::endWith(Ending ending)
     case Ending::opponentTimedOut: recordMatchEnd(*services().settings, MatchEndReason::OpponentTimeRanOut); break;
     case Ending::opponentLeft: recordMatchEnd(*services().settings, MatchEndReason::OpponentLeft); break;
     case Ending::youLeft: recordMatchEnd(*services().settings, MatchEndReason::YouLeft); break;
+    case Ending::stalled: recordMatchEnd(*services().settings, MatchEndReason::ConnectionLost); break;
     case Ending::none:
     case Ending::boardFull: break;
     }

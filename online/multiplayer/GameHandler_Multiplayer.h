@@ -90,6 +90,8 @@ public:
     float waitRoomTime = 10;
     // The opponent's pause screen is up, as its last update said.
     bool opponentPaused = false;
+    // The stream reader calls it for every update of the opponent's it takes.
+    void opponentUpdated();
     int count = 0;
 
 protected:
@@ -129,4 +131,5 @@ private:
     float m_turnSeconds = 0;
     bool m_turnWasMine = true;
     bool m_paused = false;
+    double m_lastOpponentUpdate = 0;  // unscaled time of the opponent's last update
 };

@@ -132,6 +132,7 @@ void Player::ReciveMessage(StateStream& stream)
     }
     m_online.time_player1 = turnTime;
     gameHandler->opponentPaused = paused == 1;
+    gameHandler->opponentUpdated();
     if (!takeLayout) return;
 
     // The special-box layout, taken once: markers go on the special boxes in reading order.

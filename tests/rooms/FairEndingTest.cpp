@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "core/match/TimeManager.h"
 #include "platform/engine/GameTime.h"
@@ -179,6 +181,56 @@ TEST_F(SecondPhoneMarkers, NoMarkerShowsBeforeTheLayoutArrives)
         EXPECT_FALSE(marker->activeInHierarchy()) << i;
     }
 }
+
+// Each phone waits on the other: the opponent keeps sending, not paused, but the turn never
+// comes back (as when the stream lost a hand-over and each phone shows the other thinking).
+// After the turn and the wait the match ends by the scores both phones share, with the reason
+// shown, instead of standing still; a silent opponent still in the room ends as its time-out.
+struct StallCase {
+    const char* name;
+    bool opponentSends;
+    int myScore, oppScore;
+    Ending ending;
+    bool won;
+};
+
+class Stalls : public FairEnding, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(Stalls, AMatchWhereEachPhoneWaitsOnTheOtherEndsAfterTheTurnAndTheWait)
+{
+    const StallCase& c = GetParam();
+    online().mTurn = PlayerTurn::player2;
+    sendFor(handUpdate("null", 0, c.oppScore), 10);
+    online().score1 = c.myScore;
+    if (!c.opponentSends) other->hand.next.clear();  // its updates stop; it stays in the room
+    // The opponent's updates come by the wall clock: frames here take a millisecond each, so
+    // that a sending opponent's updates arrive every few frames of game time.
+    other->rooms.setSerializationRate(60);
+    const auto paced = [&](double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
+            host.frames(1);
+            other->rooms.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    paced(75);
+    EXPECT_FALSE(handler->isGoingOver);
+    paced(6);
+    ASSERT_TRUE(handler->isGoingOver);
+    EXPECT_EQ(online().ending, c.ending);
+    fastForward(3.5);
+    ASSERT_EQ(host.sceneName(), "GameOver");
+    EXPECT_EQ(wonOnline(online()), c.won);
+    host.frames(1);
+    if (c.ending == Ending::stalled) EXPECT_EQ(host.findAs<Text>("EndReason")->text, "The connection to the match was lost.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Stalls,
+    ::testing::Values(StallCase{"BothPlayOnAndTheHigherScoreWins", true, 3, 1, Ending::stalled, true},
+                      StallCase{"BothPlayOnAndTheLowerScoreLoses", true, 1, 3, Ending::stalled, false},
+                      StallCase{"ASilentOpponentTimesOut", false, 0, 2, Ending::opponentTimedOut, true}),
+    [](const ::testing::TestParamInfo<StallCase>& i) { return std::string(i.param.name); });
 
 TEST_F(FairEnding, TheCardSaysPausedOnlyWhileTheOpponentsUpdatesSaySo)
 {

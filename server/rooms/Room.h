@@ -57,6 +57,8 @@ public:
     // Inactive players keep their seats: they count against the room's size.
     bool isFull() const { return static_cast<int>(m_members.size() + m_seats.size()) >= m_maxPlayers; }
     bool empty() const { return m_members.empty() && m_seats.empty(); }
+    // Every player it has is away, their places kept for a rejoin: only they may come in.
+    bool awaitingItsPlayers() const { return m_members.empty() && !m_seats.empty(); }
     // Whether a random join may pick it: open, visible, with a player and with space.
     bool joinable() const { return m_open && m_visible && !m_members.empty() && !isFull(); }
     AddressEntry* owner() const { return m_owner; }

@@ -301,6 +301,7 @@ void RoomHost::failRequest(ServerPlayer& p, SM::Request request, ReturnCode code
 {
     if (m_log.enabled(ServerLog::Level::Debug))
         m_log.debug(who(p) + ": request " + std::to_string(static_cast<int>(request)) + " failed: " + message);
+    if (request == SM::Request::JoinRandomRoom && code == ReturnCode::NoRoomAvailable) p.randomMissAt = Clock::now();
     p.peer->send(frame(SM::RequestFailed{request, code, message}));
 }
 
@@ -384,14 +385,94 @@ bool RoomHost::takeRoomRequest(ServerPlayer& p, SM::Request request)
     return false;
 }
 
+// A random search is a join-random and, when that finds nothing, a create. Two players who
+// search at the same moment both find nothing, so each create of a public room that follows
+// its own failed join-random by a few seconds looks again first: a room that has become
+// joinable here meanwhile (one thread handles its requests one after the other), or, with
+// several threads, the room of the search just before, handed out under the shared
+// directory's lock. The player then joins that room instead of making its own; the joined-room
+// it gets names the room. True when the request has been taken care of.
+namespace {
+// How many times one search's create may be sent on to another room before it makes its own.
+constexpr int kMaxPairingMoves = 3;
+}  // namespace
+
+bool RoomHost::pairSearch(ServerPlayer& p, const M::CreateRoom& m)
+{
+    constexpr auto kPairingWindow = std::chrono::seconds(5);
+    if (!m.visible || !m.open || !p.randomMissAt || Clock::now() - *p.randomMissAt > kPairingWindow) return false;
+    if (Room* room = p.space->pickRandomJoinable(m_random)) {
+        p.randomMissAt.reset();
+        if (m_log.enabled(ServerLog::Level::Debug)) m_log.debug(who(p) + ": its search meets room " + room->name());
+        enterRoom(p, *room);
+        return true;
+    }
+    if (m_arrived && !p.pairingRetried) {
+        // Sent here for a search's room that this thread has not made yet: once more, after
+        // what this thread has queued already (the making of that room among it).
+        p.pairingRetried = true;
+        const std::uint64_t serial = p.serial;
+        std::string request = MessageCodec::encode(CM{m});
+        p.waiting = true;
+        boost::asio::post(m_tickTimer.get_executor(), [this, serial, request = std::move(request)] {
+            ServerPlayer* player = bySerial(serial);
+            if (!player) return;
+            player->waiting = false;
+            m_arrived = true;
+            process(*player, request);
+            m_arrived = false;
+            answered(serial);
+        });
+        return true;
+    }
+    p.pairingRetried = false;
+    // The room it was sent to went to someone else: it asks the directory again, a few times.
+    if (m_arrived && ++p.pairingMoves > kMaxPairingMoves) return false;
+    if (!m_directory || m_config.threads <= 1) return false;
+    const std::string version = p.space->gameVersion();
+    m_directory->pairSearch(version, m.name, later(p, [this, m](ServerPlayer& player, RoomDirectory::Route route) {
+        if (player.room) return failRequest(player, SM::Request::CreateRoom, ReturnCode::AlreadyInRoom, "already in a room");
+        player.randomMissAt.reset();
+        switch (route.kind) {
+        case RoomDirectory::Route::Kind::Here:
+            if (onOtherThread(route)) {
+                // The other search's room is there: the create is handled again on that thread,
+                // which joins the room (or, if it has gone, makes this one there).
+                player.randomMissAt = Clock::now();
+                return moveAway(player, route.thread, MessageCodec::encode(CM{m}));
+            }
+            if (Room* room = player.space->findRoom(route.room); room && room->joinable()) return enterRoom(player, *room);
+            // Taken by someone else meanwhile: ask again, a few times.
+            player.randomMissAt = Clock::now();
+            if (++player.pairingMoves <= kMaxPairingMoves && pairSearch(player, m)) return;
+            return claimAndCreate(player, m);
+        case RoomDirectory::Route::Kind::Nowhere:
+            return createRoom(player, m, true);  // claimed, and the next search comes here
+        default:
+            return claimAndCreate(player, m);
+        }
+    }));
+    return true;
+}
+
 void RoomHost::handle(ServerPlayer& p, const M::CreateRoom& m)
 {
     constexpr auto kRequest = SM::Request::CreateRoom;
     if (p.room) return failRequest(p, kRequest, ReturnCode::AlreadyInRoom, "already in a room");
+    // A search's create handled again (moved to its room's thread, or once more after what
+    // that thread had queued) was counted when it came.
     if (!m_arrived && !takeRoomRequest(p, kRequest)) return;
     if (!TextRules::isValidName(m.name)) return failRequest(p, kRequest, ReturnCode::InvalidName, "invalid room name");
     if (m.maxPlayers < 1 || m.maxPlayers > ProtocolLimits::kMaxPlayersPerRoom)
         return failRequest(p, kRequest, ReturnCode::InvalidMaxPlayers, "max players must be 1 to 255");
+    if (!m_arrived) p.pairingMoves = 0;
+    if (pairSearch(p, m)) return;
+    claimAndCreate(p, m);
+}
+
+// The name must be free on every thread and node before the room is made.
+void RoomHost::claimAndCreate(ServerPlayer& p, const M::CreateRoom& m)
+{
     if (!m_directory || p.space->findRoom(m.name)) return createRoom(p, m, false);
     // The name must be free on every node: a private room's code finds one room only.
     const std::string version = p.space->gameVersion();
@@ -519,7 +600,8 @@ void RoomHost::finishJoinByName(ServerPlayer& p, const std::string& name, bool f
 {
     constexpr auto kRequest = SM::Request::JoinRoom;
     Room* room = p.space->findRoom(name);
-    const bool privateRefusal = room && !room->visible() && (!room->open() || room->isFull());
+    const bool nobodyThere = room && room->awaitingItsPlayers();
+    const bool privateRefusal = room && !room->visible() && (!room->open() || room->isFull() || nobodyThere);
     const bool ownRoom = room && room->owner() == p.address;
     if (p.guess.pending) {
         settleGuess(p, ((!room && !fromTicket) || privateRefusal) && !ownRoom);
@@ -528,6 +610,8 @@ void RoomHost::finishJoinByName(ServerPlayer& p, const std::string& name, bool f
     }
     if (!room) return failRequest(p, kRequest, ReturnCode::RoomNotFound, "no room with that name");
     if (!room->open()) return failRequest(p, kRequest, ReturnCode::RoomClosed, "the room is closed");
+    // Only its own players' rejoins get into a room whose players are all away.
+    if (nobodyThere) return failRequest(p, kRequest, ReturnCode::RoomClosed, "nobody is in the room now");
     if (room->isFull()) return failRequest(p, kRequest, ReturnCode::RoomFull, "the room is full");
     enterRoom(p, *room);
 }

@@ -98,6 +98,8 @@ private:
     void resume(std::uint64_t serial);
     void createRoom(ServerPlayer& p, const M::CreateRoom& m, bool claimed);
     void takenElsewhere(ServerPlayer& p, const M::CreateRoom& m, const std::string& request);
+    bool pairSearch(ServerPlayer& p, const M::CreateRoom& m);
+    void claimAndCreate(ServerPlayer& p, const M::CreateRoom& m);
     void finishJoinByName(ServerPlayer& p, const std::string& name, bool fromTicket);
     void finishJoinRandom(ServerPlayer& p, RoomDirectory::Route route);
     void joinFromTicket(ServerPlayer& p, ServerMessage::Request request, std::optional<RoomDirectory::Ticket> ticket);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include "server/rooms/LobbyFeed.h"
 #include "server/rooms/TokenBucket.h"
@@ -40,4 +41,9 @@ struct ServerPlayer {
     bool waiting = false;           // a room request waits for the shared directory
     std::deque<std::string> held;   // frames that came meanwhile, handled in order once it answers
     std::chrono::steady_clock::time_point lastHeard;  // when its last message came
+    // When its last join-random found no room: a create soon after is a random search's
+    // second step, which meets a search made at the same moment (RoomHost::pairSearch).
+    std::optional<std::chrono::steady_clock::time_point> randomMissAt;
+    bool pairingRetried = false;  // a moved search's create waits once for its room to be made
+    int pairingMoves = 0;         // threads a search's create was sent on to
 };

@@ -96,6 +96,9 @@ TEST_P(EndingsTable, TheOneWhoStaysWinsWhateverTheScore)
     auto* why = host.findAs<Text>("EndReason");
     ASSERT_NE(why, nullptr);
     EXPECT_EQ(why->text, c.reasonLine);
+    // ...and shows the outcome the match decided.
+    EXPECT_EQ(host.find("WinBanner")->activeInHierarchy(), c.won);
+    EXPECT_EQ(host.find("LoseBanner")->activeInHierarchy(), !c.won);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -61,7 +61,7 @@ void BM_ExactSolve(benchmark::State& state)
     state.counters["median_ms"] = median(ms);
     state.counters["worst_ms"] = *std::max_element(ms.begin(), ms.end());
 }
-BENCHMARK(BM_ExactSolve)->DenseRange(14, 32, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExactSolve)->DenseRange(20, 36, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

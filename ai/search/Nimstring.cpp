@@ -115,6 +115,7 @@ int Nimstring::ofPart(std::uint64_t part)
 {
     if (auto it = m_memo.find(part); it != m_memo.end()) return it->second;
     if (++m_worked > m_budget) throw OutOfBudget{};
+    if (m_timed && (m_worked & 127) == 0 && std::chrono::steady_clock::now() > m_deadline) throw OutOfBudget{};
     std::uint64_t reached = 0;
     for (std::uint64_t m = part; m; m &= m - 1) {
         std::uint64_t after = part & ~(m & -m);
@@ -129,8 +130,9 @@ int Nimstring::ofPart(std::uint64_t part)
 
 int Nimstring::value(const SearchBoard& board)
 {
+    m_timed = false;
     m_worked = 0;
-    if (m_memo.size() > 4'000'000) m_memo.clear();
+    if (m_memo.size() > 1'000'000) m_memo.clear();
     std::uint64_t free = ~board.drawnMask() & kAllLines;
     if (!settle(free)) return kLoony;
     try {
@@ -140,26 +142,43 @@ int Nimstring::value(const SearchBoard& board)
     }
 }
 
-std::vector<Nimstring::Option> Nimstring::safeOptions(const SearchBoard& board)
+std::vector<Nimstring::Option> Nimstring::options(const SearchBoard& board, std::chrono::microseconds limit)
+{
+    m_timed = true;
+    m_deadline = std::chrono::steady_clock::now() + limit;
+    auto out = options(board);
+    m_timed = false;
+    return out;
+}
+
+std::vector<Nimstring::Option> Nimstring::options(const SearchBoard& board)
 {
     m_worked = 0;
-    if (m_memo.size() > 4'000'000) m_memo.clear();
+    if (m_memo.size() > 1'000'000) m_memo.clear();
     std::vector<Option> out;
     const std::uint64_t free = ~board.drawnMask() & kAllLines;
     bool outOfBudget = false;
-    for (int l = 0; l < SearchBoard::kLines; ++l) {
-        if (!((free >> l) & 1u) || board.givesBox(l) || board.closes(l) > 0) continue;
-        Option o{l, kUnknown};
-        std::uint64_t after = free & ~bit(l);
-        if (!settle(after)) o.nimber = kLoony;
-        else if (!outOfBudget) {
-            try {
-                o.nimber = ofFree(after);
-            } catch (const OutOfBudget&) {
-                outOfBudget = true;
+    // Safe lines first, so that a budget running out leaves them known.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int l = 0; l < SearchBoard::kLines; ++l) {
+            if (!((free >> l) & 1u) || board.closes(l) > 0 || board.givesBox(l) != (pass == 1)) continue;
+            Option o{l, kUnknown, 0, pass == 0};
+            std::uint64_t after = free & ~bit(l);
+            const std::uint64_t before = after;
+            if (!settle(after)) {
+                o.nimber = kLoony;
+            } else {
+                for (int b = 0; b < SearchBoard::kBoxCount; ++b)
+                    if (strings(before, b) > 0 && strings(after, b) == 0) o.handed += board.value(b);
+                if (!outOfBudget) {
+                    try {
+                        o.nimber = ofFree(after);
+                    } catch (const OutOfBudget&) {
+                        outOfBudget = true;
+                    }
+                }
             }
+            out.push_back(o);
         }
-        out.push_back(o);
-    }
     return out;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -30,13 +31,19 @@ public:
     // can take first are taken as the game would.
     int value(const SearchBoard& board);
 
-    // The lines that hand nothing over (no box left with three sides), each with the
-    // nimber of the position it leaves for the other side (kUnknown past the budget).
+    // Every free line that takes no box, with the nimber of the position it leaves for the
+    // other side once that side has taken what it surely takes (kUnknown past the budget,
+    // kLoony when it hands over a long chain or a loop), and the worth of those boxes
+    // (0 for a line that hands nothing over).
     struct Option {
         int line = -1;
         int nimber = kUnknown;
+        int handed = 0;
+        bool safe = true;
     };
-    std::vector<Option> safeOptions(const SearchBoard& board);
+    std::vector<Option> options(const SearchBoard& board);
+    // The same, giving up also once `limit` has passed.
+    std::vector<Option> options(const SearchBoard& board, std::chrono::microseconds limit);
 
     // Parts worked out by the last call.
     std::size_t worked() const { return m_worked; }
@@ -51,5 +58,7 @@ private:
 
     std::unordered_map<std::uint64_t, std::uint8_t> m_memo;
     std::size_t m_budget;
+    bool m_timed = false;
+    std::chrono::steady_clock::time_point m_deadline{};
     std::size_t m_worked = 0;
 };

@@ -101,22 +101,32 @@ TEST(Nimstring, ZeroExactlyWhenTheSideToMoveLoses)
     EXPECT_EQ(checked, 200);
 }
 
-// Each safe line's nimber is the value of the position it leaves for the other side.
-TEST(Nimstring, SafeOptionsAgreeWithValue)
+// Each line's nimber is the value of the position it leaves for the other side; lines that
+// hand boxes over say what those boxes are worth.
+TEST(Nimstring, OptionsAgreeWithValue)
 {
     Nimstring nim;
     // The top-left block of four boxes with its top and left borders free, a short chain
     // and a long one along the bottom row.
     SearchBoard s = boardWithFree({H(0, 0), H(0, 1), V(0, 0), V(1, 0), V(0, 1), V(1, 1), H(1, 0), H(1, 1), V(0, 4),
                                    V(0, 5), H(0, 3), V(4, 0), V(4, 1), V(4, 2), V(4, 3), H(5, 3)});
-    const auto options = nim.safeOptions(s);
-    ASSERT_FALSE(options.empty());
+    const auto options = nim.options(s);
+    ASSERT_EQ(options.size(), static_cast<std::size_t>(s.freeLines()));
+    int safe = 0, handingTwo = 0;
     for (const auto& o : options) {
         SearchBoard after = s;
         after.play(o.line);
         EXPECT_EQ(o.nimber, nim.value(after)) << "line " << o.line;
-        EXPECT_FALSE(s.givesBox(o.line));
+        EXPECT_EQ(o.safe, !s.givesBox(o.line));
+        safe += o.safe;
+        // The middle line of the short chain hands over both of its boxes.
+        if (o.line == SearchBoard::lineIndex(V(0, 4))) {
+            EXPECT_EQ(o.handed, 2);
+        }
+        handingTwo += o.handed == 2;
     }
+    EXPECT_GT(safe, 0);
+    EXPECT_GT(handingTwo, 0);
 }
 
 // Past its budget the value is unknown rather than wrong.

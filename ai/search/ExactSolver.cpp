@@ -135,7 +135,8 @@ ExactSolver::ExactSolver(int tableBits)
 
 void ExactSolver::newMatch()
 {
-    std::fill(m_table.begin(), m_table.end(), Entry{});
+    if (!m_clean) std::fill(m_table.begin(), m_table.end(), Entry{});
+    m_clean = true;
     m_haveValues = false;
     m_symmetries = 1;
 }
@@ -162,7 +163,8 @@ void ExactSolver::prepare(const SearchBoard& board)
     for (int b = 0; b < SearchBoard::kBoxCount; ++b) values[static_cast<std::size_t>(b)] = static_cast<std::int8_t>(board.value(b));
     if (m_haveValues && values == m_values) return;
     // Another match: what the table knows was worked out for other box values.
-    std::fill(m_table.begin(), m_table.end(), Entry{});
+    if (!m_clean) std::fill(m_table.begin(), m_table.end(), Entry{});
+    m_clean = false;
     m_values = values;
     m_haveValues = true;
     m_symmetries = 1;

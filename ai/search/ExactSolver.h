@@ -81,6 +81,7 @@ private:
     int m_tableBits = 0;
     std::array<std::int8_t, SearchBoard::kBoxCount> m_values{};
     bool m_haveValues = false;
+    bool m_clean = true;  // the table holds nothing
     unsigned m_symmetries = 1;
     std::uint64_t m_nodes = 0;
     bool m_timed = false;

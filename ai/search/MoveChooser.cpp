@@ -391,7 +391,7 @@ int MoveChooser::hard(const SearchBoard& board)
     return solver().solve(copy, kHardBudget, rules).line;
 }
 
-int MoveChooser::control(const SearchBoard& board, std::chrono::microseconds nimberLimit)
+int MoveChooser::control(const SearchBoard& board, std::chrono::microseconds nimberLimit, bool sacrifices)
 {
     bool canTake = false;
     for (int b = 0; b < SearchBoard::kBoxCount; ++b) canTake = canTake || board.sides(b) == 3;
@@ -410,8 +410,6 @@ int MoveChooser::control(const SearchBoard& board, std::chrono::microseconds nim
     }
     std::vector<int> winning, unknown, other;
     const Nimstring::Option* sacrifice = nullptr;
-    int openWorth = 0;
-    for (int b = 0; b < SearchBoard::kBoxCount; ++b) openWorth += board.taken(b) ? 0 : board.value(b);
     for (const auto& o : options) {
         if (o.safe) {
             if (o.nimber == 0) winning.push_back(o.line);
@@ -422,9 +420,9 @@ int MoveChooser::control(const SearchBoard& board, std::chrono::microseconds nim
         }
     }
     if (!winning.empty()) return pick(winning);
-    // Control won with a box or two given away: worth it while the boxes still to come
-    // weigh much more than the gift.
-    if (sacrifice && unknown.empty() && sacrifice->handed <= std::max(2, openWorth / 5)) return sacrifice->line;
+    // Control won by handing over a box: worth it for a plain box at most, and a bargain
+    // when the box handed over is the bomb (the other side's -1). Box values decide here.
+    if (sacrifices && sacrifice && unknown.empty() && sacrifice->handed <= 1) return sacrifice->line;
     if (!unknown.empty()) {
         // Past the budget: the long-chain rule. The side to move loses control when the
         // lines still to be drawn without taking a box come out odd for it: free lines,

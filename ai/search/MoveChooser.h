@@ -20,10 +20,10 @@ public:
     // move of the fight for control first (see bench/ for the figures).
     static constexpr int kExactLines = 40;
     // Time Expert gives the exact search for one move.
-    static constexpr std::chrono::milliseconds kExpertBudget{70};
+    static constexpr std::chrono::milliseconds kExpertBudget{60};
     // Hard plays its endgame exactly: once no line is left that hands nothing over, or
     // this few lines are left, within its own budget.
-    static constexpr int kHardExactLines = 24;
+    static constexpr int kHardExactLines = 30;
     static constexpr std::chrono::milliseconds kHardBudget{40};
 
     MoveChooser(Level level, Random random, int exactLines = kExactLines);
@@ -41,11 +41,12 @@ public:
     // else (past the nimber budget) the line the long-chain rule asks for, else the
     // cheapest sacrifice. Expert's choice before its exact search and the search's
     // fall-back.
-    int control(const SearchBoard& board, std::chrono::microseconds nimberLimit = kNimberBudget);
+    // `sacrifices` false keeps to the lines that hand nothing over.
+    int control(const SearchBoard& board, std::chrono::microseconds nimberLimit = kNimberBudget, bool sacrifices = true);
     // Time the strings-and-coins values may take in one move, and the most free lines at
     // which they are worked out at all (before that, they never finish in time).
     static constexpr std::chrono::milliseconds kNimberBudget{80};
-    static constexpr std::chrono::milliseconds kNimberBudgetBeforeExact{15};
+    static constexpr std::chrono::milliseconds kNimberBudgetBeforeExact{12};
     static constexpr int kNimberLines = 46;
     // Hard's rules without its exact endgame: boxes taken or handed back by the chain
     // rules, a random line that hands nothing over, else the cheapest sacrifice.

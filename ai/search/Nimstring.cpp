@@ -36,7 +36,15 @@ int across(int line, int box)
 
 }  // namespace
 
-Nimstring::Nimstring(std::size_t budget) : m_budget(budget) {}
+namespace {
+constexpr int kMemoBits = 20;
+std::size_t slotOf(std::uint64_t part)
+{
+    return static_cast<std::size_t>((part * 0x9E3779B97F4A7C15ull) >> (64 - kMemoBits));
+}
+}  // namespace
+
+Nimstring::Nimstring(std::size_t budget) : m_memo(std::size_t{1} << kMemoBits), m_budget(budget) {}
 
 bool Nimstring::settle(std::uint64_t& free)
 {
@@ -113,7 +121,7 @@ int Nimstring::ofFree(std::uint64_t free)
 
 int Nimstring::ofPart(std::uint64_t part)
 {
-    if (auto it = m_memo.find(part); it != m_memo.end()) return it->second;
+    if (const Slot& hit = m_memo[slotOf(part)]; hit.part == part && part != 0) return hit.nimber;
     if (++m_worked > m_budget) throw OutOfBudget{};
     if (m_timed && (m_worked & 127) == 0 && std::chrono::steady_clock::now() > m_deadline) throw OutOfBudget{};
     std::uint64_t reached = 0;
@@ -124,7 +132,7 @@ int Nimstring::ofPart(std::uint64_t part)
         if (v < 64) reached |= std::uint64_t{1} << v;
     }
     const int mex = std::countr_zero(~reached);
-    m_memo.emplace(part, static_cast<std::uint8_t>(mex));
+    m_memo[slotOf(part)] = {part, mex};
     return mex;
 }
 
@@ -132,7 +140,6 @@ int Nimstring::value(const SearchBoard& board)
 {
     m_timed = false;
     m_worked = 0;
-    if (m_memo.size() > 1'000'000) m_memo.clear();
     std::uint64_t free = ~board.drawnMask() & kAllLines;
     if (!settle(free)) return kLoony;
     try {
@@ -154,7 +161,6 @@ std::vector<Nimstring::Option> Nimstring::options(const SearchBoard& board, std:
 std::vector<Nimstring::Option> Nimstring::options(const SearchBoard& board)
 {
     m_worked = 0;
-    if (m_memo.size() > 1'000'000) m_memo.clear();
     std::vector<Option> out;
     const std::uint64_t free = ~board.drawnMask() & kAllLines;
     bool outOfBudget = false;

@@ -1,7 +1,6 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "ai/search/SearchBoard.h"
@@ -56,7 +55,13 @@ private:
     // Takes every coin that must be taken; false when the position is loony.
     static bool settle(std::uint64_t& free);
 
-    std::unordered_map<std::uint64_t, std::uint8_t> m_memo;
+    // Parts already worked out, by their free lines: a fixed table, a newer part taking
+    // the place of an older one that lands on the same slot.
+    struct Slot {
+        std::uint64_t part = 0;
+        int nimber = 0;
+    };
+    std::vector<Slot> m_memo;
     std::size_t m_budget;
     bool m_timed = false;
     std::chrono::steady_clock::time_point m_deadline{};

@@ -277,7 +277,12 @@ int ExactSolver::orderMoves(const SearchBoard& board, std::int8_t* moves, int hi
                 if (b != SearchBoard::kNoBox && board.sides(b) == 2) handed += handedFrom(board, b, line);
             r = handed == 0 ? 2 : 3 + handed;
         }
-        rank[static_cast<std::size_t>(i)] = r * 64 + line;
+        // Among lines of one kind, those beside boxes with more sides first: they close
+        // chains off, which settles the position sooner.
+        int sides = 0;
+        for (auto b : SearchBoard::boxesOf(line))
+            if (b != SearchBoard::kNoBox) sides += board.sides(b);
+        rank[static_cast<std::size_t>(i)] = (r << 10) | ((8 - sides) << 6) | line;
     }
     // Insertion sort: at most 60 lines, mostly in order already.
     for (int i = 1; i < n; ++i) {
@@ -333,9 +338,19 @@ int ExactSolver::search(SearchBoard& board, int alpha, int beta, int depth)
     for (int i = 0; i < n; ++i) {
         const PlayerTurn mover = board.toMove();
         const int points = board.play(moves[i]);
+        const bool again = board.toMove() == mover;
+        auto child = [&](int lo, int hi) {
+            return again ? points + search(board, lo - points, hi - points, below)
+                         : points - search(board, points - hi, points - lo, below);
+        };
         int v;
-        if (board.toMove() == mover) v = points + search(board, alpha - points, beta - points, below);
-        else v = points - search(board, points - beta, points - alpha, below);
+        // The first line with the full window, the others only to see whether they beat
+        // it, and again in full when they do.
+        if (i == 0 || beta - alpha <= 1) v = child(alpha, beta);
+        else {
+            v = child(alpha, alpha + 1);
+            if (v > alpha && v < beta) v = child(v, beta);
+        }
         board.undo();
         if (v > best) {
             best = v;

@@ -19,6 +19,7 @@
 //   two more boxes behind it, so the choice to hand the last two back is still there);
 // - moves are ordered by the chains they touch: boxes to take, lines that give nothing
 //   away, then sacrifices from the smallest number of boxes handed over to the largest;
+//   the first line gets the full window, the others only a test whether they beat it;
 // - where the special boxes allow it, the board's mirror images and turns share entries;
 // - a time budget: the search deepens step by step, and when time runs out it answers
 //   with the best line it has found, marked as not exact.

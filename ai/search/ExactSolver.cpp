@@ -420,10 +420,11 @@ ExactSolver::Result ExactSolver::solve(SearchBoard& board)
 
 ExactSolver::Result ExactSolver::solve(SearchBoard& board, std::chrono::microseconds budget, int fallback)
 {
+    // Clearing the table for a new match counts against the budget too.
+    m_deadline = Clock::now() + budget;
     prepare(board);
     m_nodes = 0;
     m_timed = true;
-    m_deadline = Clock::now() + budget;
     if (fallback >= 0 && board.drawn(fallback)) fallback = -1;
     Result best;
     best.line = fallback;

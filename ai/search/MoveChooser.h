@@ -20,7 +20,7 @@ public:
     // move of the fight for control first (see bench/ for the figures).
     static constexpr int kExactLines = 40;
     // Time Expert gives the exact search for one move.
-    static constexpr std::chrono::milliseconds kExpertBudget{60};
+    static constexpr std::chrono::milliseconds kExpertBudget{50};
     // Hard plays its endgame exactly: once no line is left that hands nothing over, or
     // this few lines are left, within its own budget.
     static constexpr int kHardExactLines = 30;
@@ -45,8 +45,8 @@ public:
     int control(const SearchBoard& board, std::chrono::microseconds nimberLimit = kNimberBudget, bool sacrifices = true);
     // Time the strings-and-coins values may take in one move, and the most free lines at
     // which they are worked out at all (before that, they never finish in time).
-    static constexpr std::chrono::milliseconds kNimberBudget{80};
-    static constexpr std::chrono::milliseconds kNimberBudgetBeforeExact{12};
+    static constexpr std::chrono::milliseconds kNimberBudget{70};
+    static constexpr std::chrono::milliseconds kNimberBudgetBeforeExact{10};
     static constexpr int kNimberLines = 46;
     // Hard's rules without its exact endgame: boxes taken or handed back by the chain
     // rules, a random line that hands nothing over, else the cheapest sacrifice.

@@ -97,6 +97,8 @@ int opener(const std::vector<MoveChooser::Component>& parts, std::map<std::strin
 MoveChooser::MoveChooser(Level level, Random random, int exactLines)
     : m_level(level), m_random(std::move(random)), m_exactLines(exactLines)
 {
+    // The exact search's table is made now, with the match, not inside a timed move.
+    if (level == Level::Hard || level == Level::Expert) m_solver = std::make_unique<ExactSolver>();
 }
 
 int MoveChooser::choose(const SearchBoard& board)

@@ -238,27 +238,6 @@ int ExactSolver::forcedCapture(const SearchBoard& board) const
     return -1;
 }
 
-int ExactSolver::chainChoice(const SearchBoard& board, std::int8_t* moves) const
-{
-    // The last two boxes of a chain, the first with three sides: either take them, or draw
-    // the line leading out of the second and hand both back. Nothing else can do better.
-    for (int b = 0; b < SearchBoard::kBoxCount; ++b) {
-        if (board.sides(b) != 3 || board.value(b) < 0) continue;
-        const int line = freeSide(board, b);
-        const int n = across(line, b);
-        if (n == SearchBoard::kNoBox || board.sides(n) != 2 || board.value(n) < 0) continue;
-        int far = -1;
-        for (auto l : SearchBoard::linesOf(n))
-            if (!board.drawn(l) && l != line) far = l;
-        const int beyond = across(far, n);
-        if (beyond != SearchBoard::kNoBox && board.sides(beyond) >= 2) continue;
-        moves[0] = static_cast<std::int8_t>(line);
-        moves[1] = static_cast<std::int8_t>(far);
-        return 2;
-    }
-    return 0;
-}
-
 int ExactSolver::orderMoves(const SearchBoard& board, std::int8_t* moves, int hint) const
 {
     // Ranks: 0 the remembered best, 1 takes a box, 2 gives nothing away, then 3 plus the
@@ -326,8 +305,6 @@ int ExactSolver::search(SearchBoard& board, int alpha, int beta, int depth)
     if (forced >= 0) {
         moves[0] = static_cast<std::int8_t>(forced);
         n = 1;
-    } else if ((n = chainChoice(board, moves)) > 0) {
-        if (moves[1] == hint) std::swap(moves[0], moves[1]);
     } else {
         n = orderMoves(board, moves, hint);
     }

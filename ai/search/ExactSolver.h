@@ -72,7 +72,6 @@ private:
     int search(SearchBoard& board, int alpha, int beta, int depth);
     int orderMoves(const SearchBoard& board, std::int8_t* moves, int hint) const;
     int forcedCapture(const SearchBoard& board) const;
-    int chainChoice(const SearchBoard& board, std::int8_t* moves) const;
     int hintFor(const Entry& e, std::uint64_t drawn) const;
     void prepare(const SearchBoard& board);
     Result solveRoot(SearchBoard& board, int depth, int first, Result* partial);

@@ -84,11 +84,26 @@ int secured(SearchBoard s, int line)
     return s.toMove() == mover ? points + rest : points - rest;
 }
 
+// Several bombs and power boxes side by side, more than a match has: where taking a box
+// or handing two back stops being plainly right.
+BoxValues denseSpecials(unsigned seed)
+{
+    std::mt19937 rng(seed * 31u + 7u);
+    BoxValues v = plainValues();
+    for (int k = 0; k < 6; ++k) {
+        const unsigned b = rng() % 25u;
+        v.points[b / 5][b % 5] = k % 2 == 0 ? -1 : 2;
+    }
+    return v;
+}
+
+enum class Worth { Game, Plain, Dense };
+
 struct Kind {
     const char* name;
     int (*left)(unsigned seed);
     bool played;
-    bool plain;
+    Worth worth;
 };
 
 class SolverAgrees : public ::testing::TestWithParam<Kind> {};
@@ -100,9 +115,11 @@ TEST_P(SolverAgrees, WithThePlainReferenceSearch)
     const Kind k = GetParam();
     const BoxValues plain = plainValues();
     ExactSolver solver(16);
-    for (unsigned seed = 1; seed <= 40; ++seed) {
+    for (unsigned seed = 1; seed <= 80; ++seed) {
         const int left = k.left(seed);
-        SearchBoard s = k.played ? playedEndgame(seed, left, k.plain ? &plain : nullptr) : scatteredEndgame(seed, left);
+        const BoxValues dense = denseSpecials(seed);
+        const BoxValues* values = k.worth == Worth::Plain ? &plain : k.worth == Worth::Dense ? &dense : nullptr;
+        SearchBoard s = k.played ? playedEndgame(seed, left, values) : scatteredEndgame(seed, left);
         if (s.over()) continue;
         const int exact = reference(s);
         const auto result = solver.solve(s);
@@ -114,9 +131,10 @@ TEST_P(SolverAgrees, WithThePlainReferenceSearch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, SolverAgrees,
-                         ::testing::Values(Kind{"scattered", [](unsigned s) { return 6 + static_cast<int>(s % 7); }, false, false},
-                                           Kind{"played", [](unsigned s) { return 10 + static_cast<int>(s % 7); }, true, false},
-                                           Kind{"played_plain", [](unsigned s) { return 10 + static_cast<int>(s % 7); }, true, true}),
+                         ::testing::Values(Kind{"scattered", [](unsigned s) { return 6 + static_cast<int>(s % 7); }, false, Worth::Game},
+                                           Kind{"played", [](unsigned s) { return 10 + static_cast<int>(s % 7); }, true, Worth::Game},
+                                           Kind{"played_plain", [](unsigned s) { return 10 + static_cast<int>(s % 8); }, true, Worth::Plain},
+                                           Kind{"played_dense", [](unsigned s) { return 10 + static_cast<int>(s % 7); }, true, Worth::Dense}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // One solver kept through a whole endgame, as a match keeps it from move to move, still

@@ -95,7 +95,12 @@ int opener(const std::vector<MoveChooser::Component>& parts, std::map<std::strin
 }  // namespace
 
 MoveChooser::MoveChooser(Level level, Random random, int exactLines)
-    : m_level(level), m_random(std::move(random)), m_exactLines(exactLines)
+    : MoveChooser(level, std::move(random), exactLines, Budgets{})
+{
+}
+
+MoveChooser::MoveChooser(Level level, Random random, int exactLines, Budgets budgets)
+    : m_level(level), m_random(std::move(random)), m_exactLines(exactLines), m_budgets(budgets)
 {
     // The exact search's table is made now, with the match, not inside a timed move.
     if (level == Level::Hard || level == Level::Expert) m_solver = std::make_unique<ExactSolver>();
@@ -390,7 +395,7 @@ int MoveChooser::hard(const SearchBoard& board)
     // with what each box is worth.
     if (board.freeLines() > kHardExactLines && anySafeLine(board)) return rules;
     SearchBoard copy = board;
-    return solver().solve(copy, kHardBudget, rules).line;
+    return solver().solve(copy, m_budgets.hard, rules).line;
 }
 
 int MoveChooser::control(const SearchBoard& board, std::chrono::microseconds nimberLimit, bool sacrifices)
@@ -446,8 +451,8 @@ int MoveChooser::control(const SearchBoard& board, std::chrono::microseconds nim
 
 int MoveChooser::expert(const SearchBoard& board)
 {
-    if (board.freeLines() > m_exactLines) return control(board);
-    const int fight = control(board, kNimberBudgetBeforeExact);
+    if (board.freeLines() > m_exactLines) return control(board, m_budgets.nimber);
+    const int fight = control(board, m_budgets.nimberBeforeExact);
     SearchBoard copy = board;
-    return solver().solve(copy, kExpertBudget, fight).line;
+    return solver().solve(copy, m_budgets.expert, fight).line;
 }

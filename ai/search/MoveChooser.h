@@ -26,7 +26,19 @@ public:
     static constexpr int kHardExactLines = 30;
     static constexpr std::chrono::milliseconds kHardBudget{40};
 
+    // How long one move may think. The game plays with the defaults; a test that must not
+    // hang on the speed of the machine gives more, so that the searches finish instead.
+    struct Budgets {
+        std::chrono::microseconds expert = kExpertBudget;
+        std::chrono::microseconds hard = kHardBudget;
+        std::chrono::microseconds nimber = kNimberBudget;
+        std::chrono::microseconds nimberBeforeExact = kNimberBudgetBeforeExact;
+        // Every budget times factor.
+        Budgets scaled(int factor) const { return {expert * factor, hard * factor, nimber * factor, nimberBeforeExact * factor}; }
+    };
+
     MoveChooser(Level level, Random random, int exactLines = kExactLines);
+    MoveChooser(Level level, Random random, int exactLines, Budgets budgets);
 
     // A free line for the side to move.
     int choose(const SearchBoard& board);
@@ -73,6 +85,7 @@ private:
     Level m_level;
     Random m_random;
     int m_exactLines;
+    Budgets m_budgets;
     std::unique_ptr<ExactSolver> m_solver;
     Nimstring m_nimstring;
 };

@@ -129,7 +129,7 @@ int handedFrom(const SearchBoard& board, int start, int drawnNow)
 }  // namespace
 
 ExactSolver::ExactSolver(int tableBits)
-    : m_table(std::size_t{1} << tableBits), m_mask((std::size_t{1} << tableBits) - 1), m_tableBits(tableBits)
+    : m_table(std::size_t{1} << tableBits), m_tableBits(tableBits)
 {
 }
 

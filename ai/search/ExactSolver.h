@@ -77,7 +77,6 @@ private:
     Result solveRoot(SearchBoard& board, int depth, int first, Result* partial);
 
     std::vector<Entry> m_table;
-    std::size_t m_mask = 0;
     int m_tableBits = 0;
     std::array<std::int8_t, SearchBoard::kBoxCount> m_values{};
     bool m_haveValues = false;

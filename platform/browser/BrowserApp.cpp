@@ -340,7 +340,7 @@ void BrowserApp::runFrame()
 {
     const double now = emscripten_get_now();
     // Drawn at most at the display's pace; the logic may run faster.
-    const bool draw = m_options.wallClock || now - m_lastScriptDraw >= 15;
+    const bool draw = now - m_lastScriptDraw >= 15;
     if (draw) {
         m_lastScriptDraw = now;
         drawFrame(ScriptRunner::kFrameTime);
@@ -350,13 +350,20 @@ void BrowserApp::runFrame()
     afterFrame();
     ++m_scriptFrames;
     if (m_options.wallClock) {
-        // The step stays 1/60 s; only the wait until the next one is real.
+        // The step stays 1/60 s; only the wait until the next one is real. The browser's
+        // timers wait at least a few milliseconds, so a run that is behind catches up with
+        // frames in a row, yielding now and then (and at most 0.1 s behind).
         m_nextScripted += 1000.0 / (60 * m_options.speed);
-        const double left = m_nextScripted - emscripten_get_now();
-        if (left > 0) emscripten_sleep(static_cast<unsigned>(left));
-        else {
-            m_nextScripted = emscripten_get_now();
-            emscripten_sleep(0);
+        const double at = emscripten_get_now();
+        if (m_nextScripted > at + 1) {
+            emscripten_sleep(static_cast<unsigned>(m_nextScripted - at));
+            m_lastYield = emscripten_get_now();
+        } else {
+            m_nextScripted = std::max(m_nextScripted, at - 100);
+            if (at - m_lastYield >= 8) {
+                emscripten_sleep(0);
+                m_lastYield = emscripten_get_now();
+            }
         }
     } else if (m_scriptFrames % 8 == 0) {
         // Lets touches, messages and the page's own work in.

@@ -92,6 +92,7 @@ private:
     double m_last = -1;    // time of the last frame, ms
     double m_nextScripted = 0;
     double m_lastScriptDraw = -1e9;
+    double m_lastYield = 0;
     long m_scriptFrames = 0;
     bool m_idled = false;
     bool m_scripted = false;

@@ -14,7 +14,8 @@ const types = {
   '.png': 'image/png', '.svg': 'image/svg+xml', '.tavo': 'text/plain; charset=utf-8', '.txt': 'text/plain; charset=utf-8'
 };
 
-function serve(root, host, port, onListening) {
+// mounts: extra folders by address prefix, as { '/tests/': '/path/to/tests' } (for test runs).
+function serve(root, host, port, onListening, mounts = {}) {
   root = path.resolve(root);
   const server = http.createServer((req, res) => {
     let url;
@@ -22,9 +23,13 @@ function serve(root, host, port, onListening) {
     let rel;
     try { rel = decodeURIComponent(url.pathname); } catch (e) { res.writeHead(400); return res.end('bad address'); }
     if (rel.endsWith('/')) rel += 'index.html';
-    const file = path.resolve(root, '.' + rel);
-    // Nothing outside the site is served.
-    if (file !== root && !file.startsWith(root + path.sep)) { res.writeHead(403); return res.end('forbidden'); }
+    let base = root;
+    for (const [prefix, dir] of Object.entries(mounts)) {
+      if (rel.startsWith(prefix)) { base = path.resolve(dir); rel = '/' + rel.slice(prefix.length); break; }
+    }
+    const file = path.resolve(base, '.' + rel);
+    // Nothing outside the site (or a mounted folder) is served.
+    if (file !== base && !file.startsWith(base + path.sep)) { res.writeHead(403); return res.end('forbidden'); }
     fs.stat(file, (err, st) => {
       if (err || !st.isFile()) { res.writeHead(404); return res.end('not found'); }
       const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' };

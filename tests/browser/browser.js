@@ -90,7 +90,13 @@ class Browser {
     try { await Promise.race([this.send('Browser.close'), new Promise((r) => setTimeout(r, 3000))]); } catch (e) {}
     if (this.child.exitCode === null) this.child.kill('SIGKILL');
     await this.exited;
-    fs.rmSync(this.dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+    // The browser's helper processes may still be writing their last files for a moment.
+    for (let i = 0; ; ++i) {
+      try { fs.rmSync(this.dir, { recursive: true, force: true }); break; } catch (e) {
+        if (i >= 20) { console.error('cannot remove ' + this.dir + ': ' + e.message); break; }
+        await new Promise((r) => setTimeout(r, 250));
+      }
+    }
   }
 }
 
@@ -183,12 +189,24 @@ class Page {
   }
 
   // A finger on the middle of a rectangle, and off again: real touch events.
-  async touch(rect) {
+  async touch(rect, holdMs = 40) {
     const x = rect.x + rect.w / 2, y = rect.y + rect.h / 2;
     const point = { x, y, radiusX: 4, radiusY: 4, force: 1, id: 1 };
     await this.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
-    await new Promise((r) => setTimeout(r, 40));
+    if (holdMs > 0) await new Promise((r) => setTimeout(r, holdMs));
     await this.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
+  // Quick taps on the middles of many rectangles, one after the other, sent without
+  // waiting for each (the browser keeps their order); resolves once all were delivered.
+  taps(rects) {
+    const sent = [];
+    for (const rect of rects) {
+      const point = { x: rect.x + rect.w / 2, y: rect.y + rect.h / 2, radiusX: 4, radiusY: 4, force: 1, id: 1 };
+      sent.push(this.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] }));
+      sent.push(this.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }));
+    }
+    return Promise.all(sent);
   }
 
   async exitCode(timeoutMs) {

@@ -69,7 +69,6 @@ var TavoWeb = {
         if (kind === 1 && !down.has(e.pointerId) && e.pointerType !== 'mouse') return;
         if (kind === 2) { if (!down.has(e.pointerId)) return; down.delete(e.pointerId); }
         var p = TavoWeb.canvasPoint(e);
-        (TavoWeb.seen = TavoWeb.seen || []).push([kind, e.pointerType, p[0], p[1], performance.now()]);
         Module._tavo_web_pointer(kind, p[0], p[1]);
         TavoWeb.wake();
       };

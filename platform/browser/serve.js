@@ -14,7 +14,8 @@ const types = {
   '.png': 'image/png', '.svg': 'image/svg+xml', '.tavo': 'text/plain; charset=utf-8', '.txt': 'text/plain; charset=utf-8'
 };
 
-// mounts: extra folders by address prefix, as { '/tests/': '/path/to/tests' } (for test runs).
+// mounts: extra folders by address prefix, as { '/tests/': '/path/to/tests' }, or fixed
+// answers for exact addresses, as { '/deployment.json': { body: '...' } } (for test runs).
 function serve(root, host, port, onListening, mounts = {}) {
   root = path.resolve(root);
   const server = http.createServer((req, res) => {
@@ -23,8 +24,14 @@ function serve(root, host, port, onListening, mounts = {}) {
     let rel;
     try { rel = decodeURIComponent(url.pathname); } catch (e) { res.writeHead(400); return res.end('bad address'); }
     if (rel.endsWith('/')) rel += 'index.html';
+    const fixed = mounts[rel];
+    if (fixed && typeof fixed === 'object') {
+      res.writeHead(200, { 'Content-Type': types[path.extname(rel)] || 'application/octet-stream', 'Cache-Control': 'no-cache' });
+      return res.end(fixed.body);
+    }
     let base = root;
     for (const [prefix, dir] of Object.entries(mounts)) {
+      if (typeof dir !== 'string') continue;
       if (rel.startsWith(prefix)) { base = path.resolve(dir); rel = '/' + rel.slice(prefix.length); break; }
     }
     const file = path.resolve(base, '.' + rel);

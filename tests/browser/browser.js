@@ -79,7 +79,8 @@ class Browser {
 
   // A new tab with the phone's screen and touch; its console lines are collected.
   async newPage(options = {}) {
-    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
+    // Each page in a window of its own, so that every page is visible and runs at full pace.
+    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank', newWindow: true });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
     const page = new Page(this, targetId, sessionId);
     await page.init(options.viewport || PHONE);

@@ -15,12 +15,44 @@ const LINES = [];
 for (let r = 0; r <= 5; ++r) for (let c = 0; c <= 4; ++c) LINES.push('LineH_' + r + '_' + c);
 for (let r = 0; r <= 4; ++r) for (let c = 0; c <= 5; ++c) LINES.push('LineV_' + r + '_' + c);
 
-// Starts a static server on a free loopback port; mounts /tests/ on the test scripts.
-function startSite(siteDir, extraFiles = {}) {
+// Starts a static server on a free loopback port; mounts /tests/ on the test scripts, and
+// answers the addresses in fixed (as { '/x.json': { body } }) with their bodies.
+function startSite(siteDir, fixed = {}) {
   return new Promise((resolve, reject) => {
-    const server = serve(siteDir, '127.0.0.1', 0, (s) => resolve(s), { '/tests/': path.join(__dirname, 'scripts') });
+    const server = serve(siteDir, '127.0.0.1', 0, (s) => resolve(s),
+      Object.assign({ '/tests/': path.join(__dirname, 'scripts') }, fixed));
     server.on('error', reject);
   });
+}
+
+// A tavo-rooms of the test's own on a free loopback port; resolves with its port.
+function startRooms(binary, cleanup) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(binary, ['--listen', '127.0.0.1:0', '--region', 'local', '--log-level', 'info'],
+      { stdio: ['ignore', 'pipe', 'pipe'] });
+    let seen = '';
+    const timer = setTimeout(() => reject(new Error('tavo-rooms did not start: ' + seen)), 15000);
+    const look = (d) => {
+      seen += d;
+      const m = seen.match(/listening on 127\.0\.0\.1:(\d+)/);
+      if (m) { clearTimeout(timer); resolve(+m[1]); }
+    };
+    child.stdout.on('data', look);
+    child.stderr.on('data', look);
+    child.on('error', (e) => { clearTimeout(timer); reject(e); });
+    cleanup.push(() => new Promise((r) => { if (child.exitCode !== null) return r(); child.on('exit', r); child.kill('SIGTERM'); }));
+  });
+}
+
+// A phone's script for a random match: from the main menu to the match, then a tap on every
+// line in reading order, pass after pass (out of turn or on drawn lines a tap is refused),
+// and the result screen's scores.
+function onlineScript(first) {
+  let s = 'expect-scene MainMenu\nwait 1.5\ntap Play\nwait-scene GameSelection 30\nwait 1\ntap Random\n';
+  if (first) s += 'wait-scene DelayStartWaitingRoomDemo 30\nwait 0.5\nprint PlayerCount\n';
+  s += 'wait-scene Multiplayer 90\nprint OppName\n';
+  for (let p = 0; p < 200; ++p) for (const name of LINES) s += 'tap-if ' + name + '\n';
+  return s + 'wait-scene GameOver 120\nwait 0.5\nprint YourScore\nprint OppScore\nquit\n';
 }
 
 // Taps every line in reading order, pass after pass, until the result screen shows (the
@@ -73,6 +105,79 @@ const tests = {
     return 'scores ' + you + ':' + opp;
   },
 
+  // (b) Two pages of one browser meet on a local tavo-rooms by random matchmaking and play
+  // a whole match.
+  async 'two-pages'(ctx) {
+    const rooms = await startRooms(ctx.roomsBinary, ctx.cleanup);
+    const site = await startSite(ctx.siteDir, {
+      '/deployment.json': { body: JSON.stringify({ rooms: { address: 'ws://127.0.0.1:' + rooms } }) },
+      '/tests/online-first.tavo': { body: onlineScript(true) },
+      '/tests/online-second.tavo': { body: onlineScript(false) },
+    });
+    ctx.cleanup.push(() => new Promise((r) => site.close(r)));
+    const base = 'http://127.0.0.1:' + site.address().port + '/index.html?scene=MainMenu&wall-clock=1&speed=4';
+    const one = await ctx.browser.newPage();
+    one.name = 'one';
+    await one.goto(base + '&seed=11&space=one&script=tests/online-first.tavo');
+    await one.waitLine(/^PlayerCount=1:2$/, 60000);
+    const two = await ctx.browser.newPage();
+    two.name = 'two';
+    await two.goto(base + '&seed=12&space=two&script=tests/online-second.tavo');
+    const limit = 400000;
+    const [a, b] = await Promise.all([one, two].map(async (p) => {
+      const you = +(await p.waitLine(/^YourScore=(-?\d+)$/, limit))[1];
+      const opp = +(await p.waitLine(/^OppScore=(-?\d+)$/, 10000))[1];
+      assert.strictEqual(await p.exitCode(10000), 0);
+      return { you, opp };
+    }));
+    assert.strictEqual(a.you, b.opp, 'the first page\'s score is the second\'s opponent score');
+    assert.strictEqual(a.opp, b.you, 'the second page\'s score is the first\'s opponent score');
+    assert.strictEqual(a.you + a.opp, 26, 'the scores add up to 26');
+    return 'scores ' + a.you + ':' + a.opp;
+  },
+
+  // (d) After a first visit, with the network switched off (the site's server stopped and
+  // the browser offline), the page starts from the service worker's cache and the offline
+  // match plays through to its result.
+  async 'offline-cache'(ctx) {
+    const site = await startSite(ctx.siteDir);
+    const origin = 'http://127.0.0.1:' + site.address().port + '/';
+    const page = await ctx.browser.newPage();
+    page.name = 'd';
+    await page.goto(origin + 'index.html?scene=MainMenu&space=d');
+    // The first visit installs the service worker, which stores the whole game.
+    const cached = await page.eval(`navigator.serviceWorker.ready.then(async () => {
+        for (let i = 0; i < 100; ++i) {
+          const keys = await caches.keys();
+          for (const k of keys) {
+            const c = await caches.open(k);
+            if (await c.match('tavo.wasm') && await c.match('tavo.data') && await c.match('tavo.js')) return k;
+          }
+          await new Promise((r) => setTimeout(r, 100));
+        }
+        return null;
+      })`);
+    assert(cached, 'the service worker stored the game');
+    await new Promise((r) => site.close(r));
+    await page.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    // The script comes with the address itself: nothing of it is on the network.
+    const script = fs.readFileSync(path.join(__dirname, 'scripts', 'offline-touch.tavo'), 'utf8');
+    const mark = page.console.length;
+    await page.goto(origin + 'index.html?scene=MainMenu&seed=5&space=d&wall-clock=1&speed=8&script=' +
+      encodeURIComponent('data:text/plain,' + encodeURIComponent(script)));
+    // Nothing answers at the site's address any more.
+    const refused = await new Promise((r) => require('http').get(origin, () => r(false)).on('error', () => r(true)));
+    assert(refused, 'the site is still served');
+    await page.touch(await page.rectOf('Play', 30000, mark));
+    await page.touch(await page.rectOf('Offline', 60000, mark));
+    const rects = {};
+    for (const name of LINES) rects[name] = await page.rectOf(name, 60000, mark);
+    const { you, opp } = await playByTouch(page, rects, 600000);
+    assert.strictEqual(you + opp, 26, 'the scores ' + you + ' and ' + opp + ' should add up to 26');
+    assert.strictEqual(await page.exitCode(10000), 0);
+    return 'from cache ' + cached + ', scores ' + you + ':' + opp;
+  },
+
   // (c) A reload in the middle of a match keeps what the player chose.
   async 'reload-settings'(ctx) {
     const page = await ctx.browser.newPage();
@@ -118,7 +223,7 @@ async function main() {
     if (!tests[name]) { console.error('no test named ' + name); failed++; continue; }
     const began = Date.now();
     const browser = await Browser.launch();
-    const ctx = { browser, url: (p) => base + p, roomsBinary, siteDir };
+    const ctx = { browser, url: (p) => base + p, roomsBinary, siteDir, cleanup: [] };
     try {
       const note = await tests[name](ctx);
       console.log('ok   ' + name + ' (' + ((Date.now() - began) / 1000).toFixed(1) + ' s)' + (note ? ': ' + note : ''));
@@ -127,7 +232,7 @@ async function main() {
       console.log('FAIL ' + name + ': ' + (e && e.stack ? e.stack : e));
     } finally {
       await browser.close();
-      for (const c of ctx.cleanup || []) await c();
+      for (const c of ctx.cleanup) await c();
     }
   }
   server.close();

@@ -339,8 +339,9 @@ int BrowserApp::runScript(const std::string& text, const std::string& source)
 void BrowserApp::runFrame()
 {
     const double now = emscripten_get_now();
-    // Drawn at most at the display's pace; the logic may run faster.
-    const bool draw = now - m_lastScriptDraw >= 15;
+    // Drawn at most at the display's pace when paced, ten times a second when running as
+    // fast as it can (only the logic matters there).
+    const bool draw = now - m_lastScriptDraw >= (m_options.wallClock ? 15 : 100);
     if (draw) {
         m_lastScriptDraw = now;
         drawFrame(ScriptRunner::kFrameTime);
@@ -365,9 +366,10 @@ void BrowserApp::runFrame()
                 m_lastYield = emscripten_get_now();
             }
         }
-    } else if (m_scriptFrames % 8 == 0) {
-        // Lets touches, messages and the page's own work in.
+    } else if (now - m_lastYield >= 30) {
+        // Lets touches, messages and the page's own work in, about 30 times a second.
         emscripten_sleep(0);
+        m_lastYield = emscripten_get_now();
     }
 }
 

@@ -98,7 +98,7 @@ const tests = {
     const rects = await linesOf(page);
     Object.entries(rects).forEach(([n, r]) => checkRect(n, r));
     await page.waitLine(/^ScoreP1=0$/, 10000);
-    const { you, opp } = await playByTouch(page, rects, 600000);
+    const { you, opp } = await playByTouch(page, rects, 200000);
     assert.strictEqual(you + opp, 26, 'the scores ' + you + ' and ' + opp + ' should add up to 26');
     assert.strictEqual(await page.exitCode(10000), 0);
     assert.deepStrictEqual(page.errors, []);
@@ -123,7 +123,7 @@ const tests = {
     const two = await ctx.browser.newPage();
     two.name = 'two';
     await two.goto(base + '&seed=12&space=two&script=tests/online-second.tavo');
-    const limit = 400000;
+    const limit = 200000;
     const [a, b] = await Promise.all([one, two].map(async (p) => {
       const you = +(await p.waitLine(/^YourScore=(-?\d+)$/, limit))[1];
       const opp = +(await p.waitLine(/^OppScore=(-?\d+)$/, 10000))[1];
@@ -172,7 +172,7 @@ const tests = {
     await page.touch(await page.rectOf('Offline', 60000, mark));
     const rects = {};
     for (const name of LINES) rects[name] = await page.rectOf(name, 60000, mark);
-    const { you, opp } = await playByTouch(page, rects, 600000);
+    const { you, opp } = await playByTouch(page, rects, 200000);
     assert.strictEqual(you + opp, 26, 'the scores ' + you + ' and ' + opp + ' should add up to 26');
     assert.strictEqual(await page.exitCode(10000), 0);
     return 'from cache ' + cached + ', scores ' + you + ':' + opp;
@@ -224,13 +224,18 @@ async function main() {
     const began = Date.now();
     const browser = await Browser.launch();
     const ctx = { browser, url: (p) => base + p, roomsBinary, siteDir, cleanup: [] };
+    let timer;
     try {
-      const note = await tests[name](ctx);
+      // Every test ends within four minutes; a stuck one fails with what its pages showed.
+      const note = await Promise.race([tests[name](ctx), new Promise((_, reject) => {
+        timer = setTimeout(() => reject(new Error('the test took more than 240 s')), 240000);
+      })]);
       console.log('ok   ' + name + ' (' + ((Date.now() - began) / 1000).toFixed(1) + ' s)' + (note ? ': ' + note : ''));
     } catch (e) {
       failed++;
       console.log('FAIL ' + name + ': ' + (e && e.stack ? e.stack : e));
     } finally {
+      clearTimeout(timer);
       await browser.close();
       for (const c of ctx.cleanup) await c();
     }

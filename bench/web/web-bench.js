@@ -6,7 +6,7 @@
 //   cache and service worker bypassed, with and without 4× CPU throttling, 5 runs each;
 // - the page's CPU (the renderer's main thread, Performance.getMetrics TaskDuration) over
 //   10 s of a still main menu and of a match waiting for the player's tap;
-// - frame logic: 3,600 frames (60 s of game time) of the match screen while the computer
+// - frame logic: 3,600 frames (40 s of game time) of the match screen while the computer
 //   thinks, run as fast as the page can, against the desktop's headless run of the same.
 'use strict';
 const { execFileSync } = require('child_process');
@@ -38,7 +38,7 @@ async function main() {
   console.log('| file | raw | gzip -9 | brotli |\n|---|---|---|---|\n' + rows.join('\n'));
   console.log('| **all** | ' + kb(raw) + ' | ' + kb(gz) + ' | ' + kb(br) + ' |\n');
 
-  const script = 'expect-scene SampleScene\nwait 2\nprint ScoreP1\nwait 60\nprint ScoreP2\nquit\n';
+  const script = 'expect-scene SampleScene\nwait 2\nprint ScoreP1\nwait 40\nprint OppName\nquit\n';
   const server = await new Promise((r) => serve(siteDir, '127.0.0.1', 0, r, { '/bench/frames.tavo': { body: script } }));
   const origin = 'http://127.0.0.1:' + server.address().port + '/';
   const browser = await Browser.launch();
@@ -75,24 +75,27 @@ async function main() {
         return { task: get('TaskDuration'), at: get('Timestamp') };
       };
       const a = await metric();
+      const fa = await page.eval('[TavoWeb.framesRun, TavoWeb.framesDrawn]');
       await sleep(10000);
       const b = await metric();
-      console.log('- ' + what + ': ' + (100 * (b.task - a.task) / (b.at - a.at)).toFixed(2) + ' % of a core');
+      const fb = await page.eval('[TavoWeb.framesRun, TavoWeb.framesDrawn]');
+      console.log('- ' + what + ': ' + (100 * (b.task - a.task) / (b.at - a.at)).toFixed(2) + ' % of a core, ' +
+        ((fb[0] - fa[0]) / 10).toFixed(1) + ' frames run and ' + ((fb[1] - fa[1]) / 10).toFixed(1) + ' drawn a second');
       await page.close();
     }
 
     console.log('\n## Frame logic');
     const page = await browser.newPage();
-    await page.goto(origin + 'index.html?scene=SampleScene&seed=1&space=frames&script=bench/frames.tavo');
     const stamp = (re) => new Promise((resolve) => {
       const off = browser.on((msg) => {
         if (msg.sessionId === page.sessionId && msg.method === 'Runtime.consoleAPICalled' &&
             re.test(msg.params.args.map((x) => String(x.value)).join(' '))) { off(); resolve(msg.params.timestamp); }
       });
     });
-    const t0 = stamp(/^ScoreP1=/), t1 = stamp(/^ScoreP2=/);
+    const t0 = stamp(/^ScoreP1=/), t1 = stamp(/^OppName=/);
+    await page.goto(origin + 'index.html?scene=SampleScene&seed=1&space=frames&script=bench/frames.tavo');
     const ms = (await t1) - (await t0);
-    console.log('- browser: 3600 frames in ' + ms.toFixed(0) + ' ms, ' + (1000 * ms / 3600).toFixed(1) + ' µs a frame' +
+    console.log('- browser: 2400 frames in ' + ms.toFixed(0) + ' ms, ' + (1000 * ms / 2400).toFixed(1) + ' µs a frame' +
       ' (with a drawn frame every 100 ms)');
     await page.close();
     if (desktop) {
@@ -101,10 +104,10 @@ async function main() {
       fs.writeFileSync(file, 'expect-scene SampleScene\nwait 2\nquit\n');
       const t = (s) => { const b = process.hrtime.bigint(); execFileSync(desktop, ['--headless', '--seed', '1', '--scene', 'SampleScene', '--data-dir', dir, '--script', s], { stdio: 'ignore' }); return Number(process.hrtime.bigint() - b) / 1e6; };
       const short = median([t(file), t(file), t(file)]);
-      fs.writeFileSync(file, script.replace('print ScoreP1\n', '').replace('print ScoreP2\n', ''));
+      fs.writeFileSync(file, script.replace('print ScoreP1\n', '').replace('print OppName\n', ''));
       const long = median([t(file), t(file), t(file)]);
-      console.log('- desktop headless: 3600 frames in ' + (long - short).toFixed(0) + ' ms, ' +
-        (1000 * (long - short) / 3600).toFixed(1) + ' µs a frame');
+      console.log('- desktop headless: 2400 frames in ' + (long - short).toFixed(0) + ' ms, ' +
+        (1000 * (long - short) / 2400).toFixed(1) + ' µs a frame');
       fs.rmSync(dir, { recursive: true, force: true });
     }
   } finally {

@@ -180,6 +180,7 @@ void BrowserApp::onResize()
     const float s = std::min(w / kScreenWidth, h / kScreenHeight);
     const float dw = kScreenWidth * s, dh = kScreenHeight * s;
     m_box = {std::floor((w - dw) / 2), std::floor((h - dh) / 2), dw, dh};
+    // Also called when a picture or the font has arrived: the next frame draws in full.
     if (m_renderer) m_renderer->place(m_box);
 }
 

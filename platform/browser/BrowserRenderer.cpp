@@ -9,6 +9,7 @@
 // clang-format off
 EM_JS(void, tavo_js_begin, (int r, int g, int b, double s, double ox, double oy, double w, double h), {
     var x = TavoWeb.ctx;
+    TavoWeb.framesDrawn++;
     x.setTransform(1, 0, 0, 1, 0, 0);
     x.globalAlpha = 1;
     x.fillStyle = 'rgb(' + r + ',' + g + ',' + b + ')';
@@ -178,12 +179,43 @@ std::shared_ptr<Picture> BrowserPictureDecoder::decodeShrunk(const std::vector<s
 void BrowserRenderer::beginFrame(Color c)
 {
     m_clipDepth = 0;
-    tavo_js_begin(c.r, c.g, c.b, m_box.w / 720.0, m_box.x, m_box.y, m_box.w, m_box.h);
+    m_backdrop = c;
+    m_calls.clear();
 }
 
 void BrowserRenderer::endFrame()
 {
     while (m_clipDepth > 0) popClip();
+    m_drew = m_stale || m_calls != m_shown;
+    if (!m_drew) return;
+    m_stale = false;
+    replay();
+    m_shown.swap(m_calls);
+}
+
+void BrowserRenderer::replay() const
+{
+    const Color b = m_backdrop;
+    tavo_js_begin(b.r, b.g, b.b, m_box.w / 720.0, m_box.x, m_box.y, m_box.w, m_box.h);
+    for (const Call& c : m_calls) {
+        const float* v = c.v;
+        switch (c.kind) {
+        case Call::Kind::Picture:
+            tavo_js_picture(c.id, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], c.colour.r, c.colour.g,
+                            c.colour.b, c.colour.a);
+            break;
+        case Call::Kind::Fill:
+            tavo_js_fill(v[0], v[1], v[2], v[3], c.colour.r, c.colour.g, c.colour.b, c.colour.a);
+            break;
+        case Call::Kind::Text:
+            tavo_js_text(c.text.c_str(), v[0], v[1], v[2], v[3], v[4], c.flags & 1, (c.flags >> 1) & 3, (c.flags >> 3) & 1,
+                         c.colour.r, c.colour.g, c.colour.b, c.colour.a, (c.flags >> 4) & 1, c.shadow.r, c.shadow.g,
+                         c.shadow.b, c.shadow.a);
+            break;
+        case Call::Kind::PushClip: tavo_js_push_clip(v[0], v[1], v[2], v[3]); break;
+        case Call::Kind::PopClip: tavo_js_pop_clip(); break;
+        }
+    }
     tavo_js_end();
 }
 
@@ -197,35 +229,59 @@ void BrowserRenderer::drawPicture(const Picture& picture, const Rect& src, const
         if (!picture.rgba || picture.rgba->size() != need) return;
         tavo_js_upload(id, picture.rgba->data(), picture.pixelsWide(), picture.pixelsHigh());
     }
-    tavo_js_picture(id, picture.width, picture.height, src.x, src.y, src.w, src.h, dst.x, dst.y, dst.w, dst.h, tint.r,
-                    tint.g, tint.b, tint.a);
+    Call c{Call::Kind::Picture};
+    c.id = id;
+    const float v[10] = {static_cast<float>(picture.width), static_cast<float>(picture.height), src.x, src.y, src.w,
+                         src.h, dst.x, dst.y, dst.w, dst.h};
+    std::copy(v, v + 10, c.v);
+    c.colour = tint;
+    m_calls.push_back(std::move(c));
 }
 
-void BrowserRenderer::fillRect(const Rect& dst, Color c)
+void BrowserRenderer::fillRect(const Rect& dst, Color colour)
 {
-    if (c.a == 0 || dst.w <= 0 || dst.h <= 0) return;
-    tavo_js_fill(dst.x, dst.y, dst.w, dst.h, c.r, c.g, c.b, c.a);
+    if (colour.a == 0 || dst.w <= 0 || dst.h <= 0) return;
+    Call c{Call::Kind::Fill};
+    c.v[0] = dst.x;
+    c.v[1] = dst.y;
+    c.v[2] = dst.w;
+    c.v[3] = dst.h;
+    c.colour = colour;
+    m_calls.push_back(std::move(c));
 }
 
 void BrowserRenderer::drawText(const std::string& text, const Rect& box, const TextStyle& style, float alpha)
 {
     if (text.empty() || alpha <= 0) return;
-    const int a = static_cast<int>(style.colour.a * alpha + 0.5f);
-    const int sa = static_cast<int>(style.shadowColour.a * alpha + 0.5f);
-    tavo_js_text(text.c_str(), box.x, box.y, box.w, box.h, std::max(4.f, style.size), style.bold ? 1 : 0,
-                 static_cast<int>(style.align), style.wrap ? 1 : 0, style.colour.r, style.colour.g, style.colour.b, a,
-                 style.shadow ? 1 : 0, style.shadowColour.r, style.shadowColour.g, style.shadowColour.b, sa);
+    Call c{Call::Kind::Text};
+    c.text = text;
+    c.v[0] = box.x;
+    c.v[1] = box.y;
+    c.v[2] = box.w;
+    c.v[3] = box.h;
+    c.v[4] = std::max(4.f, style.size);
+    c.colour = style.colour;
+    c.colour.a = static_cast<std::uint8_t>(style.colour.a * std::min(alpha, 1.f) + 0.5f);
+    c.shadow = style.shadowColour;
+    c.shadow.a = static_cast<std::uint8_t>(style.shadowColour.a * std::min(alpha, 1.f) + 0.5f);
+    c.flags = (style.bold ? 1 : 0) | (static_cast<int>(style.align) << 1) | (style.wrap ? 8 : 0) | (style.shadow ? 16 : 0);
+    m_calls.push_back(std::move(c));
 }
 
 void BrowserRenderer::pushClip(const Rect& r)
 {
     ++m_clipDepth;
-    tavo_js_push_clip(r.x, r.y, std::max(0.f, r.w), std::max(0.f, r.h));
+    Call c{Call::Kind::PushClip};
+    c.v[0] = r.x;
+    c.v[1] = r.y;
+    c.v[2] = std::max(0.f, r.w);
+    c.v[3] = std::max(0.f, r.h);
+    m_calls.push_back(std::move(c));
 }
 
 void BrowserRenderer::popClip()
 {
     if (m_clipDepth == 0) return;
     --m_clipDepth;
-    tavo_js_pop_clip();
+    m_calls.push_back(Call{Call::Kind::PopClip});
 }

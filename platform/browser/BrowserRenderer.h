@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/ui/Picture.h"
@@ -20,12 +22,24 @@ bool pictureSize(const std::vector<std::uint8_t>& bytes, int& width, int& height
 
 // Draws the 720×1280 screen on the page's canvas (a 2D context), letterboxed into the
 // canvas at its full device-pixel size. Text is drawn by the browser in the bundled font.
+//
+// A frame's draw calls are written down first; when they are the same as the last drawn
+// frame's, the canvas already shows that picture and nothing is drawn. A new canvas size,
+// a picture or font that finished loading (invalidate()) draws the next frame in full.
 class BrowserRenderer : public Renderer {
 public:
     BrowserRenderer() = default;
     // The screen's place on the canvas, in canvas pixels.
-    void place(const Rect& box) { m_box = box; }
+    void place(const Rect& box)
+    {
+        m_box = box;
+        m_stale = true;
+    }
+    // The canvas lost its picture, or something drawn before has changed its look.
+    void invalidate() { m_stale = true; }
     void beginFrame(Color backdrop);
+    // Whether the last frame was drawn (false: it matched the picture already shown).
+    bool drewLastFrame() const { return m_drew; }
     void drawPicture(const Picture& picture, const Rect& src, const Rect& dst, Color tint) override;
     void fillRect(const Rect& dst, Color colour) override;
     void drawText(const std::string& text, const Rect& box, const TextStyle& style, float alpha) override;
@@ -34,6 +48,27 @@ public:
     void endFrame() override;
 
 private:
+    struct Call {
+        enum class Kind { Picture, Fill, Text, PushClip, PopClip } kind;
+        double id = 0;
+        float v[10] = {};  // picture size, source and destination; or the rectangle
+        Color colour;
+        Color shadow;
+        std::string text;
+        int flags = 0;  // text: bold, align, wrap, shadow
+        bool operator==(const Call& o) const
+        {
+            return kind == o.kind && id == o.id && std::equal(v, v + 10, o.v) && colour == o.colour &&
+                   shadow == o.shadow && flags == o.flags && text == o.text;
+        }
+    };
+    void replay() const;
+
     Rect m_box{0, 0, 720, 1280};
+    Color m_backdrop;
     int m_clipDepth = 0;
+    std::vector<Call> m_calls;
+    std::vector<Call> m_shown;
+    bool m_stale = true;
+    bool m_drew = false;
 };

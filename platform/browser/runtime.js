@@ -19,6 +19,8 @@ var TavoWeb = {
   fetches: new Map(),     // request id -> {done, status, error, type, body}
   sockets: new Map(),     // connection id -> {ws, state, incoming: [], code, message}
   nextId: 1,
+  framesRun: 0,          // animation frames the game ran, and of those drawn (for benchmarks)
+  framesDrawn: 0,
 
   wake: function () { TavoWeb.requestFrame(0); },
   // The next frame: at the next animation frame, or after delay ms and then at the next
@@ -37,7 +39,7 @@ var TavoWeb = {
     if (TavoWeb.rafPending) return;
     if (TavoWeb.timer) { clearTimeout(TavoWeb.timer); TavoWeb.timer = 0; TavoWeb.timerAt = Infinity; }
     TavoWeb.rafPending = true;
-    requestAnimationFrame(function (t) { TavoWeb.rafPending = false; Module._tavo_web_frame(t); });
+    requestAnimationFrame(function (t) { TavoWeb.rafPending = false; TavoWeb.framesRun++; Module._tavo_web_frame(t); });
   },
 
   // The canvas fills the page; its pixels are the page's CSS pixels times the device ratio.

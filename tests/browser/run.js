@@ -224,6 +224,9 @@ async function main() {
     const began = Date.now();
     const browser = await Browser.launch();
     const ctx = { browser, url: (p) => base + p, roomsBinary, siteDir, cleanup: [] };
+    const pages = [];
+    const open = browser.newPage.bind(browser);
+    browser.newPage = async (o) => { const p = await open(o); pages.push(p); return p; };
     let timer;
     try {
       // Every test ends within four minutes; a stuck one fails with what its pages showed.
@@ -234,6 +237,13 @@ async function main() {
     } catch (e) {
       failed++;
       console.log('FAIL ' + name + ': ' + (e && e.stack ? e.stack : e));
+      // What each page showed and said last.
+      for (const [i, p] of pages.entries()) {
+        console.log('  page ' + (p.name || i) + ', last console lines:\n' +
+          p.console.slice(-20).map((l) => '    ' + l.type + ': ' + l.text).join('\n'));
+        const shot = path.join(require('os').tmpdir(), 'tavo-web-' + name + '-' + (p.name || i) + '.png');
+        try { await p.screenshot(shot); console.log('  its screen: ' + shot); } catch (x) {}
+      }
     } finally {
       clearTimeout(timer);
       await browser.close();

@@ -61,12 +61,16 @@ async function playByTouch(page, rects, limitMs) {
   let over = false;
   const result = page.waitLine(/^YourScore=(-?\d+)$/, limitMs).then((m) => { over = true; return m; });
   result.catch(() => {});
+  // Taps stop as soon as the result screen comes up, so that none lands on its buttons.
+  const seen = () => over || page.console.some((l) => l.text === "Engine: screen 'GameOver'");
   const until = Date.now() + limitMs;
-  for (let pass = 1; !over && Date.now() < until; ++pass) {
+  for (let pass = 1; !seen() && Date.now() < until; ++pass) {
     if (process.env.TAVO_WEB_SHOTS) await page.screenshot(process.env.TAVO_WEB_SHOTS + '/pass-' + pass + '.png');
-    // One pass: a quick tap on each line, sent in a row (the browser keeps their order).
-    await page.taps(LINES.map((name) => rects[name]));
-    await sleep(300);
+    // One pass: a quick tap on each line, a few at a time sent in a row (the browser keeps
+    // their order).
+    for (let i = 0; i < LINES.length && !seen(); i += 6)
+      await page.taps(LINES.slice(i, i + 6).map((name) => rects[name]));
+    await sleep(100);
   }
   const you = +(await result)[1];
   const opp = +(await page.waitLine(/^OppScore=(-?\d+)$/, 10000))[1];

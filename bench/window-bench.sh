@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Measures the game in a real window on SDL's software renderer, under a virtual X server:
-# processor time on still screens, the frame rate of an animation, and launch to first
-# frame and peak memory beside a bare SDL2 program. Figures are in bench/README.md.
+# Measures the game in a real window under a virtual X server without a GPU, on the
+# renderer SDL picks for the README's command and on the software one side by side:
+# processor time on still screens and in the computer's turn, the frame rate of an
+# animation, and launch to first frame and peak memory beside a bare SDL2 program on the
+# same renderer. Figures are in bench/README.md.
 #
 #   bash bench/window-bench.sh [BUILD_DIR] [extra options for window_bench.py]
 #
@@ -28,6 +30,6 @@ xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 
-DISPLAY=":$display" SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy \
+DISPLAY=":$display" SDL_AUDIODRIVER=dummy \
   python3 bench/window_bench.py --tavo "$build/tavo" --bare "$build/bench/bare_sdl_program" \
   --rooms "$build/server/rooms/tavo-rooms" --font assets/fonts/DejaVuSans.ttf "$@"

@@ -9,6 +9,8 @@
 bool leaveOnBackKey(Component& screen, const char* sceneName)
 {
     if (!screen.services().device->isBackKeyHeld()) return false;
+    // A press that closed a popup (or served a screen already) is spent.
+    if (screen.engine().backPressUsed()) return false;
     screen.engine().loadScene(sceneName);
     SoundManager::instance->ClickSound();
     return true;

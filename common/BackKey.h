@@ -6,5 +6,5 @@ class Component;
 // which stands in for it (the device reports both alike, so there is no platform test).
 // While the key is held, screen asks to load the given screen and plays the click sound;
 // it asks again on every frame the key stays down until the new screen has loaded.
-// Returns whether the key was held.
+// A press that a popup took (it closed) does not count. Returns whether the screen was left.
 bool leaveOnBackKey(Component& screen, const char* sceneName);

@@ -306,6 +306,25 @@ void FacebookAndPlayFabManager::GetLeaderboard(const std::string& name, bool fri
         m_backend.getLeaderboard(name, startPosition, maxResults, m_life, done, failed);
 }
 
+void FacebookAndPlayFabManager::GetLeaderboardAroundPlayer(const std::string& name, bool friendsOnly, int maxResults,
+                                                           LeaderboardCallback success)
+{
+    if (!IsLoggedOnPlayFab) {
+        m_log.error("ScoreDeck.GetLeaderboardAroundPlayer => Not logged on PlayFab!");
+        return;
+    }
+    auto done = [this, name, friendsOnly, success](const std::vector<PlayerLeaderboardEntry>& rows) {
+        if (success) success(rows);
+        m_log.info("ScoreDeck.GetLeaderboardAroundPlayer => Success! (Statistic '" + name + "', " +
+                   (friendsOnly ? "Friends" : "Global") + ", " + std::to_string(rows.size()) + " items found)");
+    };
+    auto failed = [this](const BackendError& e) { PlayFabErrorCallback(&e); };
+    if (friendsOnly)
+        m_backend.getFriendLeaderboardAroundPlayer(name, maxResults, true, m_life, done, failed);
+    else
+        m_backend.getLeaderboardAroundPlayer(name, maxResults, m_life, done, failed);
+}
+
 void FacebookAndPlayFabManager::ShareOnFacebook(AnswerCallback success, AnswerCallback error)
 {
     if (!IsLoggedOnFacebook) {

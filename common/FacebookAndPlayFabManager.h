@@ -89,6 +89,9 @@ public:
     void UpdatePlayFabDisplayUserName();
     void GetLeaderboard(const std::string& name, bool friendsOnly, int maxResults, LeaderboardCallback success,
                         int startPosition);
+    // The rows around the player's own (friends or global board); empty when they have no score.
+    void GetLeaderboardAroundPlayer(const std::string& name, bool friendsOnly, int maxResults,
+                                    LeaderboardCallback success);
     void ShareOnFacebook(AnswerCallback success = {}, AnswerCallback error = {});
     bool ValidateResult(const SocialAnswer& result);
 

@@ -7,6 +7,9 @@ namespace SettingKeys {
 inline constexpr const char* Version = "Version";
 // 1 when the last match ended by leaving (offline also by a dry timer), else 0.
 inline constexpr const char* LeaveRoom = "LeaveRoom";
+// What ended the last match when it was not the last box (core/result/MatchEndReason.h);
+// written with Version, read and cleared by the result screen.
+inline constexpr const char* EndReason = "EndReason";
 // The best score with which the player won a match on this device.
 inline constexpr const char* HScore = "HScore";
 // The mode chosen: 1 online, 2 offline.

@@ -20,6 +20,7 @@ SoundManager::SoundManager(AudioPlayer& audio, const Constant& switches, Random&
     mPointUp = voice(clips.pointUp);
     mPopUp = voice(clips.popUp);
     mClick = voice(clips.click);
+    mTimerTick = voice(clips.timerTick);
     mMenu_Loop = voice(clips.menuLoop);
     mSerchingPlayer = voice(clips.searching);
     efxSource = voice({});
@@ -46,6 +47,7 @@ void SoundManager::effect(const std::unique_ptr<AudioSource>& source)
 
 void SoundManager::GameOverSound() { effect(mGameOver); }
 void SoundManager::ClickSound() { effect(mClick); }
+void SoundManager::TimerTick() { effect(mTimerTick); }
 void SoundManager::ClickDrawLine() { effect(mDrawWine); }
 void SoundManager::ClickCrackSound() { effect(mCrack); }
 void SoundManager::ClickBlastSound() { effect(mBlast); }

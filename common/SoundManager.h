@@ -18,6 +18,7 @@ struct SoundClips {
     std::string pointUp = "sfx/point_up";
     std::string popUp = "sfx/pop_up";
     std::string click = "sfx/click";
+    std::string timerTick = "sfx/timer_tick";
     std::string menuLoop = "music/menu_loop";
     std::string searching = "sfx/searching";
 };
@@ -47,6 +48,8 @@ public:
     void ClickPowerUp();
     void ClickPointUp();
     void ClickOnPopUp();
+    // A second of the player's turn timer ticking away in its last seconds.
+    void TimerTick();
     void ClickOnSerching();
     void StopOnSerching();
     void MenuSfx();
@@ -62,6 +65,7 @@ public:
     std::unique_ptr<AudioSource> mPointUp;
     std::unique_ptr<AudioSource> mPopUp;
     std::unique_ptr<AudioSource> mClick;
+    std::unique_ptr<AudioSource> mTimerTick;
     std::unique_ptr<AudioSource> mMenu_Loop;
     std::unique_ptr<AudioSource> mSerchingPlayer;
     std::unique_ptr<AudioSource> efxSource;

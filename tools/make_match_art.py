@@ -36,6 +36,9 @@ LEAF = (88, 178, 92)
 LEAF_DARK = (52, 128, 60)
 GREEN_BTN = (76, 190, 110)
 RED_BTN = (235, 87, 87)
+# A turn timer in its last seconds: a deep signal red, darker and cooler than the coral side.
+WARN = (214, 20, 58)
+WARN_DARK = (140, 8, 34)
 
 
 def font(size, bold=True):
@@ -706,6 +709,7 @@ def main():
     save(bar(None, None, back=True), MATCH, "timer_back")
     save(bar(P1, P1_DARK), MATCH, "timer_p1")
     save(bar(P2, P2_DARK), MATCH, "timer_p2")
+    save(bar(WARN, WARN_DARK), MATCH, "timer_warn")
     save(round_button("pause"), MATCH, "button_pause")
     save(dim(), MATCH, "dim")
     save(pause_card(), MATCH, "pause_card")

@@ -71,6 +71,13 @@ finish "$work/point_up.wav" "$out/sfx/point_up.wav" -4 lowpass 9000
 synth "$work/pop.wav" 0.08 sine 380:1250 fade h 0.002 0.08 0.05
 finish "$work/pop.wav" "$out/sfx/pop_up.wav" -4
 
+# A turn timer in its last ten seconds: a short, dry clock tick, higher and harder than
+# the control click so the two are not mistaken.
+synth "$work/tt0.wav" 0.045 square 2400:1900 fade h 0.0005 0.045 0.04 gain -8
+synth "$work/tt1.wav" 0.045 whitenoise fade h 0 0.045 0.04 highpass 3000 gain -14
+mix "$work/timer_tick.wav" -v 1 "$work/tt0.wav" -v 0.6 "$work/tt1.wav"
+finish "$work/timer_tick.wav" "$out/sfx/timer_tick.wav" -8 gain -6 highpass 600
+
 # The end of a match: a little fanfare that settles on a major chord.
 note "$work/go0.wav" 0.12 3
 note "$work/go1.wav" 0.12 7

@@ -44,8 +44,10 @@ void MatchHint::showHint()
     const Line l = SearchBoard::lineAt(line);
     Image* image = imageAt(l.kind == LineKind::Horizontal ? m_computer.lineHor : m_computer.lineVer, l.row, l.col);
     if (mHintMark && image) {
+        // A thick mark a little longer than the line, so the hint is seen at a glance.
         mHintMark->setWorldPosition(image->worldPosition());
-        mHintMark->size = l.kind == LineKind::Horizontal ? Vec2{image->size.x, 18} : Vec2{18, image->size.y};
+        mHintMark->size = l.kind == LineKind::Horizontal ? Vec2{image->size.x + kMarkOverhang, kMarkThickness}
+                                                         : Vec2{kMarkThickness, image->size.y + kMarkOverhang};
         mHintMark->setActive(true);
     }
 }

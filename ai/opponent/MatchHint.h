@@ -13,8 +13,14 @@ class MatchHint : public Component {
 public:
     MatchHint(Tavo_Array& record, Opponent& computer);
 
+    // The mark over the hinted line: this thick, and this much longer than the line.
+    static constexpr float kMarkThickness = 34;
+    static constexpr float kMarkOverhang = 24;
+
     void start() override;
     void update() override;
+    // It only follows the match's state, which changes in frames that run anyway.
+    bool needsFrames() const override { return false; }
 
     // Marks the line; does nothing while the person may not draw.
     void showHint();

@@ -4,13 +4,17 @@
 #include "ai/opponent/Opponent.h"
 #include "core/match/GameHandler.h"
 #include "core/match/Leaf_Animation.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 
 namespace {
 
-// The control's look while an undo would be refused.
-const Color kDimmed{255, 255, 255, 110};
+// The control's look while an undo would be refused: a grey, faded button with a grey
+// caption and no shadow, so it cannot be taken for the bright blue one with its white text.
+const Color kDimmed{96, 104, 120, 150};
 const Color kLit{255, 255, 255, 255};
+const Color kCaptionDimmed{210, 214, 224, 150};
+const Color kCaptionLit{255, 255, 255, 255};
 
 }  // namespace
 
@@ -26,7 +30,12 @@ void MatchUndo::update()
     const bool paused = mPauseScreen && mPauseScreen->active();
     if (mUndoButton) {
         mUndoButton->setActive(!paused);
-        mUndoButton->tint = canUndo() ? kLit : kDimmed;
+        const bool lit = canUndo();
+        mUndoButton->tint = lit ? kLit : kDimmed;
+        if (auto* button = dynamic_cast<Button*>(mUndoButton)) {
+            button->labelStyle.colour = lit ? kCaptionLit : kCaptionDimmed;
+            button->labelStyle.shadow = lit;
+        }
     }
 }
 

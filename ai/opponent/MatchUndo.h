@@ -23,6 +23,8 @@ public:
 
     void start() override;
     void update() override;
+    // It only follows the match's state, which changes in frames that run anyway.
+    bool needsFrames() const override { return false; }
 
     // Whether an undo would be taken now.
     bool canUndo() const;

@@ -34,6 +34,11 @@ void Opponent::start()
     if (!mIntersitital) services().log->error("Opponent: this screen has no \"Interstitial\" object; no advert at the match end");
 }
 
+bool Opponent::needsFrames() const
+{
+    return time().timeScale > 0;
+}
+
 void Opponent::update()
 {
     if (m_tavo.mTurn == PlayerTurn::player2) {

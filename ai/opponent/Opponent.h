@@ -31,6 +31,8 @@ public:
 
     void start() override;
     void update() override;
+    // Paused (no game time), the computer has nothing to do until the match resumes.
+    bool needsFrames() const override;
 
     Sequence gameLogic();
     bool checkLineDrawHor(int row, int col) override;

@@ -4,6 +4,7 @@
 
 #include "common/SettingKeys.h"
 #include "core/board/Tavo_Array.h"
+#include "core/result/MatchEndReason.h"
 #include "core/match/TimeManager.h"
 #include "platform/Services.h"
 #include "platform/ads/Adverts.h"
@@ -95,8 +96,15 @@ void GameHandler::SetPower()
 
 void GameHandler::update()
 {
+    // The back key pauses the match (the pause screen, once open, takes the key itself).
+    if (!isGoingOver && !m_matchEnding.claimed() && engine().takeBackPress()) onPause();
     if (!isGoingOver) gameLogic();
     if (timeManager && timeManager->isTimeOver) LeaveRoom();
+}
+
+bool GameHandler::needsFrames() const
+{
+    return !(m_paused && time().timeScale == 0);
 }
 
 void GameHandler::gameLogic()
@@ -131,6 +139,7 @@ void GameHandler::turnDecided()
 
 void GameHandler::showResult()
 {
+    recordMatchEnd(*services().settings, MatchEndReason::LastBox);
     toResultScreen(0, false);
 }
 
@@ -146,12 +155,14 @@ void GameHandler::showPauseScreen(bool show)
 
 void GameHandler::onPause()
 {
+    m_paused = true;
     engine().setTimeScale(0);
     showPauseScreen(true);
 }
 
 void GameHandler::onResume()
 {
+    m_paused = false;
     engine().setTimeScale(1);
     showPauseScreen(false);
 }
@@ -174,6 +185,10 @@ void GameHandler::LeaveRoom()
     // One ending per match, even when the leave control and a dry timer meet in one frame.
     if (!m_matchEnding.claim()) return;
     engine().setTimeScale(1);
+    MatchEndReason why = MatchEndReason::YouLeft;
+    if (timeManager && timeManager->isTimeOver)
+        why = timeManager->isIWin ? MatchEndReason::OpponentTimeRanOut : MatchEndReason::YourTimeRanOut;
+    recordMatchEnd(*services().settings, why);
     toResultScreen(1, true);
 }
 
@@ -182,5 +197,7 @@ void GameHandler::LeaveRoomOver()
     if (!m_matchEnding.claim()) return;
     if (timeManager && timeManager->isIWin) m_tavo.score2 = 0;
     else m_tavo.score1 = 0;
+    recordMatchEnd(*services().settings, timeManager && timeManager->isIWin ? MatchEndReason::OpponentTimeRanOut
+                                                                          : MatchEndReason::YourTimeRanOut);
     toResultScreen(0, true);
 }

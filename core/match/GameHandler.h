@@ -18,6 +18,8 @@ public:
 
     void start() override;
     void update() override;
+    // Paused (game time stands still), the match only answers input: no frames of its own.
+    bool needsFrames() const override;
 
     void SetPower();
     void gameLogic();
@@ -57,5 +59,6 @@ private:
     void toResultScreen(int leaveRoom, bool sendFirst);
 
     MatchEnding m_matchEnding;
+    bool m_paused = false;
     Tavo_Array& m_tavo;
 };

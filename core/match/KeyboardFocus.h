@@ -21,6 +21,8 @@ public:
     KeyboardFocus(LineTap lineV, LineTap lineH);
 
     void update() override;
+    // It only follows the keys, which come with frames of their own.
+    bool needsFrames() const override { return false; }
 
     // Where an arrow key takes the focus from a line. Left and Right walk along a row of
     // lines; Up and Down step between the rows of horizontal and vertical lines, to the

@@ -244,6 +244,8 @@ Panel& buildPauseScreen(Scene& scene, const Component& owner, std::function<void
         b.position = {0, y};
         return b;
     };
+    // The back key on the pause screen resumes, as the resume control does.
+    pause.onBack = owner.guard(resume);
     button("Resume", "Resume", "match/button_green", 20).onClick = owner.guard(std::move(resume));
     button("Leave", "Leave match", "match/button_red", 150).onClick = owner.guard(std::move(leave));
     return pause;

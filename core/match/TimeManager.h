@@ -1,6 +1,7 @@
 #pragma once
 #include "core/board/PlayerTurn.h"
 #include "platform/engine/Component.h"
+#include "platform/ui/Picture.h"
 
 class Image;
 struct MatchRecords;
@@ -32,12 +33,25 @@ public:
     // Which role this phone has in an online match; the online match sets it when it starts.
     bool isRoomMaster = false;
 
+    // The last seconds of a turn: a bar with this little time left shows the warning
+    // picture, and the player's own bar ticks once a second (where sound is on).
+    static constexpr float kWarnSeconds = 10;
+    // The warning picture; the screen's "match/timer_warn" unless the layout sets another.
+    PicturePtr warningPicture;
+    // Whether a bar shows the warning now.
+    bool warns(const Image* bar) const;
+
 private:
     void countDown(Image& bar);
     // One frame of the offline clock of one side: its bar runs, the other's stays full.
     void offlineTurn(PlayerTurn side, Image* own, Image* other);
     void ownTurnOnline();
     void othersTurnOnline();
+    // After every operation: each bar's picture for its time left, and the player's tick.
+    void showWarnings();
+
+    PicturePtr m_normal1, m_normal2;
+    int m_tickSecond = -1;  // the whole second of the player's bar last ticked, -1: none
 
     MatchRecords& m_records;
 };

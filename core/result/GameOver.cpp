@@ -5,6 +5,7 @@
 #include "common/SettingKeys.h"
 #include "core/board/BoardRules.h"
 #include "core/board/MatchRecords.h"
+#include "core/result/MatchEndReason.h"
 #include "platform/Services.h"
 #include "platform/device/Device.h"
 #include "platform/device/Log.h"
@@ -28,6 +29,12 @@ void GameOver::start()
     if (mParticle) mParticle->setActive(false);
 
     SettingsStore& settings = *services().settings;
+    // Read once, whatever the result: a reason never carries over to a later match.
+    const char* why = matchEndLine(takeMatchEnd(settings));
+    if (mEndReason) {
+        mEndReason->text = why;
+        mEndReason->setActive(*why != '\0');
+    }
     const int version = settings.getInt(SettingKeys::Version);
     int* score1 = nullptr;
     int* score2 = nullptr;
@@ -65,6 +72,11 @@ void GameOver::start()
     }
 }
 
+void GameOver::update()
+{
+    if (engine().takeBackPress()) goToMenu();
+}
+
 void GameOver::Reset()
 {
     clearMatch(m_records.offline);
@@ -84,9 +96,11 @@ void GameOver::goToMenu()
 void GameOver::goToRate()
 {
     const std::string& address = services().deployment->storeUrl;
-    if (address.empty())
+    if (address.empty()) {
         services().log->error("GameOver: no store page to rate the game on; the deployment setting store.gameUrl is empty");
-    else
-        services().device->openUrl(address);
+        if (mRateMessage) mRateMessage->text = "This game has no store page to open.";
+    } else if (!services().device->openUrl(address) && mRateMessage) {
+        mRateMessage->text = "The store page could not be opened.";
+    }
     SoundManager::instance->ClickSound();
 }

@@ -13,6 +13,9 @@ public:
     explicit GameOver(MatchRecords& records) : m_records(records) {}
 
     void start() override;
+    // The back key leads to the menu, as the menu control does; nothing else runs per frame.
+    void update() override;
+    bool needsFrames() const override { return false; }
 
     void goToMenu();
     void goToRate();
@@ -24,6 +27,10 @@ public:
     Image* mWin = nullptr;
     Image* mLose = nullptr;
     Node* mParticle = nullptr;
+    // One short line under the result: what ended the match, when it was not the last box.
+    Text* mEndReason = nullptr;
+    // Says when the rating control could not open the store page.
+    Text* mRateMessage = nullptr;
 
 private:
     MatchRecords& m_records;

@@ -40,6 +40,8 @@ void buildGameOver(Scene& scene, MatchRecords& records)
 
     auto& celebration = at(root.add<Effect>("Celebration", assets.sheet("gameover/confetti", 2, 2), 12, true), {360, 330});
     celebration.size = {720, 600};
+    // A few seconds of confetti, then the screen is still.
+    celebration.playFor = 4;
 
     auto& win = at(root.add<Image>("WinBanner", assets.picture("gameover/banner_win")), {360, 360});
     auto& trophy = win.add<Image>("Trophy", assets.picture("gameover/trophy"));
@@ -60,9 +62,15 @@ void buildGameOver(Scene& scene, MatchRecords& records)
     auto& yourScore = label(card, "YourScore", "0", 80, {230, 110}, {-150, 30}, Color::rgb(0x1852ba));
     auto& oppScore = label(card, "OppScore", "0", 80, {230, 110}, {150, 30}, Color::rgb(0xc44026));
 
-    wideButton(root, "Menu", "Menu", assets.picture("gameover/button_menu"), {360, 960}).onClick =
+    // What ended the match, under the scores, when it was not the last box.
+    auto& endReason = at(label(root, "EndReason", "", 30, {660, 44}, {0, 0}, Color::rgb(0xffffff)), {360, 896});
+    endReason.style.bold = true;
+    endReason.style.shadow = true;
+    endReason.setActive(false);
+
+    wideButton(root, "Menu", "Menu", assets.picture("gameover/button_menu"), {360, 1000}).onClick =
         result.guard([&result] { result.goToMenu(); });
-    wideButton(root, "Rate", "Rate us", assets.picture("gameover/button_rate"), {360, 1085}).onClick =
+    wideButton(root, "Rate", "Rate us", assets.picture("gameover/button_rate"), {360, 1120}).onClick =
         result.guard([&result] { result.goToRate(); });
 
     result.mYourScore = &yourScore;
@@ -70,4 +78,8 @@ void buildGameOver(Scene& scene, MatchRecords& records)
     result.mWin = &win;
     result.mLose = &lose;
     result.mParticle = &celebration;
+    result.mEndReason = &endReason;
+    auto& rateMessage = at(label(root, "RateMessage", "", 26, {660, 40}, {0, 0}, Color::rgb(0xffffff)), {360, 1200});
+    rateMessage.style.shadow = true;
+    result.mRateMessage = &rateMessage;
 }

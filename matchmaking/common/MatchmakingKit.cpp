@@ -66,6 +66,7 @@ Image& overlay(Scene& scene, const std::string& name, Vec2 cardSize, Image*& car
     dim.stretch = true;
     dim.tint = Color::rgb(0x101430, 160);
     dim.raycastTarget = true;
+    dim.setPopup(true);
     cardOut = &card(scene, dim, name + "Card", {0, 0}, cardSize);
     dim.setActive(false);
     return dim;

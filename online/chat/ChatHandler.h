@@ -22,6 +22,8 @@ public:
     void start() override;
     // Every frame: shows, changes or hides the opponent's bubble.
     void update() override;
+    // It only follows the other side's chat number, set in frames that run anyway.
+    bool needsFrames() const override { return false; }
 
     // The chat button: opens the window of pictures.
     void onChatClick();

@@ -10,6 +10,7 @@
 #include "core/board/Tavo_Array_Multiplayer.h"
 #include "core/match/DrawnLine.h"
 #include "core/match/TimeManager.h"
+#include "core/result/MatchEndReason.h"
 #include "platform/Services.h"
 #include "platform/ads/Adverts.h"
 #include "platform/device/Log.h"
@@ -122,11 +123,15 @@ void GameHandler_Multiplayer::onRejoinFailed(ReturnCode, const std::string& mess
     if (isGoingOver || m_matchEnding.claimed()) return;
     services().log->info("GameHandler_Multiplayer: this phone could not get back into the room (" + message +
                          "); the match ends as a leave");
+    recordMatchEnd(*services().settings, MatchEndReason::ConnectionLost);
     endAsLeave();
 }
 
 void GameHandler_Multiplayer::update()
 {
+    // The back key opens the pause screen, as the pause control does (once open, the pause
+    // screen takes the key itself and resumes).
+    if (!isGoingOver && !m_matchEnding.claimed() && engine().takeBackPress()) onPause();
     if (!isGoingOver && !reConnect) gameLogic();
     checkCurrenPlayerInRoom();
 }
@@ -256,6 +261,8 @@ void GameHandler_Multiplayer::checkCurrenPlayerInRoom()
         if (!isGoingOver) {
             if (timeManager->isIWin) m_online.score2 = 0;
             else m_online.score1 = 0;
+            recordMatchEnd(*services().settings, timeManager->isIWin ? MatchEndReason::OpponentTimeRanOut
+                                                                     : MatchEndReason::YourTimeRanOut);
             beginEnding();
         }
         return;
@@ -275,6 +282,7 @@ void GameHandler_Multiplayer::checkCurrenPlayerInRoom()
         waitRoomTime -= static_cast<float>(time().deltaTime);
         if (waitRoomTime <= 0) {
             services().log->info("GameHandler_Multiplayer: this phone lost the room; the match ends as a leave");
+            if (!m_matchEnding.claimed()) recordMatchEnd(*services().settings, MatchEndReason::ConnectionLost);
             endAsLeave();
         }
         return;
@@ -290,6 +298,7 @@ void GameHandler_Multiplayer::checkCurrenPlayerInRoom()
     waitRoomTime -= static_cast<float>(time().deltaTime);
     if (waitRoomTime <= 0) {
         m_online.score2 = 0;
+        recordMatchEnd(*services().settings, MatchEndReason::OpponentLeft);
         beginEnding();
     }
 }
@@ -325,6 +334,7 @@ void GameHandler_Multiplayer::endAsLeave()
 
 void GameHandler_Multiplayer::LeaveRoom()
 {
+    if (!m_matchEnding.claimed()) recordMatchEnd(*services().settings, MatchEndReason::YouLeft);
     endAsLeave();
 }
 

@@ -164,6 +164,8 @@ bool ScriptRunner::step(const std::string& line, bool& quit)
         m_host.setBackKey(true);
         m_host.runFrame();
         m_host.setBackKey(false);
+        // A frame sees the key up again, so a next "back" is a press of its own.
+        m_host.runFrame();
         return true;
     }
     if (cmd == "wait-scene") {

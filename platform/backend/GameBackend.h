@@ -72,6 +72,14 @@ public:
     virtual void getFriendLeaderboard(const std::string& statistic, int startPosition, int maxResults,
                                       bool includeSocialFriends, const Lifetime& owner,
                                       Done<std::vector<PlayerLeaderboardEntry>> done, ErrorCallback failed) = 0;
+    // The rows around the player on a board, the player in the middle where the board allows;
+    // empty when the player has no value of the statistic.
+    virtual void getLeaderboardAroundPlayer(const std::string& statistic, int maxResults, const Lifetime& owner,
+                                            Done<std::vector<PlayerLeaderboardEntry>> done, ErrorCallback failed) = 0;
+    virtual void getFriendLeaderboardAroundPlayer(const std::string& statistic, int maxResults,
+                                                  bool includeSocialFriends, const Lifetime& owner,
+                                                  Done<std::vector<PlayerLeaderboardEntry>> done,
+                                                  ErrorCallback failed) = 0;
     // Called at log-out: forgets the session ticket.
     virtual void logOut() = 0;
 

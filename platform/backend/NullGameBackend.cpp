@@ -46,6 +46,18 @@ void NullGameBackend::getFriendLeaderboard(const std::string&, int, int, bool, c
     refuse(owner, std::move(failed));
 }
 
+void NullGameBackend::getLeaderboardAroundPlayer(const std::string&, int, const Lifetime& owner,
+                                                 Done<std::vector<PlayerLeaderboardEntry>>, ErrorCallback failed)
+{
+    refuse(owner, std::move(failed));
+}
+
+void NullGameBackend::getFriendLeaderboardAroundPlayer(const std::string&, int, bool, const Lifetime& owner,
+                                                       Done<std::vector<PlayerLeaderboardEntry>>, ErrorCallback failed)
+{
+    refuse(owner, std::move(failed));
+}
+
 void NullGameBackend::poll()
 {
     auto due = std::move(m_due);

@@ -23,6 +23,11 @@ public:
                         ErrorCallback failed) override;
     void getFriendLeaderboard(const std::string&, int, int, bool, const Lifetime& owner,
                               Done<std::vector<PlayerLeaderboardEntry>>, ErrorCallback failed) override;
+    void getLeaderboardAroundPlayer(const std::string& statistic, int maxResults, const Lifetime& owner,
+                                    Done<std::vector<PlayerLeaderboardEntry>> done, ErrorCallback failed) override;
+    void getFriendLeaderboardAroundPlayer(const std::string& statistic, int maxResults, bool includeSocialFriends,
+                                          const Lifetime& owner, Done<std::vector<PlayerLeaderboardEntry>> done,
+                                          ErrorCallback failed) override;
     void logOut() override {}
     void poll() override;
     bool hasWork() const override { return !m_due.empty(); }

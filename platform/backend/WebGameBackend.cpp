@@ -223,6 +223,23 @@ void WebGameBackend::getFriendLeaderboard(const std::string& statistic, int star
           owner, std::move(done), std::move(failed));
 }
 
+void WebGameBackend::getLeaderboardAroundPlayer(const std::string& statistic, int maxResults, const Lifetime& owner,
+                                                Done<std::vector<PlayerLeaderboardEntry>> done, ErrorCallback failed)
+{
+    board("GetLeaderboardAroundPlayer", {{"StatisticName", statistic}, {"MaxResultsCount", maxResults}}, owner,
+          std::move(done), std::move(failed));
+}
+
+void WebGameBackend::getFriendLeaderboardAroundPlayer(const std::string& statistic, int maxResults,
+                                                      bool includeSocialFriends, const Lifetime& owner,
+                                                      Done<std::vector<PlayerLeaderboardEntry>> done,
+                                                      ErrorCallback failed)
+{
+    board("GetFriendLeaderboardAroundPlayer",
+          {{"StatisticName", statistic}, {"MaxResultsCount", maxResults}, {"IncludeFacebookFriends", includeSocialFriends}},
+          owner, std::move(done), std::move(failed));
+}
+
 void WebGameBackend::logOut()
 {
     m_ticket.clear();

@@ -45,6 +45,11 @@ public:
     void getFriendLeaderboard(const std::string& statistic, int startPosition, int maxResults, bool includeSocialFriends,
                               const Lifetime& owner, Done<std::vector<PlayerLeaderboardEntry>> done,
                               ErrorCallback failed) override;
+    void getLeaderboardAroundPlayer(const std::string& statistic, int maxResults, const Lifetime& owner,
+                                    Done<std::vector<PlayerLeaderboardEntry>> done, ErrorCallback failed) override;
+    void getFriendLeaderboardAroundPlayer(const std::string& statistic, int maxResults, bool includeSocialFriends,
+                                          const Lifetime& owner, Done<std::vector<PlayerLeaderboardEntry>> done,
+                                          ErrorCallback failed) override;
     void logOut() override;
     void poll() override;
     bool hasWork() const override { return !m_due.empty(); }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/device/Device.h"
 #include "platform/device/Log.h"
 #include "platform/ui/Renderer.h"
 
@@ -120,6 +121,13 @@ void Engine::backspace() { m_input.push_back({Input::Kind::Backspace, {}, 0, {}}
 void Engine::enter() { m_input.push_back({Input::Kind::Enter, {}, 0, {}}); }
 void Engine::keyDown(Key key) { m_input.push_back({Input::Kind::Key, {}, 0, {}, key}); }
 
+bool Engine::takeBackPress()
+{
+    if (!m_backPress || m_backUsed) return false;
+    m_backUsed = true;
+    return true;
+}
+
 bool Engine::keyPressed(Key key) const
 {
     return std::find(m_keysThisFrame.begin(), m_keysThisFrame.end(), key) != m_keysThisFrame.end();
@@ -151,6 +159,14 @@ void Engine::frame(double dt, Renderer* renderer)
         case Input::Kind::Enter: ui.enter(); break;
         case Input::Kind::Key: m_keysThisFrame.push_back(e.key); break;
         }
+    }
+    const bool backHeld = m_services.device && m_services.device->isBackKeyHeld();
+    m_backPress = backHeld && !m_backHeld;
+    m_backHeld = backHeld;
+    if (!backHeld) m_backUsed = false;
+    if (m_backPress) {
+        eventful = true;
+        if (ui.back()) m_backUsed = true;
     }
 
     // 2. network, web and SDK callbacks

@@ -107,6 +107,14 @@ public:
     // Whether that key went down before this frame; true for the whole of the frame.
     bool keyPressed(Key key) const;
 
+    // The back key (a phone's, Escape on the desktop), one press at a time: a press is seen
+    // on the frame the key goes down. An open popup takes it first (Ui::back); takeBackPress
+    // then gives it to the first screen component that asks, once.
+    bool takeBackPress();
+    // True while the key is held after its press was used, by a popup or a screen: screens
+    // that act while the key is held leave such a press alone.
+    bool backPressUsed() const { return m_backUsed; }
+
     // Runs one frame of dt real seconds; draws into renderer when there is one.
     void frame(double dt, Renderer* renderer = nullptr);
     // Draws the current screen.
@@ -151,5 +159,8 @@ private:
     bool m_eventful = true;
     std::vector<Input> m_input;
     std::vector<Key> m_keysThisFrame;
+    bool m_backHeld = false;
+    bool m_backPress = false;
+    bool m_backUsed = false;
     double m_fixedAccumulator = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/engine/Scene.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/engine/Engine.h"
 
@@ -62,6 +63,19 @@ bool Scene::needsFrames() const
     for (const auto& c : m_components)
         if (!c->m_destroyed && c->m_enabled && (!c->m_started || c->needsFrames())) return true;
     return false;
+}
+
+std::string Scene::whatNeedsFrames() const
+{
+    if (!m_started) return "the screen has not started";
+    if (!m_physics.empty()) return "a physics step";
+    if (m_ui.animating()) return "the UI animates (a tween, an effect or a panel)";
+    for (const auto& c : m_components)
+        if (!c->m_destroyed && c->m_enabled && (!c->m_started || c->needsFrames())) {
+            const Component& busy = *c;
+            return std::string("a component (") + typeid(busy).name() + ")";
+        }
+    return {};
 }
 
 void Scene::fixedStep(float dt)

@@ -59,6 +59,8 @@ public:
     // Whether a component of the screen, a physics step or the UI (a tween, an effect, a
     // panel opening) would change something in the next frame by itself.
     bool needsFrames() const;
+    // What keeps needsFrames() true, in words, for test messages; empty when nothing does.
+    std::string whatNeedsFrames() const;
 
     // Frame phases, called by the engine.
     void awakeAll();

@@ -15,6 +15,13 @@ void WaitUntil::await_suspend(Sequence::Handle h)
     p.until = std::move(condition);
 }
 
+void WaitDelivered::await_suspend(Sequence::Handle h)
+{
+    auto& p = h.promise();
+    p.wait = Sequence::promise_type::Wait::Delivered;
+    p.until = std::move(condition);
+}
+
 void WaitFrame::await_suspend(Sequence::Handle h) const
 {
     auto& p = h.promise();
@@ -82,7 +89,8 @@ std::size_t Scheduler::resumeReady()
         case W::None: ready = true; break;
         case W::Seconds: ready = m_time >= p.wakeAt; break;
         case W::Frame: ready = m_frame >= p.wakeFrame; break;
-        case W::Until: ready = !p.until || p.until(); break;
+        case W::Until:
+        case W::Delivered: ready = !p.until || p.until(); break;
         }
         if (!ready || slot->stopped) continue;
         p.wait = W::None;
@@ -125,6 +133,7 @@ bool Scheduler::nextWake(double& at) const
     for (const auto& slot : m_slots) {
         if (slot->stopped || !slot->h || slot->h.done()) continue;
         const auto& p = slot->h.promise();
+        if (p.wait == W::Delivered) continue;
         if (p.wait != W::Seconds) return false;
         at = std::min(at, p.wakeAt);
     }

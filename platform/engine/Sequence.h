@@ -22,7 +22,7 @@ class Scheduler;
 class Sequence {
 public:
     struct promise_type {
-        enum class Wait { None, Seconds, Until, Frame };
+        enum class Wait { None, Seconds, Until, Delivered, Frame };
         Scheduler* scheduler = nullptr;
         Wait wait = Wait::None;
         double wakeAt = 0;
@@ -82,6 +82,18 @@ struct WaitUntil {
 };
 inline WaitUntil waitUntil(std::function<bool()> condition) { return WaitUntil{std::move(condition)}; }
 
+// co_await waitUntilDelivered(cond): as waitUntil, for a condition that only a network, web
+// or SDK callback makes true (an answer arrived). cond is still tested once a frame, but
+// the wait does not keep a still screen running frames: the frames in which callbacks run
+// come anyway, while the source is live (Engine::addPoller).
+struct WaitDelivered {
+    std::function<bool()> condition;
+    bool await_ready() const { return condition && condition(); }
+    void await_suspend(Sequence::Handle h);
+    void await_resume() const noexcept {}
+};
+inline WaitDelivered waitUntilDelivered(std::function<bool()> condition) { return WaitDelivered{std::move(condition)}; }
+
 // co_await nextFrame(): resume on the next frame.
 struct WaitFrame {
     bool await_ready() const noexcept { return false; }
@@ -122,7 +134,7 @@ public:
     std::size_t liveCount() const;
     // When the next sequence wakes: false when one waits for a condition or a frame (it must
     // be looked at every frame); otherwise true, with at the earliest game time one waits
-    // for, or infinity when none waits.
+    // for, or infinity when none waits. A wait for a delivery counts as no wait here.
     bool nextWake(double& at) const;
     // Destroys every sequence at once (the screen is ending).
     void clear();

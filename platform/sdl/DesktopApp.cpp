@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -46,7 +47,42 @@ std::optional<Key> gameKey(SDL_Keycode code)
     }
 }
 
+// What an OpenGL renderer's context reports as its rasteriser, or empty when there is no
+// current context (another kind of renderer) or it does not say.
+std::string openGlRasteriser()
+{
+    if (!SDL_GL_GetCurrentContext()) return {};
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return {};
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString(kGlRenderer);
+    return name ? reinterpret_cast<const char*>(name) : std::string();
+}
+
+// Whether the machine has a graphics device an OpenGL driver could draw with: a DRM node
+// (/dev/dri, every Mesa GPU driver) or NVIDIA's own device. Without one, OpenGL can only
+// draw on the processor.
+bool graphicsDevicePresent()
+{
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+    }
+    return std::filesystem::exists("/dev/nvidia0", ec);
+}
+
 }  // namespace
+
+bool drawsInSoftware(const std::string& rasteriser)
+{
+    std::string s = rasteriser;
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "lavapipe", "swiftshader"})
+        if (s.find(cpu) != std::string::npos) return true;
+    return false;
+}
 
 std::string appUsage()
 {
@@ -200,7 +236,33 @@ bool DesktopApp::open()
             m_log.error(std::string("Desktop: cannot open a window: ") + SDL_GetError());
             return false;
         }
-        m_sdlRenderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        // Without a GPU, Mesa's OpenGL draws on the processor (llvmpipe) yet counts as
+        // accelerated. Every changed frame then costs a full redraw and a copy of the whole
+        // window, where SDL's software renderer redraws only the part that changed and hands
+        // it to the window through shared memory: far cheaper for this game's mostly still
+        // screens, and without llvmpipe's threads and compiled shaders in memory. With no
+        // graphics device at all the OpenGL renderer is not even tried; otherwise it is asked
+        // what draws (an X server such as Xvfb may still give llvmpipe). An explicit choice
+        // (SDL_RENDER_DRIVER) is left alone.
+        const bool chosenByUser = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+        const char* video = SDL_GetCurrentVideoDriver();
+        if (!chosenByUser && video && std::string(video) == "x11" && !graphicsDevicePresent()) {
+            m_log.info("Desktop: no graphics device (/dev/dri); drawing with the software renderer, which redraws "
+                       "only what changed");
+            m_softwareChosen = true;
+        } else {
+            m_sdlRenderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        }
+        if (m_sdlRenderer && !chosenByUser) {
+            const std::string rasteriser = openGlRasteriser();
+            if (drawsInSoftware(rasteriser)) {
+                m_log.info("Desktop: OpenGL draws on the processor here (" + rasteriser +
+                           "); drawing with the software renderer instead, which redraws only what changed");
+                SDL_DestroyRenderer(m_sdlRenderer);
+                m_sdlRenderer = nullptr;
+                m_softwareChosen = true;
+            }
+        }
         if (!m_sdlRenderer) m_sdlRenderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
         if (!m_sdlRenderer) {
             m_log.error(std::string("Desktop: cannot make a renderer: ") + SDL_GetError());

@@ -78,6 +78,10 @@ public:
     void setBackKey(bool held) override;
     bool quitRequested() override;
 
+    // True when the window's OpenGL renderer drew on the processor and was replaced by
+    // SDL's software renderer.
+    bool softwareChosen() const { return m_softwareChosen; }
+
 private:
     void pumpEvents();
     Vec2 toLogical(float windowX, float windowY) const;
@@ -112,4 +116,9 @@ private:
     double m_presentWait = 0;  // seconds the last present took
     bool m_closed = false;
     bool m_textInput = false;
+    bool m_softwareChosen = false;
 };
+
+// Whether an OpenGL rasteriser's name (GL_RENDERER) is one that draws on the processor:
+// Mesa's llvmpipe, softpipe and swrast, and the like.
+bool drawsInSoftware(const std::string& rasteriser);

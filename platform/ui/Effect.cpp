@@ -17,6 +17,9 @@ void Effect::show(std::size_t i)
 
 void Effect::restart()
 {
+    if (m_played > 0 && playFor > 0) alpha = m_alphaAtStart;
+    m_alphaAtStart = alpha;
+    m_played = 0;
     m_clock = 0;
     m_playing = true;
     show(0);
@@ -31,6 +34,17 @@ void Effect::tick(float dt, float)
 {
     if (!m_playing || frames.empty() || fps <= 0 || !activeInHierarchy()) return;
     m_clock += dt;
+    if (playFor > 0) {
+        m_played += dt;
+        const float left = playFor - m_played;
+        if (left <= 0) {
+            alpha = 0;
+            m_playing = false;
+            if (onFinished) onFinished();
+            return;
+        }
+        if (left < kFadeSeconds) alpha = m_alphaAtStart * left / kFadeSeconds;
+    }
     auto i = static_cast<std::size_t>(m_clock * fps);
     if (i >= frames.size()) {
         if (loop) {
@@ -54,5 +68,6 @@ std::unique_ptr<Node> Effect::cloneSelf() const
     e->fps = fps;
     e->loop = loop;
     e->onFinished = onFinished;
+    e->playFor = playFor;
     return e;
 }

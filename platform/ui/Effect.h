@@ -14,6 +14,10 @@ public:
     float fps;
     bool loop;
     std::function<void()> onFinished;
+    // Above 0: a looping effect plays this many seconds of game time, fades out over the
+    // last kFadeSeconds of them and then stops, hidden, so a still screen is still again.
+    float playFor = 0;
+    static constexpr float kFadeSeconds = 0.6f;
 
     void restart();
     bool playing() const { return m_playing; }
@@ -29,6 +33,8 @@ protected:
 private:
     void show(std::size_t i);
     float m_clock = 0;
+    float m_played = 0;
+    float m_alphaAtStart = 1;
     std::size_t m_frame = 0;
     bool m_playing = true;
 };

@@ -16,9 +16,30 @@ Node& Node::adopt(std::unique_ptr<Node> child, int index)
 {
     Node& ref = *child;
     child->m_parent = this;
-    if (index < 0 || index >= static_cast<int>(m_children.size())) m_children.push_back(std::move(child));
-    else m_children.insert(m_children.begin() + index, std::move(child));
+    // The popups of this node come last; a child keeps to its own layer.
+    const auto firstPopup = std::find_if(m_children.begin(), m_children.end(), [](auto& c) { return c->m_popup; });
+    const int split = static_cast<int>(firstPopup - m_children.begin());
+    const int count = static_cast<int>(m_children.size());
+    int at = index < 0 || index > count ? count : index;
+    if (child->m_popup) at = std::max(at, split);
+    else at = std::min(at, split);
+    m_children.insert(m_children.begin() + at, std::move(child));
     return ref;
+}
+
+bool Node::back()
+{
+    if (!onBack) return false;
+    onBack();
+    return true;
+}
+
+void Node::setPopup(bool on)
+{
+    if (m_popup == on) return;
+    m_popup = on;
+    // Into the top of its layer: a new popup covers the earlier ones.
+    if (m_parent) setSiblingIndex(on ? -1 : static_cast<int>(m_parent->m_children.size()));
 }
 
 std::unique_ptr<Node> Node::detach(Node& child)
@@ -156,6 +177,8 @@ void Node::copyBaseTo(Node& n) const
     n.inputEnabled = inputEnabled;
     n.raycastTarget = raycastTarget;
     n.m_active = m_active;
+    n.m_popup = m_popup;
+    n.onBack = onBack;
 }
 
 std::unique_ptr<Node> Node::cloneSelf() const

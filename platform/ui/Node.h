@@ -35,6 +35,18 @@ public:
     bool inputEnabled = true;
     // On: the node stops pointer hits from reaching what lies under it.
     bool raycastTarget = false;
+    // A popup sits in its parent's top layer: every sibling that is not a popup stays
+    // before it (so is drawn under it and is hit after it), whenever that sibling was added.
+    // Panels are popups from the start; setPopup moves another node into the layer.
+    bool popup() const { return m_popup; }
+    void setPopup(bool on);
+    // What the back key does while this popup is the top-most one open; a panel without it
+    // closes, another popup without it leaves the key to its screen.
+    std::function<void()> onBack;
+    // Whether this popup shows now (a panel: while it is open or opening).
+    virtual bool popupOpen() const { return m_popup && m_active; }
+    // The back key reached this popup; true when it used the key.
+    virtual bool back();
 
     // Adds a child of type T constructed from args, and returns it.
     template <class T, class... A>
@@ -45,6 +57,7 @@ public:
         adopt(std::move(child));
         return ref;
     }
+    // index -1 adds at the end of the child's layer (popups above the other children).
     Node& adopt(std::unique_ptr<Node> child, int index = -1);
     std::unique_ptr<Node> detach(Node& child);
     // Removes this node from its parent at the end of the frame (or now if it has no UI).
@@ -100,6 +113,8 @@ public:
     virtual bool clipsChildren() const { return false; }
 
 protected:
+    // For the constructors of node kinds that are popups by nature.
+    void startAsPopup() { m_popup = true; }
     virtual std::unique_ptr<Node> cloneSelf() const;
     // Re-links pointers to children after a clone got its children.
     virtual void afterClone() {}
@@ -115,6 +130,7 @@ private:
     Node* m_parent = nullptr;
     Ui* m_ui = nullptr;  // set on the root, found through the parents
     bool m_active = true;
+    bool m_popup = false;
     std::vector<std::unique_ptr<Node>> m_children;
     Lifetime m_lifetime;
 };

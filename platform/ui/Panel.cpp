@@ -7,6 +7,7 @@
 Panel::Panel(std::string n, PicturePtr background) : Image(std::move(n), std::move(background))
 {
     raycastTarget = true;
+    startAsPopup();
 }
 
 void Panel::setBool(const std::string& param, bool value)
@@ -24,6 +25,13 @@ void Panel::snap(bool open)
 {
     m_params["open"] = open;
     m_openness = open ? 1.f : 0.f;
+}
+
+bool Panel::back()
+{
+    if (Node::back()) return true;
+    setBool("open", false);
+    return true;
 }
 
 void Panel::tick(float, float udt)

@@ -5,7 +5,8 @@
 #include "platform/ui/Image.h"
 
 // A popup or page whose "open" parameter animates it in (grow and fade in) and out.
-// While closed, neither the panel nor its children are drawn or take input.
+// While closed, neither the panel nor its children are drawn or take input. A panel is a
+// popup (Node::popup): it stays above the other objects of its parent.
 class Panel : public Image {
 public:
     explicit Panel(std::string name = {}, PicturePtr background = nullptr);
@@ -19,6 +20,9 @@ public:
     float openness() const { return m_openness; }
     float duration = 0.25f;  // real seconds, so a paused match can still show its popups
 
+    bool popupOpen() const override { return active() && getBool("open"); }
+    // Without an onBack of its own, the back key closes the panel.
+    bool back() override;
     void tick(float dt, float udt) override;
     bool animating() const override;
     void drawTree(Renderer& r, float opacity) const override;

@@ -61,6 +61,34 @@ Node* Ui::hitTest(Vec2 p)
     return hitTestTree(*m_root, p);
 }
 
+namespace {
+// The popups showing now, top-most first: later siblings and children lie on top.
+void openPopups(Node& n, std::vector<Node*>& out)
+{
+    if (!n.active() || !n.inputEnabled) return;
+    if (n.popup() ? !n.popupOpen() : !n.childrenVisible()) return;
+    auto& kids = n.children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) openPopups(**it, out);
+    if (n.popup()) out.push_back(&n);
+}
+}  // namespace
+
+Node* Ui::topPopup()
+{
+    std::vector<Node*> open;
+    openPopups(*m_root, open);
+    return open.empty() ? nullptr : open.front();
+}
+
+bool Ui::back()
+{
+    if (!m_inputEnabled) return false;
+    std::vector<Node*> open;
+    openPopups(*m_root, open);
+    // The top-most popup decides; one that lets the key through leaves it to the screen.
+    return !open.empty() && open.front()->back();
+}
+
 ScrollView* Ui::scrollAncestor(Node* n)
 {
     for (; n; n = n->parent())

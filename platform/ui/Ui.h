@@ -45,6 +45,12 @@ public:
     void backspace();
     void enter();
 
+    // The back key: the top-most open popup that takes it uses it (Node::back). False when
+    // none did, so the screen may use the key itself.
+    bool back();
+    // The top-most popup that shows now, or null.
+    Node* topPopup();
+
     // The top-most node under p that takes pointer hits, or null.
     Node* hitTest(Vec2 p);
     // The top-most active, visible button of that name, for scripts and tests.

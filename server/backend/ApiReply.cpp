@@ -1,6 +1,6 @@
 #include "server/backend/ApiReply.h"
 
-#include <httplib.h>
+#include "server/backend/HttpRouter.h"
 
 const ApiError ApiError::InvalidParams{400, "BadRequest", "InvalidParams", 1000};
 const ApiError ApiError::AccountNotFound{400, "BadRequest", "AccountNotFound", 1001};
@@ -14,13 +14,13 @@ const ApiError ApiError::NotFound{404, "NotFound", "InvalidAPIEndpoint", 1131};
 const ApiError ApiError::RateLimitExceeded{429, "TooManyRequests", "APIClientRequestRateLimitExceeded", 1199};
 const ApiError ApiError::ServiceUnavailable{503, "ServiceUnavailable", "ServiceUnavailable", 1123};
 
-void replyData(httplib::Response& res, const nlohmann::json& data)
+void replyData(HttpResponse& res, const nlohmann::json& data)
 {
     res.status = 200;
     res.set_content(R"({"code":200,"status":"OK","data":)" + data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}", "application/json");
 }
 
-void replyError(httplib::Response& res, const ApiError& error, const std::string& message, const ErrorDetails& details)
+void replyError(HttpResponse& res, const ApiError& error, const std::string& message, const ErrorDetails& details)
 {
     // Ordered, so that the details keep the order in which the fields were checked.
     nlohmann::ordered_json body;

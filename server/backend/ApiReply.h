@@ -5,9 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace httplib {
-struct Response;
-}
+#include "server/backend/HttpRouter.h"
 
 // The answers of the back-end's Client API, in the hosted back-end's envelope:
 //   {"code": 200, "status": "OK", "data": {...}}
@@ -35,6 +33,6 @@ struct ApiError {
 // Field name -> what is wrong with it, in the order found.
 using ErrorDetails = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
-void replyData(httplib::Response& res, const nlohmann::json& data);
-void replyError(httplib::Response& res, const ApiError& error, const std::string& message,
+void replyData(HttpResponse& res, const nlohmann::json& data);
+void replyError(HttpResponse& res, const ApiError& error, const std::string& message,
                 const ErrorDetails& details = {});

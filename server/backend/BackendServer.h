@@ -10,9 +10,11 @@ class SocialStandIn;
 class ClientApi;
 class StandInRoutes;
 class AddressRateLimit;
-namespace httplib {
-class Server;
-}
+class HttpRouter;
+class HttpServer;
+struct HttpRequest;
+struct HttpResponse;
+enum class HttpRefusal;
 
 // tavo-backend: the store, the Client API, the social network stand-in and the health
 // endpoint behind one HTTP (or HTTPS) server, with the caps every request passes first.
@@ -33,7 +35,12 @@ public:
     void stop();
 
 private:
-    void addCaps();
+    // Every request the connection code read: CORS, the rate cap, the route, the log line.
+    void serve(HttpRequest& req, HttpResponse& res);
+    void refuse(HttpRefusal why, const std::string& origin, HttpResponse& res) const;
+    bool corsAllowed(const std::string& origin) const;
+    // The CORS headers of an answer to that origin (none for an origin not listed).
+    void addCors(const std::string& origin, HttpResponse& res) const;
 
     BackendConfig m_config;
     BackendLog m_log;
@@ -42,6 +49,7 @@ private:
     std::unique_ptr<ClientApi> m_api;
     std::unique_ptr<StandInRoutes> m_standInRoutes;
     std::unique_ptr<AddressRateLimit> m_rateLimit;
-    std::unique_ptr<httplib::Server> m_http;
+    std::unique_ptr<HttpRouter> m_router;
+    std::unique_ptr<HttpServer> m_http;
     int m_port = 0;
 };

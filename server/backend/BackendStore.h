@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,10 +34,15 @@ public:
     enum class NameResult { Set, Taken, NoSuchPlayer };
 
     explicit BackendStore(std::unique_ptr<SqlDatabase> db);
+    // Several connections to one database (PostgreSQL): calls on different threads run at once.
+    explicit BackendStore(std::vector<std::unique_ptr<SqlDatabase>> pool);
 
-    // Called at start-up: creates the tables that are missing.
-    void createSchema();
-    std::string kind() const { return m_db->kind(); }
+    // Called at start-up: checks a SQLite file's pages (quick_check), then makes the tables
+    // that are missing. With refuseEmpty, a database without the tables is refused instead
+    // (an existing file that holds no store: a wrong path, or a store emptied by accident).
+    // Throws SqlError with the reason.
+    void prepare(bool refuseEmpty);
+    std::string kind() const { return m_kind; }
     // Called by the health endpoint: true when the database answers.
     bool healthy();
 
@@ -59,6 +65,26 @@ public:
     std::vector<BoardEntry> friendsBoard(const std::string& playerId, const std::string& statistic, int start,
                                          int count, bool withFriends = true);
 
+    // Whose rows a board holds: everyone's, a player's and their friends', or the player's alone.
+    enum class BoardScope { Everyone, Friends, PlayerAlone };
+    // The place (from 0) of playerId on that board (boardOwner's friends board for Friends),
+    // or nothing when the player has no value of the statistic.
+    std::optional<int> positionOf(const std::string& statistic, const std::string& playerId, BoardScope scope,
+                                  const std::string& boardOwner = {});
+
+    // The social network stand-in's accounts (with their password hashes) and friendships.
+    struct StandInAccount {
+        std::string id;
+        std::string name;
+        std::string passwordHash;
+        std::vector<std::string> friends;
+    };
+    std::vector<StandInAccount> standInAccounts();
+    void saveStandInAccount(const std::string& id, const std::string& name, const std::string& passwordHash,
+                            std::int64_t nowMs);
+    // Both directions of each friendship, all or none.
+    void saveStandInFriends(const std::string& id, const std::vector<std::string>& friendIds);
+
     void putSession(const std::string& ticketHash, const std::string& playerId, std::int64_t expiresAtMs);
     // The player of a live session, or nothing for an unknown or expired one.
     std::optional<std::string> sessionPlayer(const std::string& ticketHash, std::int64_t nowMs);
@@ -66,9 +92,44 @@ public:
     void purgeSessions(std::int64_t nowMs);
 
 private:
-    std::vector<BoardEntry> boardWhere(const std::string& filter, std::vector<SqlValue> params, int start, int count);
+    // The rows of a board as "FROM ... WHERE ..." text over statistics s; owner names the
+    // parameter that holds the board's player.
+    static std::string boardRows(BoardScope scope, const std::string& owner);
+    // The value of the row at place start of a global board, and how many rows of that value
+    // come before it; nothing past the board's end.
+    static std::optional<std::pair<std::int64_t, std::int64_t>> seekPlace(SqlDatabase& db, const std::string& statistic,
+                                                                          std::int64_t start);
+    std::vector<BoardEntry> boardPage(const std::string& statistic, BoardScope scope, const std::string& playerId,
+                                      int start, int count);
+
+public:
+    // The rows around playerId on a board, the player in the middle where the board allows
+    // (count rows when it has them); empty when the player is not on it.
+    std::vector<BoardEntry> aroundPlayer(const std::string& statistic, BoardScope scope, const std::string& boardOwner,
+                                         const std::string& playerId, int count);
+
+private:
     Player playerFrom(const SqlDatabase::Row& row) const;
 
+    // One connection of the pool, held for one call.
+    class Lease {
+    public:
+        explicit Lease(BackendStore& store);
+        ~Lease();
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        SqlDatabase* operator->() const { return m_db; }
+        SqlDatabase& operator*() const { return *m_db; }
+
+    private:
+        BackendStore& m_store;
+        SqlDatabase* m_db;
+    };
+    bool anyDamaged() const;
+
+    std::vector<std::unique_ptr<SqlDatabase>> m_pool;
+    std::string m_kind;
     std::mutex m_mutex;
-    std::unique_ptr<SqlDatabase> m_db;
+    std::condition_variable m_freed;
+    std::vector<SqlDatabase*> m_free;
 };

@@ -1,6 +1,7 @@
 #include "server/backend/ClientApi.h"
 
-#include <httplib.h>
+#include "server/backend/HttpRouter.h"
+#include "server/names/PlayerName.h"
 
 #include <ctime>
 
@@ -139,7 +140,7 @@ public:
     }
     bool ok() const { return m_details.empty(); }
     // Answers with the collected problems; true when there were any.
-    bool refuse(httplib::Response& res) const
+    bool refuse(HttpResponse& res) const
     {
         if (ok()) return false;
         replyError(res, ApiError::InvalidParams, "Invalid input parameters", m_details);
@@ -169,14 +170,21 @@ ClientApi::ClientApi(const BackendConfig& config, BackendStore& store, const Bac
 {
 }
 
-std::optional<std::string> ClientApi::authenticate(const httplib::Request& req, httplib::Response& res)
+std::string ClientApi::ticketKey(const std::string& ticket) const
+{
+    // The title is part of what is hashed: a ticket of another title that shares the store
+    // finds no session here.
+    return hashSecret(m_config.titleId + "\n" + ticket);
+}
+
+std::optional<std::string> ClientApi::authenticate(const HttpRequest& req, HttpResponse& res)
 {
     const std::string ticket = req.get_header_value("X-Authorization");
     if (ticket.empty() || ticket.size() > 512) {
         replyError(res, ApiError::NotAuthenticated, "This call needs a session ticket in the X-Authorization header");
         return std::nullopt;
     }
-    auto player = m_store.sessionPlayer(hashSecret(ticket), nowMs());
+    auto player = m_store.sessionPlayer(ticketKey(ticket), nowMs());
     if (!player) {
         replyError(res, ApiError::NotAuthenticated, "The session ticket is not valid or has expired; log in again");
         return std::nullopt;
@@ -184,9 +192,9 @@ std::optional<std::string> ClientApi::authenticate(const httplib::Request& req, 
     return player;
 }
 
-void ClientApi::route(httplib::Server& server, const std::string& name, Handler handler, bool needsTicket)
+void ClientApi::route(HttpRouter& server, const std::string& name, Handler handler, bool needsTicket)
 {
-    server.Post("/Client/" + name, [this, name, handler, needsTicket](const httplib::Request& req, httplib::Response& res) {
+    server.Post("/Client/" + name, [this, name, handler, needsTicket](const HttpRequest& req, HttpResponse& res) {
         json body = req.body.empty() ? json::object() : json::parse(req.body, nullptr, false);
         if (body.is_discarded() || !body.is_object()) {
             replyError(res, ApiError::InvalidParams, "The request body is not a JSON object");
@@ -210,7 +218,7 @@ void ClientApi::route(httplib::Server& server, const std::string& name, Handler 
     });
 }
 
-void ClientApi::addRoutes(httplib::Server& server)
+void ClientApi::addRoutes(HttpRouter& server)
 {
     route(server, "LoginWithFacebook", nullptr, false);
     route(server, "UpdateUserTitleDisplayName", &ClientApi::updateDisplayName, true);
@@ -220,9 +228,11 @@ void ClientApi::addRoutes(httplib::Server& server)
     route(server, "GetPlayerStatistics", &ClientApi::playerStatistics, true);
     route(server, "GetLeaderboard", &ClientApi::leaderboard, true);
     route(server, "GetFriendLeaderboard", &ClientApi::friendLeaderboard, true);
+    route(server, "GetLeaderboardAroundPlayer", &ClientApi::leaderboardAroundPlayer, true);
+    route(server, "GetFriendLeaderboardAroundPlayer", &ClientApi::friendLeaderboardAroundPlayer, true);
 }
 
-void ClientApi::login(const json& body, httplib::Response& res)
+void ClientApi::login(const json& body, HttpResponse& res)
 {
     Fields f(body);
     auto title = f.text("TitleId", true, 32);
@@ -250,7 +260,7 @@ void ClientApi::login(const json& body, httplib::Response& res)
     m_store.purgeSessions(now);
     const std::string ticket = randomHex(32);
     const std::int64_t expires = now + std::chrono::duration_cast<std::chrono::milliseconds>(m_config.ticketLifetime).count();
-    m_store.putSession(hashSecret(ticket), player->playerId, expires);
+    m_store.putSession(ticketKey(ticket), player->playerId, expires);
     m_log.info("login", {{"player", player->playerId},
                          {"new", created ? "true" : "false"},
                          {"friends", identity->friendsGranted ? "granted" : "refused"}});
@@ -261,13 +271,16 @@ void ClientApi::login(const json& body, httplib::Response& res)
                     {"SessionTicketExpires", isoTime(expires)}});
 }
 
-void ClientApi::updateDisplayName(const std::string& playerId, const json& body, httplib::Response& res)
+void ClientApi::updateDisplayName(const std::string& playerId, const json& body, HttpResponse& res)
 {
     Fields f(body);
     auto name = f.text("DisplayName", true, 25);
     if (name) {
         const long length = utf8Length(*name);
-        if (length < 3) f.fail("DisplayName", "The DisplayName field must be 3 to 25 characters long.");
+        const NameFault fault = checkPlayerName(*name);
+        if (fault != NameFault::None)
+            f.fail("DisplayName", std::string("The DisplayName field ") + nameFaultText(fault) + ".");
+        else if (length < 3) f.fail("DisplayName", "The DisplayName field must be 3 to 25 characters long.");
         else if (name->front() == ' ' || name->back() == ' ')
             f.fail("DisplayName", "The DisplayName field must not begin or end with a space.");
     }
@@ -285,7 +298,7 @@ void ClientApi::updateDisplayName(const std::string& playerId, const json& body,
     replyData(res, {{"DisplayName", *name}});
 }
 
-void ClientApi::accountInfo(const std::string& playerId, const json& body, httplib::Response& res)
+void ClientApi::accountInfo(const std::string& playerId, const json& body, HttpResponse& res)
 {
     Fields f(body);
     auto asked = f.text("PlayFabId", false, 32);
@@ -306,7 +319,7 @@ void ClientApi::accountInfo(const std::string& playerId, const json& body, httpl
                       {"FacebookInfo", {{"FacebookId", player->socialId}}}}}});
 }
 
-void ClientApi::playerProfile(const std::string& playerId, const json& body, httplib::Response& res)
+void ClientApi::playerProfile(const std::string& playerId, const json& body, HttpResponse& res)
 {
     Fields f(body);
     auto asked = f.text("PlayFabId", false, 32);
@@ -321,7 +334,7 @@ void ClientApi::playerProfile(const std::string& playerId, const json& body, htt
     replyData(res, {{"PlayerProfile", profile}});
 }
 
-void ClientApi::updateStatistics(const std::string& playerId, const json& body, httplib::Response& res)
+void ClientApi::updateStatistics(const std::string& playerId, const json& body, HttpResponse& res)
 {
     Fields f(body);
     auto target = f.text("PlayFabId", false, 32);
@@ -361,7 +374,7 @@ void ClientApi::updateStatistics(const std::string& playerId, const json& body, 
     replyData(res, json::object());
 }
 
-void ClientApi::playerStatistics(const std::string& playerId, const json& body, httplib::Response& res)
+void ClientApi::playerStatistics(const std::string& playerId, const json& body, HttpResponse& res)
 {
     Fields f(body);
     std::vector<std::string> names;
@@ -382,7 +395,7 @@ void ClientApi::playerStatistics(const std::string& playerId, const json& body, 
     replyData(res, {{"Statistics", out}});
 }
 
-void ClientApi::sendBoard(const std::vector<BackendStore::BoardEntry>& entries, httplib::Response& res)
+void ClientApi::sendBoard(const std::vector<BackendStore::BoardEntry>& entries, HttpResponse& res)
 {
     json board = json::array();
     for (const auto& e : entries) {
@@ -393,7 +406,7 @@ void ClientApi::sendBoard(const std::vector<BackendStore::BoardEntry>& entries, 
     replyData(res, {{"Leaderboard", board}, {"Version", 0}});
 }
 
-void ClientApi::leaderboard(const std::string&, const json& body, httplib::Response& res)
+void ClientApi::leaderboard(const std::string&, const json& body, HttpResponse& res)
 {
     Fields f(body);
     auto name = f.text("StatisticName", true, 50);
@@ -404,7 +417,7 @@ void ClientApi::leaderboard(const std::string&, const json& body, httplib::Respo
     sendBoard(m_store.board(*name, static_cast<int>(start), static_cast<int>(count)), res);
 }
 
-void ClientApi::friendLeaderboard(const std::string& playerId, const json& body, httplib::Response& res)
+void ClientApi::friendLeaderboard(const std::string& playerId, const json& body, HttpResponse& res)
 {
     Fields f(body);
     auto name = f.text("StatisticName", true, 50);
@@ -418,4 +431,33 @@ void ClientApi::friendLeaderboard(const std::string& playerId, const json& body,
     // board holds the player alone.
     sendBoard(m_store.friendsBoard(playerId, *name, static_cast<int>(start), static_cast<int>(count), socialFriends),
               res);
+}
+
+void ClientApi::leaderboardAroundPlayer(const std::string& playerId, const json& body, HttpResponse& res)
+{
+    Fields f(body);
+    auto name = f.text("StatisticName", true, 50);
+    auto asked = f.text("PlayFabId", false, 32);
+    const long long count = f.integer("MaxResultsCount", false, 1, kMaxPageSize, kDefaultPageSize);
+    if (name && !validStatisticName(*name)) f.fail("StatisticName", "Not a statistic name.");
+    if (f.refuse(res)) return;
+    const std::string who = asked && !asked->empty() ? *asked : playerId;
+    sendBoard(m_store.aroundPlayer(*name, BackendStore::BoardScope::Everyone, {}, who, static_cast<int>(count)), res);
+}
+
+void ClientApi::friendLeaderboardAroundPlayer(const std::string& playerId, const json& body, HttpResponse& res)
+{
+    Fields f(body);
+    auto name = f.text("StatisticName", true, 50);
+    auto asked = f.text("PlayFabId", false, 32);
+    const long long count = f.integer("MaxResultsCount", false, 1, kMaxPageSize, kDefaultPageSize);
+    const bool socialFriends = f.flag("IncludeFacebookFriends", true);
+    f.flag("IncludeSteamFriends", false);
+    if (name && !validStatisticName(*name)) f.fail("StatisticName", "Not a statistic name.");
+    if (f.refuse(res)) return;
+    // The caller's friends board, around the player asked for (the caller when none is named);
+    // someone not on that board gets an empty one.
+    const std::string who = asked && !asked->empty() ? *asked : playerId;
+    const auto scope = socialFriends ? BackendStore::BoardScope::Friends : BackendStore::BoardScope::PlayerAlone;
+    sendBoard(m_store.aroundPlayer(*name, scope, playerId, who, static_cast<int>(count)), res);
 }

@@ -12,11 +12,7 @@
 #include "server/backend/BackendStore.h"
 #include "server/backend/SocialStandIn.h"
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
+#include "server/backend/HttpRouter.h"
 
 // The Client HTTP API the game uses, under /Client/: login with a social network access
 // token, display names, statistics and leaderboards. Every call is a POST of one JSON
@@ -33,25 +29,29 @@ public:
     ClientApi(const BackendConfig& config, BackendStore& store, const BackendLog& log, Identify identify);
 
     // Called once at start-up: adds the routes to the server.
-    void addRoutes(httplib::Server& server);
+    void addRoutes(HttpRouter& server);
 
 private:
     using Handler = void (ClientApi::*)(const std::string& playerId, const nlohmann::json& body,
-                                        httplib::Response& res);
-    void route(httplib::Server& server, const std::string& name, Handler handler, bool needsTicket);
+                                        HttpResponse& res);
+    void route(HttpRouter& server, const std::string& name, Handler handler, bool needsTicket);
 
-    void login(const nlohmann::json& body, httplib::Response& res);
-    void updateDisplayName(const std::string& playerId, const nlohmann::json& body, httplib::Response& res);
-    void accountInfo(const std::string& playerId, const nlohmann::json& body, httplib::Response& res);
-    void playerProfile(const std::string& playerId, const nlohmann::json& body, httplib::Response& res);
-    void updateStatistics(const std::string& playerId, const nlohmann::json& body, httplib::Response& res);
-    void playerStatistics(const std::string& playerId, const nlohmann::json& body, httplib::Response& res);
-    void leaderboard(const std::string& playerId, const nlohmann::json& body, httplib::Response& res);
-    void friendLeaderboard(const std::string& playerId, const nlohmann::json& body, httplib::Response& res);
-    void sendBoard(const std::vector<BackendStore::BoardEntry>& entries, httplib::Response& res);
+    void login(const nlohmann::json& body, HttpResponse& res);
+    void updateDisplayName(const std::string& playerId, const nlohmann::json& body, HttpResponse& res);
+    void accountInfo(const std::string& playerId, const nlohmann::json& body, HttpResponse& res);
+    void playerProfile(const std::string& playerId, const nlohmann::json& body, HttpResponse& res);
+    void updateStatistics(const std::string& playerId, const nlohmann::json& body, HttpResponse& res);
+    void playerStatistics(const std::string& playerId, const nlohmann::json& body, HttpResponse& res);
+    void leaderboard(const std::string& playerId, const nlohmann::json& body, HttpResponse& res);
+    void friendLeaderboard(const std::string& playerId, const nlohmann::json& body, HttpResponse& res);
+    void leaderboardAroundPlayer(const std::string& playerId, const nlohmann::json& body, HttpResponse& res);
+    void friendLeaderboardAroundPlayer(const std::string& playerId, const nlohmann::json& body, HttpResponse& res);
+    void sendBoard(const std::vector<BackendStore::BoardEntry>& entries, HttpResponse& res);
 
     // The player of the request's session ticket, or nothing (and the answer made).
-    std::optional<std::string> authenticate(const httplib::Request& req, httplib::Response& res);
+    // What the store keeps of a session ticket: its hash, bound to this title.
+    std::string ticketKey(const std::string& ticket) const;
+    std::optional<std::string> authenticate(const HttpRequest& req, HttpResponse& res);
 
     const BackendConfig& m_config;
     BackendStore& m_store;

@@ -1,9 +1,14 @@
 #include "server/backend/SocialStandIn.h"
 
+#include <sodium.h>
+
+#include <semaphore>
+
 #include <algorithm>
 #include <cctype>
 
 #include "server/backend/Secrets.h"
+#include "server/names/PlayerName.h"
 
 namespace {
 
@@ -33,6 +38,50 @@ long long secondsLeft(SocialStandIn::Clock::time_point until, SocialStandIn::Clo
 
 SocialStandIn::SocialStandIn(Timing timing) : m_timing(timing) {}
 
+void SocialStandIn::restore(const std::vector<User>& users, Persistence persistence)
+{
+    std::lock_guard lock(m_mutex);
+    m_persistence = std::move(persistence);
+    for (const User& u : users) {
+        m_users[u.id] = u;
+        if (auto key = playerNameKey(u.name)) m_idByName[*key] = u.id;
+    }
+}
+
+namespace {
+
+// libsodium's Argon2id at its interactive costs; at most a few hashes at once, so that a burst
+// of approvals cannot take all memory.
+std::counting_semaphore<4> g_hashSlots(4);
+
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+}  // namespace
+
+std::string SocialStandIn::hashPassword(const std::string& password)
+{
+    if (!sodiumReady()) return {};
+    char out[crypto_pwhash_STRBYTES];
+    g_hashSlots.acquire();
+    const int rc = crypto_pwhash_str_alg(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                         crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13);
+    g_hashSlots.release();
+    return rc == 0 ? std::string(out) : std::string();
+}
+
+bool SocialStandIn::verifyPassword(const std::string& hash, const std::string& password)
+{
+    if (!sodiumReady()) return false;
+    g_hashSlots.acquire();
+    const int rc = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size());
+    g_hashSlots.release();
+    return rc == 0;
+}
+
 std::string SocialStandIn::normaliseUserCode(const std::string& text)
 {
     std::string letters;
@@ -44,14 +93,8 @@ std::string SocialStandIn::normaliseUserCode(const std::string& text)
 
 bool SocialStandIn::validName(const std::string& name)
 {
-    if (name.empty() || name.size() > 40) return false;
-    bool visible = false;
-    for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) return false;
-        if (c != ' ') visible = true;
-    }
-    return visible;
+    if (name.empty() || playerNameLength(name) > 40 || name.size() > 160) return false;
+    return checkPlayerName(name) == NameFault::None;
 }
 
 void SocialStandIn::purge(Clock::time_point now)
@@ -153,32 +196,95 @@ SocialStandIn::PollAnswer SocialStandIn::poll(const std::string& code, Clock::ti
 
 std::string SocialStandIn::userNamed(const std::string& name)
 {
-    for (const auto& [id, u] : m_users)
-        if (u.name == name) return id;
-    return {};
+    // One account per name under the name rules' key: "ANN" is Ann's account, and needs her password.
+    const auto key = playerNameKey(name);
+    if (!key) return {};
+    const auto it = m_idByName.find(*key);
+    return it == m_idByName.end() ? std::string() : it->second;
+}
+
+bool SocialStandIn::tooManyFailures(std::map<std::string, Failures>& table, const std::string& key, int cap,
+                                    Clock::time_point now)
+{
+    auto it = table.find(key);
+    if (it == table.end()) return false;
+    if (now - it->second.since >= kFailureWindow) {
+        table.erase(it);
+        return false;
+    }
+    return it->second.count >= cap;
+}
+
+void SocialStandIn::noteFailure(std::map<std::string, Failures>& table, const std::string& key, Clock::time_point now)
+{
+    if (table.size() > 100000)
+        std::erase_if(table, [&](const auto& e) { return now - e.second.since >= kFailureWindow; });
+    auto [it, fresh] = table.try_emplace(key, Failures{0, now});
+    if (!fresh && now - it->second.since >= kFailureWindow) it->second = Failures{0, now};
+    ++it->second.count;
 }
 
 SocialStandIn::Decision SocialStandIn::decide(const std::string& userCode, const Approval& approval,
                                               Clock::time_point now, std::string& userId)
 {
+    std::string storedHash;
+    {
+        std::lock_guard lock(m_mutex);
+        auto code = m_codeByUserCode.find(normaliseUserCode(userCode));
+        if (code == m_codeByUserCode.end()) return Decision::Unknown;
+        Pending& p = m_pending.at(code->second);
+        if (p.state != Pending::State::Waiting) return Decision::Unknown;
+        if (now >= p.expires) return Decision::Expired;
+        if (!approval.approve) {
+            p.state = Pending::State::Declined;
+            return Decision::Declined;
+        }
+        if (!validName(approval.name)) return Decision::BadName;
+        if (tooManyFailures(m_nameFailures, approval.name, kFailuresPerName, now) ||
+            tooManyFailures(m_addressFailures, approval.address, kFailuresPerAddress, now))
+            return Decision::TooManyTries;
+        userId = userNamed(approval.name);
+        if (!userId.empty()) storedHash = m_users[userId].passwordHash;
+    }
+
+    // The slow, memory-hard hash runs outside the lock, a few at a time.
+    std::string newHash;
+    bool passwordOk = false;
+    if (!storedHash.empty()) {
+        passwordOk = approval.password.size() <= kMaxPassword && verifyPassword(storedHash, approval.password);
+    } else {
+        if (approval.password.size() < kMinPassword || approval.password.size() > kMaxPassword)
+            return Decision::BadPassword;
+        newHash = hashPassword(approval.password);
+        if (newHash.empty()) return Decision::BadPassword;
+    }
+
     std::lock_guard lock(m_mutex);
     auto code = m_codeByUserCode.find(normaliseUserCode(userCode));
     if (code == m_codeByUserCode.end()) return Decision::Unknown;
     Pending& p = m_pending.at(code->second);
     if (p.state != Pending::State::Waiting) return Decision::Unknown;
-    if (now >= p.expires) return Decision::Expired;
-    if (!approval.approve) {
-        p.state = Pending::State::Declined;
-        return Decision::Declined;
-    }
-    if (!validName(approval.name)) return Decision::BadName;
-
-    userId = userNamed(approval.name);
-    if (userId.empty()) {
+    if (!storedHash.empty()) {
+        if (!passwordOk) {
+            noteFailure(m_nameFailures, approval.name, now);
+            noteFailure(m_addressFailures, approval.address, now);
+            userId.clear();
+            return Decision::WrongPassword;
+        }
+    } else {
+        userId = userNamed(approval.name);
+        // Someone made the same name meanwhile: theirs it is, and this password was not checked.
+        if (!userId.empty()) {
+            userId.clear();
+            return Decision::WrongPassword;
+        }
         if (m_users.size() >= kMaxUsers) return Decision::BadName;
         do userId = newSocialUserId();
         while (m_users.count(userId));
-        m_users[userId] = User{userId, approval.name, {}};
+        User made{userId, approval.name, {}, newHash};
+        if (m_persistence.saveUser) m_persistence.saveUser(made);
+        m_users[userId] = made;
+        if (auto key = playerNameKey(approval.name)) m_idByName[*key] = userId;
     }
     User& me = m_users[userId];
     std::vector<std::string> others;
@@ -189,6 +295,8 @@ SocialStandIn::Decision SocialStandIn::decide(const std::string& userCode, const
         for (const auto& name : splitList(approval.befriend))
             if (std::string id = userNamed(name); !id.empty() && id != userId) others.push_back(id);
     }
+    std::erase_if(others, [&](const std::string& id) { return me.friends.count(id) > 0; });
+    if (!others.empty() && m_persistence.saveFriends) m_persistence.saveFriends(userId, others);
     for (const auto& id : others) {
         me.friends.insert(id);
         m_users[id].friends.insert(userId);

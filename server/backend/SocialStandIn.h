@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -19,8 +20,9 @@ struct SocialIdentity {
 
 // The development stand-in for the social network: people, friendships, login for devices
 // (a device shows a code, a person approves it in a browser) and the access tokens that
-// follow. Everything lives in this process's memory; tokens and device codes are kept only as
-// hashes. Safe to call from many threads.
+// follow. Accounts (with Argon2id password hashes) and friendships are also written to the
+// back-end's store (restore()); device codes and tokens live in this process's memory, kept
+// only as hashes. Safe to call from many threads.
 class SocialStandIn {
 public:
     using Clock = std::chrono::steady_clock;
@@ -33,6 +35,8 @@ public:
         std::string id;
         std::string name;
         std::set<std::string> friends;
+        // Argon2id, in libsodium's string form (salt and costs included); never the password.
+        std::string passwordHash;
     };
     struct DeviceCode {
         std::string code;      // the device's secret, for polling
@@ -47,10 +51,17 @@ public:
         long long expiresIn = 0;
         long long interval = 0;
     };
-    enum class Decision { Approved, Declined, Unknown, Expired, BadName };
+    // WrongPassword: the name exists and the password is not its own. BadPassword: a new name
+    // came with a password too short or too long. TooManyTries: the name, or the address, failed
+    // too often lately; nothing was checked.
+    enum class Decision { Approved, Declined, Unknown, Expired, BadName, BadPassword, WrongPassword, TooManyTries };
     struct Approval {
         bool approve = true;
         std::string name;
+        // Set when the name is made; needed for every later login under it.
+        std::string password;
+        // The approver's network address, for the cap on failed tries.
+        std::string address;
         // Whether the friends permission is given, when the device asked for it.
         bool grantFriends = true;
         // "*" befriends everyone already here; otherwise names separated by commas.
@@ -61,8 +72,23 @@ public:
     static constexpr std::size_t kMaxUsers = 100000;
     static constexpr std::size_t kMaxTokens = 200000;
     static constexpr const char* kFriendsPermission = "user_friends";
+    static constexpr std::size_t kMinPassword = 8;
+    static constexpr std::size_t kMaxPassword = 128;
+    // Failed tries within kFailureWindow after which a name, or an address, is refused.
+    static constexpr int kFailuresPerName = 5;
+    static constexpr int kFailuresPerAddress = 20;
+    static constexpr std::chrono::minutes kFailureWindow{15};
+
+    // Where accounts and friendships live beyond this process (the back-end's store). Each
+    // call throws on failure; the change is then not made in memory either.
+    struct Persistence {
+        std::function<void(const User&)> saveUser;
+        std::function<void(const std::string& userId, const std::vector<std::string>& friendIds)> saveFriends;
+    };
 
     explicit SocialStandIn(Timing timing);
+    // Called once at start: the accounts kept before, and where new ones go.
+    void restore(const std::vector<User>& users, Persistence persistence);
 
     // Called by a device that wants to log in; nothing when too many logins are pending.
     std::optional<DeviceCode> startDeviceLogin(const std::vector<std::string>& permissions, Clock::time_point now);
@@ -79,9 +105,13 @@ public:
     bool permissions(const std::string& accessToken, Clock::time_point now, std::vector<std::string>& granted,
                      std::vector<std::string>& declined);
 
+    // A password's Argon2id hash in libsodium's string form; empty when hashing failed.
+    static std::string hashPassword(const std::string& password);
+    static bool verifyPassword(const std::string& hash, const std::string& password);
     // A user code as people type it: upper case, the dash optional.
     static std::string normaliseUserCode(const std::string& text);
-    // Names are 1 to 40 characters with no control characters and not only spaces.
+    // Names are 1 to 40 characters under the rules of server/names (no control or format
+    // characters, something visible).
     static bool validName(const std::string& name);
 
 private:
@@ -103,7 +133,14 @@ private:
         Clock::time_point expires;
     };
 
+    struct Failures {
+        int count = 0;
+        Clock::time_point since;
+    };
     void purge(Clock::time_point now);
+    // Whether this key failed too often within the window (an old window starts again).
+    bool tooManyFailures(std::map<std::string, Failures>& table, const std::string& key, int cap, Clock::time_point now);
+    void noteFailure(std::map<std::string, Failures>& table, const std::string& key, Clock::time_point now);
     std::string userNamed(const std::string& name);
 
     Timing m_timing;
@@ -112,4 +149,8 @@ private:
     std::map<std::string, std::string> m_codeByUserCode;  // user code -> hash of the device code
     std::map<std::string, Token> m_tokens;               // by hash of the access token
     std::map<std::string, User> m_users;                 // by id
+    std::map<std::string, std::string> m_idByName;       // name key (server/names) -> id
+    Persistence m_persistence;
+    std::map<std::string, Failures> m_nameFailures;      // by name
+    std::map<std::string, Failures> m_addressFailures;   // by address
 };

@@ -36,6 +36,8 @@ public:
     virtual std::vector<Row> query(const std::string& sql, const std::vector<SqlValue>& params = {}) = 0;
     // "sqlite" or "postgresql", for the health answer and log lines.
     virtual std::string kind() const = 0;
+    // True once a statement found the database's file damaged: it stays so until a restart.
+    virtual bool damaged() const { return false; }
 };
 
 // Opens the store named on the command line: "sqlite:PATH" or "postgresql://...".

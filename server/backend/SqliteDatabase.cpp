@@ -26,8 +26,7 @@ SqliteDatabase::~SqliteDatabase()
 std::vector<SqlDatabase::Row> SqliteDatabase::query(const std::string& sql, const std::vector<SqlValue>& params)
 {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
-        throw SqlError(std::string("SQLite: ") + sqlite3_errmsg(m_db));
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) fail();
     struct Finalize {
         sqlite3_stmt* s;
         ~Finalize() { sqlite3_finalize(s); }
@@ -43,7 +42,7 @@ std::vector<SqlDatabase::Row> SqliteDatabase::query(const std::string& sql, cons
             rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         } else
             rc = sqlite3_bind_null(stmt, index);
-        if (rc != SQLITE_OK) throw SqlError(std::string("SQLite: ") + sqlite3_errmsg(m_db));
+        if (rc != SQLITE_OK) fail();
     }
 
     std::vector<Row> rows;
@@ -52,8 +51,7 @@ std::vector<SqlDatabase::Row> SqliteDatabase::query(const std::string& sql, cons
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) {
             const int extended = sqlite3_extended_errcode(m_db);
-            const bool unique = extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY;
-            throw SqlError(std::string("SQLite: ") + sqlite3_errmsg(m_db), unique);
+            fail(extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY);
         }
         Row row;
         const int columns = sqlite3_column_count(stmt);
@@ -64,4 +62,11 @@ std::vector<SqlDatabase::Row> SqliteDatabase::query(const std::string& sql, cons
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+void SqliteDatabase::fail(bool unique)
+{
+    const int primary = sqlite3_extended_errcode(m_db) & 0xff;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) m_damaged = true;
+    throw SqlError(std::string("SQLite: ") + sqlite3_errmsg(m_db), unique);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <string>
 
 #include "server/backend/SqlDatabase.h"
@@ -16,7 +17,12 @@ public:
 
     std::vector<Row> query(const std::string& sql, const std::vector<SqlValue>& params) override;
     std::string kind() const override { return "sqlite"; }
+    bool damaged() const override { return m_damaged.load(); }
 
 private:
+    // Throws the database's last error, noting a damaged file.
+    [[noreturn]] void fail(bool unique = false);
+
     sqlite3* m_db = nullptr;
+    std::atomic<bool> m_damaged{false};
 };

@@ -1,6 +1,6 @@
 #include "server/backend/StandInRoutes.h"
 
-#include <httplib.h>
+#include "server/backend/HttpRouter.h"
 #include <nlohmann/json.hpp>
 
 #include <cctype>
@@ -17,7 +17,7 @@ constexpr int kPendingSubcode = 1349174;
 constexpr int kSlowDownSubcode = 1349172;
 constexpr int kExpiredSubcode = 1349152;
 
-void graphError(httplib::Response& res, int status, int code, const std::string& message, const std::string& reason,
+void graphError(HttpResponse& res, int status, int code, const std::string& message, const std::string& reason,
                 int subcode = 0)
 {
     json error = {{"message", message}, {"type", "OAuthException"}, {"code", code}, {"reason", reason}};
@@ -26,7 +26,7 @@ void graphError(httplib::Response& res, int status, int code, const std::string&
     res.set_content(json{{"error", error}}.dump(), "application/json");
 }
 
-void replyJson(httplib::Response& res, const json& body)
+void replyJson(HttpResponse& res, const json& body)
 {
     res.status = 200;
     res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
@@ -94,10 +94,10 @@ StandInRoutes::StandInRoutes(SocialStandIn& standIn, const BackendLog& log, bool
 {
 }
 
-void StandInRoutes::addRoutes(httplib::Server& s)
+void StandInRoutes::addRoutes(HttpRouter& s)
 {
-    using Req = const httplib::Request&;
-    using Res = httplib::Response&;
+    using Req = const HttpRequest&;
+    using Res = HttpResponse&;
     s.Post("/device/login", [this](Req q, Res r) { deviceLogin(q, r); });
     s.Post("/device/login_status", [this](Req q, Res r) { deviceStatus(q, r); });
     s.Get("/device", [this](Req q, Res r) { approvePage(q, r); });
@@ -112,7 +112,7 @@ void StandInRoutes::addRoutes(httplib::Server& s)
     s.Get("/dialog/share", [this](Req q, Res r) { shareDialog(q, r); });
 }
 
-std::string StandInRoutes::origin(const httplib::Request& req) const
+std::string StandInRoutes::origin(const HttpRequest& req) const
 {
     // The Host header is echoed only when it looks like a host name or address.
     std::string host = req.get_header_value("Host");
@@ -124,7 +124,7 @@ std::string StandInRoutes::origin(const httplib::Request& req) const
     return std::string(m_tls ? "https://" : "http://") + host;
 }
 
-void StandInRoutes::deviceLogin(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::deviceLogin(const HttpRequest& req, HttpResponse& res)
 {
     auto code = m_standIn.startDeviceLogin(splitScopes(req.get_param_value("scope")), SocialStandIn::Clock::now());
     if (!code) {
@@ -139,7 +139,7 @@ void StandInRoutes::deviceLogin(const httplib::Request& req, httplib::Response& 
                     {"interval", code->interval}});
 }
 
-void StandInRoutes::deviceStatus(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::deviceStatus(const HttpRequest& req, HttpResponse& res)
 {
     const std::string code = req.get_param_value("code");
     if (code.empty() || code.size() > 128) {
@@ -176,7 +176,7 @@ void StandInRoutes::deviceStatus(const httplib::Request& req, httplib::Response&
     graphError(res, 400, 100, "Unknown or finished login code", "invalid_grant");
 }
 
-void StandInRoutes::approvePage(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::approvePage(const HttpRequest& req, HttpResponse& res)
 {
     const std::string code = SocialStandIn::normaliseUserCode(req.get_param_value("user_code").substr(0, 16));
     res.set_content(
@@ -188,6 +188,9 @@ void StandInRoutes::approvePage(const httplib::Request& req, httplib::Response& 
                  htmlEscape(code) +
                  "\"></label></p>"
                  "<p><label>Your name<br><input type=\"text\" name=\"name\" maxlength=\"40\"></label></p>"
+                 "<p><label>Password<br><input type=\"password\" name=\"password\" maxlength=\"128\" "
+                 "autocomplete=\"current-password\"></label><br><small>A new name is made with this password "
+                 "(8 characters or more); a name already here needs its own.</small></p>"
                  "<p><label><input type=\"checkbox\" name=\"friends\" value=\"granted\" checked> Let the game see "
                  "my friends</label></p>"
                  "<p><label><input type=\"checkbox\" name=\"befriend\" value=\"*\" checked> Be friends with "
@@ -197,12 +200,14 @@ void StandInRoutes::approvePage(const httplib::Request& req, httplib::Response& 
         "text/html; charset=utf-8");
 }
 
-SocialStandIn::Decision StandInRoutes::decide(const httplib::Request& req, std::string& userId, std::string& name)
+SocialStandIn::Decision StandInRoutes::decide(const HttpRequest& req, std::string& userId, std::string& name)
 {
     SocialStandIn::Approval approval;
     approval.approve = req.get_param_value("decision") != "decline";
     name = req.get_param_value("name");
     approval.name = name;
+    approval.password = req.get_param_value("password");
+    approval.address = req.remote_addr;
     approval.grantFriends = req.get_param_value("friends") == "granted";
     approval.befriend = req.get_param_value("befriend");
     const auto decision =
@@ -210,10 +215,14 @@ SocialStandIn::Decision StandInRoutes::decide(const httplib::Request& req, std::
     if (decision == SocialStandIn::Decision::Approved)
         m_log.info("device_code_approved", {{"user", userId}, {"friends", approval.grantFriends ? "granted" : "refused"}});
     if (decision == SocialStandIn::Decision::Declined) m_log.info("device_code_declined");
+    if (decision == SocialStandIn::Decision::WrongPassword)
+        m_log.info("device_code_wrong_password", {{"peer", req.remote_addr}});
+    if (decision == SocialStandIn::Decision::TooManyTries)
+        m_log.info("device_code_too_many_tries", {{"peer", req.remote_addr}});
     return decision;
 }
 
-void StandInRoutes::approveForm(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::approveForm(const HttpRequest& req, HttpResponse& res)
 {
     std::string userId, name;
     using D = SocialStandIn::Decision;
@@ -231,6 +240,24 @@ void StandInRoutes::approveForm(const httplib::Request& req, httplib::Response& 
         res.set_content(page("Name needed", "<p>Type a name of 1 to 40 characters. <a href=\"/device\">Back</a></p>"),
                         "text/html; charset=utf-8");
         return;
+    case D::BadPassword:
+        res.status = 400;
+        res.set_content(page("Password needed", "<p>A new name needs a password of 8 to 128 characters. "
+                                                "<a href=\"/device\">Back</a></p>"),
+                        "text/html; charset=utf-8");
+        return;
+    case D::WrongPassword:
+        res.status = 403;
+        res.set_content(page("Wrong password", "<p>That name is taken, and this is not its password. "
+                                               "<a href=\"/device\">Back</a></p>"),
+                        "text/html; charset=utf-8");
+        return;
+    case D::TooManyTries:
+        res.status = 429;
+        res.set_header("Retry-After", "900");
+        res.set_content(page("Too many tries", "<p>Too many wrong passwords lately; try again in 15 minutes.</p>"),
+                        "text/html; charset=utf-8");
+        return;
     case D::Expired:
     case D::Unknown: break;
     }
@@ -240,7 +267,7 @@ void StandInRoutes::approveForm(const httplib::Request& req, httplib::Response& 
                     "text/html; charset=utf-8");
 }
 
-void StandInRoutes::approveApi(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::approveApi(const HttpRequest& req, HttpResponse& res)
 {
     std::string userId, name;
     using D = SocialStandIn::Decision;
@@ -248,13 +275,23 @@ void StandInRoutes::approveApi(const httplib::Request& req, httplib::Response& r
     case D::Approved: replyJson(res, {{"user_id", userId}, {"name", name}}); return;
     case D::Declined: replyJson(res, {{"declined", true}}); return;
     case D::BadName: graphError(res, 400, 100, "The name must be 1 to 40 characters", "invalid_request"); return;
+    case D::BadPassword:
+        graphError(res, 400, 100, "A new name needs a password of 8 to 128 characters", "invalid_request");
+        return;
+    case D::WrongPassword:
+        graphError(res, 403, 190, "That name exists and the password is not its own", "invalid_password");
+        return;
+    case D::TooManyTries:
+        res.set_header("Retry-After", "900");
+        graphError(res, 429, 4, "Too many wrong passwords lately; try again later", "rate_limited");
+        return;
     case D::Expired: graphError(res, 400, 100, "The code has expired", "expired_token"); return;
     case D::Unknown: break;
     }
     graphError(res, 404, 100, "Unknown user code", "invalid_grant");
 }
 
-std::optional<SocialIdentity> StandInRoutes::caller(const httplib::Request& req, httplib::Response& res)
+std::optional<SocialIdentity> StandInRoutes::caller(const HttpRequest& req, HttpResponse& res)
 {
     std::string token;
     const std::string auth = req.get_header_value("Authorization");
@@ -266,12 +303,12 @@ std::optional<SocialIdentity> StandInRoutes::caller(const httplib::Request& req,
     return who;
 }
 
-void StandInRoutes::me(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::me(const HttpRequest& req, HttpResponse& res)
 {
     if (auto who = caller(req, res)) replyJson(res, {{"id", who->id}, {"name", who->name}});
 }
 
-void StandInRoutes::permissions(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::permissions(const HttpRequest& req, HttpResponse& res)
 {
     std::string token;
     const std::string auth = req.get_header_value("Authorization");
@@ -287,7 +324,7 @@ void StandInRoutes::permissions(const httplib::Request& req, httplib::Response& 
     replyJson(res, {{"data", data}});
 }
 
-void StandInRoutes::friends(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::friends(const HttpRequest& req, HttpResponse& res)
 {
     auto who = caller(req, res);
     if (!who) return;
@@ -301,7 +338,7 @@ void StandInRoutes::friends(const httplib::Request& req, httplib::Response& res)
     replyJson(res, {{"data", data}, {"summary", {{"total_count", data.size()}}}});
 }
 
-void StandInRoutes::userById(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::userById(const HttpRequest& req, HttpResponse& res)
 {
     if (!caller(req, res)) return;
     auto u = m_standIn.user(req.matches[1]);
@@ -312,7 +349,7 @@ void StandInRoutes::userById(const httplib::Request& req, httplib::Response& res
     replyJson(res, {{"id", u->id}, {"name", u->name}});
 }
 
-void StandInRoutes::picture(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::picture(const HttpRequest& req, HttpResponse& res)
 {
     auto who = caller(req, res);
     if (!who) return;
@@ -338,7 +375,7 @@ void StandInRoutes::picture(const httplib::Request& req, httplib::Response& res)
     res.set_redirect(path, 302);
 }
 
-void StandInRoutes::pictureFile(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::pictureFile(const HttpRequest& req, HttpResponse& res)
 {
     int width = 0, height = 0;
     if (!m_standIn.user(req.matches[1]) || !parseSize(req.matches[2], 0, width) || !parseSize(req.matches[3], 0, height)) {
@@ -349,7 +386,7 @@ void StandInRoutes::pictureFile(const httplib::Request& req, httplib::Response& 
     res.set_content(standInPicturePng(req.matches[1], width, height), "image/png");
 }
 
-void StandInRoutes::shareDialog(const httplib::Request& req, httplib::Response& res)
+void StandInRoutes::shareDialog(const HttpRequest& req, HttpResponse& res)
 {
     const std::string href = req.get_param_value("href").substr(0, 2048);
     const std::string quote = req.get_param_value("quote").substr(0, 2048);

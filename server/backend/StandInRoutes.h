@@ -4,11 +4,7 @@
 #include "server/backend/BackendLog.h"
 #include "server/backend/SocialStandIn.h"
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
+#include "server/backend/HttpRouter.h"
 
 // The stand-in social network over HTTP, shaped like a social graph API:
 //   POST /device/login, POST /device/login_status   login for devices
@@ -25,25 +21,25 @@ public:
     StandInRoutes(SocialStandIn& standIn, const BackendLog& log, bool tls);
 
     // Called once at start-up: adds the routes to the server.
-    void addRoutes(httplib::Server& server);
+    void addRoutes(HttpRouter& server);
 
 private:
-    void deviceLogin(const httplib::Request& req, httplib::Response& res);
-    void deviceStatus(const httplib::Request& req, httplib::Response& res);
-    void approvePage(const httplib::Request& req, httplib::Response& res);
-    void approveForm(const httplib::Request& req, httplib::Response& res);
-    void approveApi(const httplib::Request& req, httplib::Response& res);
-    void me(const httplib::Request& req, httplib::Response& res);
-    void permissions(const httplib::Request& req, httplib::Response& res);
-    void friends(const httplib::Request& req, httplib::Response& res);
-    void userById(const httplib::Request& req, httplib::Response& res);
-    void picture(const httplib::Request& req, httplib::Response& res);
-    void pictureFile(const httplib::Request& req, httplib::Response& res);
-    void shareDialog(const httplib::Request& req, httplib::Response& res);
+    void deviceLogin(const HttpRequest& req, HttpResponse& res);
+    void deviceStatus(const HttpRequest& req, HttpResponse& res);
+    void approvePage(const HttpRequest& req, HttpResponse& res);
+    void approveForm(const HttpRequest& req, HttpResponse& res);
+    void approveApi(const HttpRequest& req, HttpResponse& res);
+    void me(const HttpRequest& req, HttpResponse& res);
+    void permissions(const HttpRequest& req, HttpResponse& res);
+    void friends(const HttpRequest& req, HttpResponse& res);
+    void userById(const HttpRequest& req, HttpResponse& res);
+    void picture(const HttpRequest& req, HttpResponse& res);
+    void pictureFile(const HttpRequest& req, HttpResponse& res);
+    void shareDialog(const HttpRequest& req, HttpResponse& res);
 
-    SocialStandIn::Decision decide(const httplib::Request& req, std::string& userId, std::string& name);
-    std::optional<SocialIdentity> caller(const httplib::Request& req, httplib::Response& res);
-    std::string origin(const httplib::Request& req) const;
+    SocialStandIn::Decision decide(const HttpRequest& req, std::string& userId, std::string& name);
+    std::optional<SocialIdentity> caller(const HttpRequest& req, HttpResponse& res);
+    std::string origin(const HttpRequest& req) const;
 
     SocialStandIn& m_standIn;
     const BackendLog& m_log;

@@ -7,11 +7,20 @@
 #include "platform/rooms/protocol/MessageCodec.h"
 #include "platform/rooms/protocol/ProtocolLimits.h"
 #include "platform/rooms/protocol/TextRules.h"
+#include "server/names/PlayerName.h"
 
 using CM = ClientMessage;
 using SM = ServerMessage;
 
 namespace {
+
+// A nickname may be empty; one that is not follows the player-name rules of both servers.
+constexpr const char* kNickNameRule =
+    "the nickname holds control or invisible formatting characters, or nothing visible";
+bool acceptableNickName(const std::string& nick)
+{
+    return nick.empty() || checkPlayerName(nick) == NameFault::None;
+}
 std::string seconds(int n)
 {
     return std::to_string(n) + (n == 1 ? " second" : " seconds");
@@ -301,8 +310,8 @@ void RoomHost::handle(ServerPlayer& p, const M::Hello& m)
         p.peer->closeWithError(ReturnCode::InvalidName, "the game version is not a valid name");
         return;
     }
-    if (!TextRules::isValidNickName(m.nickName)) {
-        p.peer->closeWithError(ReturnCode::InvalidName, "the nickname holds control characters");
+    if (!TextRules::isValidNickName(m.nickName) || !acceptableNickName(m.nickName)) {
+        p.peer->closeWithError(ReturnCode::InvalidName, kNickNameRule);
         return;
     }
     if (!m.region.empty() && m.region != m_config.region) {
@@ -320,8 +329,8 @@ void RoomHost::handle(ServerPlayer& p, const M::Hello& m)
 
 void RoomHost::handle(ServerPlayer& p, const M::SetNickName& m)
 {
-    if (!TextRules::isValidNickName(m.nickName)) {
-        refuse(p, "set-nickname", ReturnCode::InvalidName, "the nickname holds control characters");
+    if (!TextRules::isValidNickName(m.nickName) || !acceptableNickName(m.nickName)) {
+        refuse(p, "set-nickname", ReturnCode::InvalidName, kNickNameRule);
         return;
     }
     p.nickName = m.nickName;

@@ -7,6 +7,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 #include "shell/exit/ReadTextExit.h"
 
 void AddScript::start()
@@ -18,6 +19,10 @@ void AddScript::start()
 
 void AddScript::update()
 {
+    if (engine().takeBackPress()) {
+        BackMe();
+        return;
+    }
     if (!mLoadExit || !mImg || isClick) return;
     if (PicturePtr picture = mLoadExit->LoadImage()) {
         mImg->setPicture(picture);
@@ -37,9 +42,10 @@ void AddScript::RateUs()
     if (!isOpenableUrl(url)) {
         services().log->error("AddScript: the store page '" + urlForLog(url) +
                               "' is not an http or https address; nothing opened");
+        if (mMessage) mMessage->text = "This game has no store page to open.";
         return;
     }
-    services().device->openUrl(url);
+    if (!services().device->openUrl(url) && mMessage) mMessage->text = "The store page could not be opened.";
 }
 
 void AddScript::BackMe()

@@ -22,6 +22,7 @@ constexpr Vec2 kPromotionAt{0, -50};
 constexpr Vec2 kPromotionSize{580, 435};
 constexpr Vec2 kHintAt{0, 202};
 constexpr Vec2 kRateAt{0, 360};
+constexpr Vec2 kMessageAt{0, 268};
 constexpr Vec2 kRateSize{440, 130};
 constexpr Vec2 kQuitAt{-165, 520};
 constexpr Vec2 kBackAt{165, 520};
@@ -79,6 +80,9 @@ void buildExitScene(Scene& scene, const Constant& constant)
     promotion.size = kPromotionSize;
     promotion.preserveAspect = true;
     addText(root, "PromotionHint", "Tap the picture to take a look", 26, kHintAt, kHint, false);
+    // Says when a control could not open its page, over the space between the controls.
+    auto& message = addText(root, "ExitMessage", "", 26, kMessageAt, Color{255, 255, 255, 255}, true);
+    message.style.shadow = true;
 
     auto& rate = addButton(root, assets, "RateUs", "Rate us", "ui/button", kRateAt, kRateSize, 44);
     auto& quit = addButton(root, assets, "Quit", "Quit", "exit/button_quit", kQuitAt, kSmallButtonSize, 40);
@@ -88,6 +92,8 @@ void buildExitScene(Scene& scene, const Constant& constant)
     auto& screen = scene.add<AddScript>();
     screen.mLoadExit = &loader;
     screen.mImg = &promotion;
+    screen.mMessage = &message;
+    loader.mMessage = &message;
 
     promotion.onClick = [&loader] { loader.OnExitClick(); };
     rate.onClick = [&screen] { screen.RateUs(); };

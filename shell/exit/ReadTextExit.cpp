@@ -6,6 +6,7 @@
 #include "platform/device/UrlPolicy.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Assets.h"
+#include "platform/ui/Text.h"
 #include "platform/web/WebClient.h"
 #include "common/Constant.h"
 
@@ -39,7 +40,7 @@ Sequence ReadTextExit::fetchPromotion()
     m_textAnswer.reset();
     m_textRequest = services().web->get(m_constant.EXIT_URL, lifetime(),
                                         guard([this](const WebResponse& r) { m_textAnswer = r; }), options);
-    co_await waitUntil([this] { return m_textAnswer.has_value(); });
+    co_await waitUntilDelivered([this] { return m_textAnswer.has_value(); });
 
     WebResponse answer = std::move(*m_textAnswer);
     m_textAnswer.reset();
@@ -56,7 +57,7 @@ Sequence ReadTextExit::LoadImageFromURL(std::string url)
     m_pictureAnswer.reset();
     m_pictureRequest =
         services().web->get(url, lifetime(), guard([this](const WebResponse& r) { m_pictureAnswer = r; }));
-    co_await waitUntil([this] { return m_pictureAnswer.has_value(); });
+    co_await waitUntilDelivered([this] { return m_pictureAnswer.has_value(); });
 
     WebResponse answer = std::move(*m_pictureAnswer);
     m_pictureAnswer.reset();
@@ -84,6 +85,7 @@ void ReadTextExit::OnExitClick()
     }
     if (!splitString || splitString->size() < 2) {
         services().log->error("ReadTextExit: the promotion text names no target after its picture; nothing to open");
+        if (mMessage) mMessage->text = "This promotion has nothing to open.";
         return;
     }
     open((*splitString)[1], "the promotion target");
@@ -94,7 +96,8 @@ void ReadTextExit::open(const std::string& url, const std::string& what)
     if (!isOpenableUrl(url)) {
         services().log->error("ReadTextExit: " + what + " '" + urlForLog(url) +
                               "' is not an http or https address; nothing opened");
+        if (mMessage) mMessage->text = "This promotion has nothing to open.";
         return;
     }
-    services().device->openUrl(url);
+    if (!services().device->openUrl(url) && mMessage) mMessage->text = "The page could not be opened.";
 }

@@ -10,6 +10,7 @@
 #include "platform/web/WebResponse.h"
 
 struct Constant;
+class Text;
 
 // Fetches the exit screen's promotion: a short text that names a picture and a click
 // target, then the picture itself. A click on the promotion opens the target, or the
@@ -23,6 +24,8 @@ public:
 
     // The promotion picture; none until it has arrived and decoded.
     PicturePtr mImg;
+    // The line that says when the promotion could not be opened; none: the log only.
+    Text* mMessage = nullptr;
     // The fields of the promotion text; none until the text has arrived.
     std::optional<std::vector<std::string>> splitString;
 

@@ -34,6 +34,8 @@ Node& helpPanel(Scene& scene, ZQ_MainMenu& menuLogic)
     help.stretch = true;
     help.tint = Color::rgb(0x101430, 170);
     help.raycastTarget = true;
+    help.setPopup(true);
+    help.onBack = [&menuLogic] { menuLogic.backClick(); };
     auto& card = help.add<Image>("HelpCard", assets.picture("ui/panel"));
     card.size = {640, 1000};
     card.setSlice(48);
@@ -108,7 +110,18 @@ void buildMainMenu(Scene& scene, Constant& constant, Tavo_Array_Multiplayer& onl
     play.onClick = [&logic] { logic.onClickPlay(); };
 
     auto& share = menu::pillButton(scene, canvas, "Share", "Share with friends", "menu/button_blue", {0, 200},
-                                   {420, 104});
+                                   {460, 104});
+    share.labelStyle.size = 34;
+
+    // A line between the logo and Play that says why a control could not do its work (a
+    // login that failed, an address that is not set), instead of leaving it to the log.
+    auto& message = canvas.add<Text>("MenuMessage", "", 28);
+    message.size = {660, 40};
+    message.position = {0, -62};
+    message.style.bold = true;
+    message.style.shadow = true;
+    login.mLoginMessage = &message;
+    logic.mMessage = &message;
     share.onClick = [&logic] { logic.onClickShare(); };
 
     // The lower row of small controls, in two rows of three.

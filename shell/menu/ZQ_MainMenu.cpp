@@ -46,19 +46,30 @@ void ZQ_MainMenu::start()
     if (mHelp) mHelp->setActive(false);
 }
 
+void ZQ_MainMenu::update()
+{
+    if (engine().takeBackPress()) onClickExit();
+}
+
 void ZQ_MainMenu::showSound(bool on)
 {
     if (mSoundOn) mSoundOn->setActive(on);
     if (mSoundOff) mSoundOff->setActive(!on);
 }
 
+void ZQ_MainMenu::say(const std::string& text)
+{
+    if (mMessage) mMessage->text = text;
+}
+
 void ZQ_MainMenu::openAddress(const std::string& url, const std::string& what)
 {
     if (url.empty()) {
         services().log->error("MainMenu: no " + what + " address is set in the deployment settings");
+        say("This game has no " + what + " to open.");
         return;
     }
-    services().device->openUrl(url);
+    say(services().device->openUrl(url) ? "" : "The " + what + " could not be opened.");
 }
 
 void ZQ_MainMenu::onClickPlay()

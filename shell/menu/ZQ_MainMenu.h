@@ -22,8 +22,14 @@ public:
     MainMenu* fbMenu = nullptr;
     Node* mHelp = nullptr;
     Panel* mInternetPop = nullptr;
+    // The menu's line for what a control could not do.
+    Text* mMessage = nullptr;
 
     void start() override;
+    // The back key: with no popup open (a popup takes the key first and closes), the exit
+    // screen, as a phone's back key leaves an app. Only input wakes it.
+    void update() override;
+    bool needsFrames() const override { return false; }
 
     void onClickPlay();
     void onClickRate();
@@ -43,6 +49,7 @@ public:
 private:
     void showSound(bool on);
     void openAddress(const std::string& url, const std::string& what);
+    void say(const std::string& text);
 
     Constant& m_constant;
     Tavo_Array_Multiplayer& m_online;

@@ -106,8 +106,10 @@ void LeaderboardMenu::GetLeaderboardCallback(const std::vector<PlayerLeaderboard
         m_rows.push_back(std::move(entry));
         _entries += 1;
     }
+    if (!answer.empty()) m_nextStart = answer.back().position + 1;
     if (_leaderboardEntryParent) _leaderboardEntryParent->size.y = _entries * kRowHeight;
     describe();
+    if (m_myRowWanted) ShowMyRow();
 }
 
 void LeaderboardMenu::ClearLeaderboard()
@@ -117,6 +119,8 @@ void LeaderboardMenu::ClearLeaderboard()
         if (r->row) r->row->destroy();
     m_rows.clear();
     m_ownRow = -1;
+    m_nextStart = 0;
+    m_myRowWanted = false;
     if (_leaderboardEntryParent) _leaderboardEntryParent->size.y = 0;
     if (_scrollRect) _scrollRect->setNormalizedPosition(1);
 }
@@ -125,7 +129,7 @@ void LeaderboardMenu::OnScrollbarValueChanged()
 {
     if (!_leaderboardScrollbar || m_loading) return;
     if (_leaderboardScrollbar->normalizedPosition() == 0 && _canLoadMoreEntries)
-        GetLeaderboard(Constants::LeaderboardName, friendsShown(), _entries);
+        GetLeaderboard(Constants::LeaderboardName, friendsShown(), m_nextStart);
 }
 
 void LeaderboardMenu::OnFilterChanged()
@@ -150,6 +154,45 @@ void LeaderboardMenu::Share()
 }
 
 void LeaderboardMenu::ShowMyRow()
+{
+    m_myRowWanted = false;
+    if (m_ownRow >= 0) {
+        scrollToOwnRow();
+        return;
+    }
+    auto& manager = FacebookAndPlayFabManager::Instance();
+    if (!manager.IsLoggedOnPlayFab) return;
+    if (m_loading) {
+        // A page is on its way: the player's row is looked for once it is in.
+        m_myRowWanted = true;
+        return;
+    }
+    // The player's row is on a page not loaded: the list becomes the rows around it.
+    ClearLeaderboard();
+    _entries = 0;
+    _canLoadMoreEntries = true;
+    m_loading = true;
+    setFilterUsable(false);
+    if (_scrollRect) _scrollRect->inputEnabled = false;
+    const int board = m_board;
+    const bool friends = friendsShown();
+    manager.GetLeaderboardAroundPlayer(
+        Constants::LeaderboardName, friends, _maxResultsCount,
+        guard([this, board, friends](const std::vector<PlayerLeaderboardEntry>& rows) {
+            if (board != m_board) return;
+            if (rows.empty()) {
+                // No score of the player's own yet: the board from its top again.
+                m_loading = false;
+                GetLeaderboard(Constants::LeaderboardName, friends, 0);
+                return;
+            }
+            GetLeaderboardCallback(rows);
+            scrollToOwnRow();
+        }));
+    describe();
+}
+
+void LeaderboardMenu::scrollToOwnRow()
 {
     if (!_scrollRect || m_ownRow < 0) return;
     const float listHeight = _entries * kRowHeight;

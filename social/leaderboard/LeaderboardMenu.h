@@ -48,13 +48,15 @@ public:
     void OnFilterChanged();
     void Back();
     void Share();
-    // Scrolls to the player's own row when it is loaded.
+    // Brings the player's own row into view: scrolls to it when it is loaded, otherwise the
+    // list is replaced by the rows around it (and scrolling on continues from there).
     void ShowMyRow();
 
     const std::vector<std::unique_ptr<LeaderboardEntry>>& rows() const { return m_rows; }
 
 private:
     bool friendsShown() const;
+    void scrollToOwnRow();
     void setFilterUsable(bool usable);
     void describe();
 
@@ -64,4 +66,8 @@ private:
     bool m_loading = false;
     // Index of the player's own row among the rows, or -1.
     int m_ownRow = -1;
+    // The Me button was pressed while a page was loading.
+    bool m_myRowWanted = false;
+    // The board position the next page starts at (the list may start mid-board).
+    int m_nextStart = 0;
 };

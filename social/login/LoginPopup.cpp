@@ -39,6 +39,8 @@ void addLoginPopup(Scene& scene, MainMenu& login)
     menu::pillButton(scene, *card, "CancelLogin", "Cancel", "menu/button_green", {0, 270}, {420, 110}).onClick =
         [&login] { login.CancelLogin(); };
 
+    // The back key cancels the login, as the cancel control does.
+    p.onBack = [&login] { login.CancelLogin(); };
     login.mLoginPopup = &p;
     login.mLoginCode = &code;
     login.mLoginAddress = &address;

@@ -39,10 +39,12 @@ void buildLoginScene(Scene& scene)
     auto& login = scene.add<MainMenu>();
 
     auto& fb = menu::pillButton(scene, canvas, "FacebookLogin", "Log in with Facebook", "menu/button_blue", {0, 200},
-                                {500, 124});
+                                {560, 124});
+    // The longest caption of the screen keeps clear of the pill's rounded ends.
+    fb.labelStyle.size = 36;
     fb.onClick = [&login] { login.LoginWithFacebook(); };
     auto& guest = menu::pillButton(scene, canvas, "Guest", "Play as guest", "menu/button_green", {0, 350},
-                                   {500, 124});
+                                   {560, 124});
     guest.onClick = [&handler] { handler.ClickPlayAsGuest(); };
 
     auto& loading = root.add<Node>("Loading");

@@ -41,6 +41,7 @@ void MainMenu::LoginWithFacebook()
     auto& manager = FacebookAndPlayFabManager::Instance();
     if (manager.PlayFabTitleId.empty()) {
         services().log->error("PlayFabTitleId is null.");
+        if (mLoginMessage) mLoginMessage->text = "The login is not set up in this version of the game.";
         return;
     }
     if (manager.IsLoggedOnFacebook) return;
@@ -53,9 +54,11 @@ void MainMenu::LoginWithFacebook()
                           guard([this](const SocialAnswer& answer) {
                               // The player is still here and may try again or play as a guest.
                               if (mLoadingObj) mLoadingObj->setActive(false);
-                              if (mLoginMessage)
-                                  mLoginMessage->text = answer.cancelled ? "Login cancelled."
-                                                                          : "The login did not work. Try again later.";
+                              if (!mLoginMessage) return;
+                              if (answer.cancelled) mLoginMessage->text = "Login cancelled.";
+                              else if (answer.error.find("no connection") != std::string::npos)
+                                  mLoginMessage->text = "No connection to the login service.";
+                              else mLoginMessage->text = "The login did not work. Try again later.";
                           }));
 }
 

@@ -119,6 +119,36 @@ TEST_P(SocialScreens, ADeclinedOrClosedLoginLeavesThePlayerOnTheLoginScreen)
     }
 }
 
+// A guest taps the leaderboard on the main menu: the login popup shows above the whole
+// menu and takes the taps meant for what it covers; the back key gives the login up.
+TEST_P(SocialScreens, TheMainMenusLoginPopupCoversTheMenuAndTheBackKeyCancelsIt)
+{
+    startGame();
+    ASSERT_TRUE(host->engine.loadSceneNow("MainMenu"));
+    host->seconds(2.5);
+    ASSERT_TRUE(host->tap("HighScore"));
+    ASSERT_TRUE(play([&] { return popupOpen("LoginPopup") && !text("LoginCode").empty(); }));
+    host->seconds(0.5);
+    for (const char* covered : {"Play", "Share", "HighScore", "Sound"}) {
+        Vec2 at;
+        const std::string why = host->engine.scene().ui().tapTarget(covered, at);
+        EXPECT_NE(why.find("is covered by"), std::string::npos) << covered << ": " << why;
+        host->engine.pointerDown(at);
+        host->engine.pointerUp(at);
+        host->seconds(2.5);
+        EXPECT_EQ(host->sceneName(), "MainMenu") << "a tap on " << covered << " went through the popup";
+        EXPECT_TRUE(popupOpen("LoginPopup"));
+    }
+    host->device.setBackKeyHeld(true);
+    host->frames(1);
+    host->device.setBackKeyHeld(false);
+    ASSERT_TRUE(play([&] { return !popupOpen("LoginPopup"); }));
+    host->seconds(0.5);
+    EXPECT_EQ(host->sceneName(), "MainMenu") << "the back key closed the popup, it did not leave the menu";
+    EXPECT_FALSE(manager().IsWaitingForLoginApproval);
+    EXPECT_FALSE(manager().IsLoggedOnFacebook);
+}
+
 TEST_P(SocialScreens, WithoutTheBackEndTheLoginGivesUpOnThePictureAndGoesOnWithTheName)
 {
     startGame();
@@ -127,7 +157,8 @@ TEST_P(SocialScreens, WithoutTheBackEndTheLoginGivesUpOnThePictureAndGoesOnWithT
     host->backend->setTitleId("ANOTHER");
     logInOnTheLoginScreen({"Ada"});
     ASSERT_TRUE(play([&] { return manager().FacebookUserName == "Ada"; }));
-    EXPECT_TRUE(host->log.hasError("ScoreDeck.PlayFabErrorCallback => This back-end serves another title"));
+    // The back-end's refusal follows the social login by one round trip.
+    EXPECT_TRUE(play([&] { return host->log.hasError("ScoreDeck.PlayFabErrorCallback => This back-end serves another title"); }));
     EXPECT_EQ(host->sceneName(), "LoginScene");
     host->seconds(MainMenu::kPictureTimeout + 0.5);
     EXPECT_EQ(host->sceneName(), "MainMenu");
@@ -193,6 +224,42 @@ TEST_P(SocialScreens, ANewBestFromTheResultScreenShowsOnBothBoardsAndPagesRunToT
     EXPECT_TRUE(board->_canLoadMoreEntries);
     EXPECT_EQ(text("RowScore_1"), "14");
     EXPECT_EQ(text("RowName_1"), "Ada");
+}
+
+TEST_P(SocialScreens, TheMeButtonBringsThePlayersRowIntoViewFromAPageNotLoaded)
+{
+    startGame();
+    // Eleven players ahead of Ada: her row is on the second page of the global board.
+    std::vector<Approval> others;
+    for (int i = 0; i < 11; ++i) others.push_back({"Q" + std::to_string(i)});
+    auto players = loginPlayers(others);
+    for (std::size_t i = 0; i < players.size(); ++i) ASSERT_FALSE(post(players[i], "Default", 100 + static_cast<int>(i)));
+    logInOnTheLoginScreen({"Ada"});
+    ASSERT_TRUE(play([&] { return host->sceneName() == "MainMenu"; }));
+    manager().UpdateStat("Default", 5);
+    ASSERT_TRUE(play([&] { return host->log.count(LogLevel::Info, "UpdateStat => Success!") > 0; }));
+
+    ASSERT_TRUE(host->engine.loadSceneNow("Leaderboard"));
+    auto* board = host->engine.scene().findComponent<LeaderboardMenu>();
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(host->tap("GlobalTab"));
+    ASSERT_TRUE(play([&] { return board->_entries == 10 && text("RowScore_1") == "110"; }));
+    EXPECT_EQ(host->find("Row_12"), nullptr) << "Ada's row is not loaded yet";
+
+    ASSERT_TRUE(host->tap("MyRow"));
+    ASSERT_TRUE(play([&] { return host->find("Row_12") && text("RowName_12") == "Ada"; }))
+        << "entries " << board->_entries << ", errors logged: " << host->log.count(LogLevel::Error, "");
+    EXPECT_EQ(text("RowScore_12"), "5");
+    EXPECT_EQ(host->find("Row_1"), nullptr) << "the list now holds the rows around Ada";
+    EXPECT_GT(host->log.count(LogLevel::Info, "ScoreDeck.GetLeaderboardAroundPlayer => Success!"), 0);
+    // Her row lies inside the visible part of the list.
+    auto* list = host->findAs<ScrollView>("LeaderboardList");
+    const float listHeight = board->_entries * LeaderboardMenu::kRowHeight;
+    const float view = list->size.y;
+    const float offset = listHeight > view ? (1 - list->normalizedPosition()) * (listHeight - view) : 0;
+    const float rowTop = host->find("Row_12")->position.y;
+    EXPECT_GE(rowTop, offset - 1);
+    EXPECT_LE(rowTop + LeaderboardMenu::kRowHeight, offset + view + 1);
 }
 
 TEST_P(SocialScreens, TheFriendsBoardOfAPlayerWhoRefusedFriendsHoldsThemAloneAndSaysWhy)

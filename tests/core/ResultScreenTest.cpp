@@ -149,10 +149,72 @@ TEST_F(ResultScreen, TheRateControlOpensTheDeploymentsStorePageOrSaysItHasNone)
     EXPECT_EQ(host.device.openedUrls()[0], host.deployment.storeUrl);
     EXPECT_EQ(host.audio.playCount("sfx/click"), 1);
     EXPECT_EQ(host.sceneName(), "GameOver") << "rating leaves the screen in place";
+    EXPECT_EQ(text("RateMessage"), "");
 
     host.deployment.storeUrl.clear();
     ASSERT_TRUE(host.tap("Rate"));
     EXPECT_EQ(host.device.openedUrls().size(), 1u);
     EXPECT_TRUE(host.log.hasError("store.gameUrl is empty"));
     EXPECT_EQ(host.audio.playCount("sfx/click"), 2);
+    EXPECT_EQ(text("RateMessage"), "This game has no store page to open.") << "said on the screen, not only in the log";
+}
+
+// Under the result, one short line says what ended the match when it was not the last box;
+// the reason is read once, so the next result does not repeat it.
+TEST_F(ResultScreen, OneLineSaysWhatEndedTheMatch)
+{
+    const std::pair<int, const char*> cases[] = {
+        {0, ""},
+        {1, "Your time ran out."},
+        {2, "Your opponent's time ran out."},
+        {3, "Your opponent left the match."},
+        {4, "You left the match."},
+        {5, "The connection to the match was lost."},
+        {99, ""},  // not one of ours: nothing said
+    };
+    for (const auto& [stored, line] : cases) {
+        SCOPED_TRACE(stored);
+        host.settings.setInt("Version", 2);
+        host.settings.setInt("EndReason", stored);
+        open();
+        EXPECT_EQ(text("EndReason"), line);
+        EXPECT_EQ(shown("EndReason"), *line != '\0');
+        // On the screen, under the scores and above the menu control.
+        const Rect where = host.find("EndReason")->worldRect();
+        EXPECT_GE(where.y, host.find("ScoreCard")->worldRect().y + host.find("ScoreCard")->worldRect().h - 8);
+        EXPECT_LE(where.y + where.h, host.find("Menu")->worldRect().y);
+        EXPECT_GE(where.x, 0);
+        EXPECT_LE(where.x + where.w, 720);
+        EXPECT_TRUE(shown("ScoreCard")) << "the scores stay as they were";
+        EXPECT_EQ(host.settings.getInt("EndReason"), 0);
+        open();
+        EXPECT_FALSE(shown("EndReason")) << "a reason is said once";
+    }
+}
+
+// The offline match says why it ended: the player left, or the player's time ran out.
+TEST_F(ResultScreen, TheOfflineMatchRecordsWhyItEnded)
+{
+    host.settings.setInt("Multi", 2);
+    ASSERT_TRUE(host.engine.loadSceneNow("SampleScene"));
+    host.seconds(2.5);
+    ASSERT_TRUE(host.tap("Pause"));
+    host.seconds(0.5);
+    ASSERT_TRUE(host.tap("Leave"));
+    host.frames(3);
+    ASSERT_EQ(host.sceneName(), "GameOver");
+    EXPECT_EQ(text("EndReason"), "You left the match.");
+
+    ASSERT_TRUE(host.tap("Menu"));
+    host.frames(2);
+    ASSERT_TRUE(host.engine.loadSceneNow("SampleScene"));
+    host.frames(2);
+    auto* timer = host.engine.scene().findComponent<TimeManager>();
+    ASSERT_NE(timer, nullptr);
+    tavo.mTurn = PlayerTurn::player1;
+    timer->Fillbar_Player1->setFillAmount(0.5f / timer->loadingTime);  // half a second left
+    host.seconds(1.5);
+    ASSERT_EQ(host.sceneName(), "GameOver");
+    EXPECT_EQ(text("EndReason"), "Your time ran out.");
+    EXPECT_EQ(text("YourScore"), "0");
 }

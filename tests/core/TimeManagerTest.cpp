@@ -134,3 +134,44 @@ TEST_F(TurnTimer, ResetFillsBothBars)
     EXPECT_EQ(bar1->fillAmount(), 1.f);
     EXPECT_EQ(bar2->fillAmount(), 1.f);
 }
+
+// The last ten seconds of a turn: the bar turns to the warning picture and the player's own
+// bar ticks once a second where sound is on; the other side's bar only changes colour.
+TEST_F(TurnTimer, TheLastTenSecondsWarnInColourAndTheOwnBarTicks)
+{
+    for (bool sound : {true, false}) {
+        SCOPED_TRACE(sound ? "sound on" : "sound off");
+        ASSERT_TRUE(host.engine.loadSceneNow("Timer"));
+        const PicturePtr blue = Assets::solid(8, 2, 0x2d7ff9ff), coral = Assets::solid(8, 2, 0xff6b4aff);
+        const PicturePtr warning = Assets::solid(8, 2, 0xd6143aff);
+        bar1->setPicture(blue);
+        bar2->setPicture(coral);
+        timer->warningPicture = warning;
+        timer->loadingTime = 20;
+        constant.Sound = sound;
+        tavo.mTurn = PlayerTurn::player1;
+        ticker->tick = [this] {
+            if (tavo.mTurn == PlayerTurn::player1) timer->setTimerMaster_Offline();
+            else timer->setTimeOwner_Offline();
+        };
+        const int ticksBefore = host.audio.playCount("sfx/timer_tick");
+        auto ticks = [&] { return host.audio.playCount("sfx/timer_tick") - ticksBefore; };
+        host.seconds(9.9);
+        EXPECT_EQ(bar1->picture(), blue);
+        EXPECT_EQ(ticks(), 0);
+        host.seconds(0.2);
+        EXPECT_EQ(bar1->picture(), warning) << "10 s left";
+        EXPECT_EQ(bar2->picture(), coral);
+        EXPECT_EQ(ticks(), sound ? 1 : 0);
+        host.seconds(5);
+        EXPECT_EQ(ticks(), sound ? 6 : 0) << "one tick a second";
+
+        tavo.mTurn = PlayerTurn::player2;
+        host.frames(1);
+        EXPECT_EQ(bar1->picture(), blue) << "a full bar again";
+        host.seconds(10.5);
+        EXPECT_EQ(bar2->picture(), warning);
+        EXPECT_EQ(ticks(), sound ? 6 : 0) << "the other side's time does not tick";
+        EXPECT_FALSE(timer->isTimeOver);
+    }
+}

@@ -44,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SoundAsset{"sfx/crack", 0.05, 1}, SoundAsset{"sfx/blast", 0.1, 1.5},
                       SoundAsset{"sfx/power_up", 0.1, 1.5}, SoundAsset{"sfx/point_up", 0.1, 1},
                       SoundAsset{"sfx/pop_up", 0.03, 0.6}, SoundAsset{"sfx/click", 0.02, 0.3},
+                      SoundAsset{"sfx/timer_tick", 0.02, 0.2},
                       SoundAsset{"music/menu_loop", 8, 15}, SoundAsset{"sfx/searching", 1.5, 2.5}),
     [](const auto& param) {
         std::string name = param.param.clip;

@@ -96,6 +96,7 @@ public:
                                              {Key::Down, 'd'}, {Key::Enter, 'e'}, {Key::Space, 's'}};
         for (auto [key, letter] : keys)
             if (engine().keyPressed(key)) frame += letter;
+        if (engine().takeBackPress()) frame += 'b';
         shown->text += frame.empty() ? "." : frame;
     }
 };
@@ -119,6 +120,7 @@ struct ProbeApp {
         host.engine.registerScene("Keys", buildKeyProbe);
         host.engine.loadSceneNow("Probe");
         app = std::make_unique<DesktopApp>(options, host.engine, host.log, host.device);
+        app->backKeyHook = [this](bool held) { host.device.setBackKeyHeld(held); };
     }
     int script(const std::string& text, std::string& out, std::string& err)
     {
@@ -239,6 +241,17 @@ TEST(HeadlessRun, KeyCommandsPressOneKeyForOneFrame)
     EXPECT_EQ(out, "Keys=.lrud...es\n");
 }
 
+// Each back command is one press of the back key, even straight after another.
+TEST(HeadlessRun, EachBackCommandIsOnePress)
+{
+    ProbeApp p;
+    ASSERT_TRUE(p.app->open());
+    p.host.engine.loadSceneNow("Keys");
+    std::string out, err;
+    ASSERT_EQ(p.script("back\nback\nprint Keys\n", out, err), 0) << err;
+    EXPECT_EQ(out, "Keys=.b.b.\n") << "down for a frame, then a frame up";
+}
+
 TEST(HeadlessRun, FailingLinesStopWithAClearMessage)
 {
     struct Case {
@@ -307,4 +320,22 @@ TEST(AppOptions, ReadsEveryOptionAndRefusesBadValues)
         EXPECT_FALSE(parseAppOptions(static_cast<int>(args.size()), const_cast<char**>(args.data()), b, error))
             << args[1];
     }
+}
+
+// Which OpenGL rasterisers draw on the processor: there the window takes SDL's software
+// renderer instead.
+TEST(RendererChoice, OpenGlOnTheProcessorIsRecognised)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa X11 swrast", true},
+        {"Google SwiftShader", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
+        {"", false},
+    };
+    for (const auto& [name, software] : cases) EXPECT_EQ(drawsInSoftware(name), software) << name;
 }

@@ -106,6 +106,8 @@ TEST_F(MatchRejoin, WhenThePhoneCannotGetBackWithinTheWaitTheMatchEndsAsALeave)
     ASSERT_TRUE(runUntil([&] { return host.sceneName() == "GameOver"; }, 120));
     EXPECT_EQ(host.settings.lastIntWritten("Version"), 1);
     EXPECT_EQ(host.settings.lastIntWritten("LeaveRoom"), 1);
+    host.frames(1);
+    EXPECT_EQ(host.findAs<Text>("EndReason")->text, "The connection to the match was lost.");
     EXPECT_FALSE(game.rooms.isRejoining());
 }
 

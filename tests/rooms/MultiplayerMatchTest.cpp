@@ -7,6 +7,7 @@
 #include "core/match/KeyboardFocus.h"
 #include "core/match/TimeManager.h"
 #include "platform/engine/GameTime.h"
+#include "platform/ui/Text.h"
 #include "support/OnlinePhones.h"
 
 namespace {
@@ -90,6 +91,7 @@ TEST_F(MasterPhone, ItsOwnTimeRunningOutEndsTheMatchHereAndTellsTheOtherPhoneByC
     EXPECT_EQ(online().score1, 0);
     EXPECT_EQ(host.settings.lastIntWritten("Version"), 1);
     EXPECT_EQ(host.settings.lastIntWritten("LeaveRoom"), 0);
+    EXPECT_EQ(host.findAs<Text>("EndReason")->text, "Your time ran out.");
 }
 
 TEST_F(MasterPhone, ATimeOutOfTheOtherPhoneEndsTheMatchHereAsAWin)
@@ -108,6 +110,7 @@ TEST_F(MasterPhone, ATimeOutOfTheOtherPhoneEndsTheMatchHereAsAWin)
     EXPECT_EQ(online().score1, 4);
     EXPECT_EQ(host.settings.lastIntWritten("Version"), 1);
     EXPECT_EQ(host.settings.lastIntWritten("LeaveRoom"), 0);
+    EXPECT_EQ(host.findAs<Text>("EndReason")->text, "Your opponent's time ran out.");
 }
 
 TEST_F(MasterPhone, AnOpponentKilledMidMatchIsWaitedForTwentySecondsAndThenTheMatchIsWon)
@@ -129,6 +132,7 @@ TEST_F(MasterPhone, AnOpponentKilledMidMatchIsWaitedForTwentySecondsAndThenTheMa
     fastForward(3.5);
     EXPECT_EQ(host.sceneName(), "GameOver");
     EXPECT_EQ(host.settings.lastIntWritten("LeaveRoom"), 0);
+    EXPECT_EQ(host.findAs<Text>("EndReason")->text, "Your opponent left the match.");
 }
 
 TEST_F(MasterPhone, PausedItStillTakesTheOpponentsLinesScoresAndTurnFromTheStream)
@@ -229,3 +233,21 @@ TEST_F(MasterPhone, KeysDrawALineInThisPhonesTurnOnlyAndNotWhileSomethingCoversT
 }
 
 }  // namespace
+
+// The back key pauses the online match as the pause control does; pressed again on the
+// pause screen, it resumes.
+TEST_F(MasterPhone, TheBackKeyPausesAndResumes)
+{
+    auto press = [this] {
+        host.device.setBackKeyHeld(true);
+        host.frames(1);
+        host.device.setBackKeyHeld(false);
+        host.frames(1);
+    };
+    press();
+    EXPECT_EQ(host.engine.time().timeScale, 0);
+    EXPECT_TRUE(host.find("PauseScreen")->active());
+    press();
+    EXPECT_EQ(host.engine.time().timeScale, 1);
+    EXPECT_EQ(host.sceneName(), "Multiplayer");
+}

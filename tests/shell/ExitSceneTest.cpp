@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/Text.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -283,6 +285,9 @@ TEST_F(ExitSceneTest, RateUsOpensNothingButWebAddresses)
     ASSERT_TRUE(host.tap("RateUs"));
     EXPECT_EQ(host.device.openedUrls(), std::vector<std::string>{});
     EXPECT_TRUE(host.log.hasError("store page 'market://details...' is not an http or https address"));
+    auto* message = host.findAs<Text>("ExitMessage");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text, "This game has no store page to open.") << "said on the screen, not only in the log";
 }
 
 TEST_F(ExitSceneTest, BackReturnsToTheMainMenu)

@@ -37,6 +37,7 @@ const Effect kEffects[] = {
     {"ClickPowerUp", &SoundManager::ClickPowerUp, "sfx/power_up"},
     {"ClickPointUp", &SoundManager::ClickPointUp, "sfx/point_up"},
     {"ClickOnPopUp", &SoundManager::ClickOnPopUp, "sfx/pop_up"},
+    {"TimerTick", &SoundManager::TimerTick, "sfx/timer_tick"},
     {"ClickOnSerching", &SoundManager::ClickOnSerching, "sfx/searching"},
 };
 

@@ -11,7 +11,10 @@ public:
     static bool isValidName(std::string_view s);
     // A nickname: like a name, but it may be empty.
     static bool isValidNickName(std::string_view s);
-    // The nickname as it can travel: control characters and broken UTF-8 dropped, cut to
-    // kMaxNameBytes at a character boundary.
+    // The nickname as it can travel and as the server's player-name rules accept it: control
+    // characters (C0, DEL, C1, line and paragraph separators), invisible format characters
+    // (zero-width ones, bidi overrides and isolates, tags...) and broken UTF-8 dropped, cut to
+    // kMaxNameBytes at a character boundary; empty when nothing surely visible is left, since
+    // the server refuses a nickname that nobody could read.
     static std::string cleanNickName(std::string_view s);
 };

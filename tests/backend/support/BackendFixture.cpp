@@ -18,7 +18,8 @@ void BackendTest::SetUp()
 
 void BackendTest::start(const std::vector<std::string>& extra)
 {
-    std::vector<std::string> args = {"--device-interval", "1", "--title-id", kTitle};
+    // The tests' clients send many requests at once, all from 127.0.0.1.
+    std::vector<std::string> args = {"--device-interval", "1", "--title-id", kTitle, "--max-in-flight-per-address", "0"};
     args.insert(args.end(), extra.begin(), extra.end());
     server = std::make_unique<BackendProcess>(store->spec(), args);
     ASSERT_TRUE(server->ready()) << server->failure();
@@ -61,7 +62,8 @@ nlohmann::json BackendTest::decide(const std::string& userCode, const Approval& 
                          {"name", a.name},
                          {"decision", a.approve ? "approve" : "decline"},
                          {"friends", a.grantFriends ? "granted" : "refused"},
-                         {"befriend", a.befriend}};
+                         {"befriend", a.befriend},
+                         {"password", a.password.empty() ? passwordOf(a.name) : a.password}};
     auto res = http.Post("/device/approve", form);
     if (!res) return nullptr;
     return nlohmann::json::parse(res->body, nullptr, false);
@@ -73,7 +75,7 @@ int BackendTest::submitApprovePage(const std::string& userCode, const std::strin
     auto page = http.Get("/device");
     if (!page || page->body.find("<form") == std::string::npos) return 0;
     httplib::Params form{{"user_code", userCode}, {"name", name}, {"friends", "granted"}, {"befriend", "*"},
-                         {"decision", "approve"}};
+                         {"decision", "approve"}, {"password", passwordOf(name)}};
     auto res = http.Post("/device", form);
     return res ? res->status : 0;
 }

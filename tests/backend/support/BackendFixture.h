@@ -32,7 +32,12 @@ struct Approval {
     bool approve = true;
     bool grantFriends = true;
     std::string befriend = "*";
+    // Empty: the name's own test password (passwordOf).
+    std::string password;
 };
+
+// The password the tests give the stand-in account of that name.
+inline std::string passwordOf(const std::string& name) { return "pass-" + name + "-word"; }
 
 // A test against a real tavo-backend on loopback, over the store named by the test's
 // parameter ("sqlite" or "postgresql"), with the game's real web, social and back-end clients.

@@ -1,6 +1,7 @@
 #include "app/GameWorld.h"
 
 #include "ai/opponent/OpponentSeat.h"
+#include "common/SettingKeys.h"
 #include "core/match/GameHandler.h"
 #include "core/match/KeyboardFocus.h"
 #include "core/match/SampleSceneScreen.h"
@@ -14,6 +15,7 @@
 #include "online/multiplayer/MultiplayerScreen.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
+#include "platform/settings/SettingsStore.h"
 #include "shell/exit/ExitScene.h"
 #include "shell/menu/MainMenuScreen.h"
 #include "shell/privacy/PrivacyPolicyScreen.h"
@@ -41,9 +43,12 @@ void registerGameScreens(Engine& engine, GameWorld& world)
     engine.registerScene("SampleScene", [&world](Scene& s) {
         buildSampleScene(s, world.records);
         seatOpponent(s, *s.findComponent<GameHandler>());
-        // The computer match after a failed random search keeps the chat of an online game;
-        // while its window is open the keys leave the board alone.
-        Node& chatWindow = buildChat(s, world.records.online);
+        // The computer match after a failed random search keeps the chat of an online game
+        // (that path writes "Multi" 1 as it leaves; the offline choice writes 2); while its
+        // window is open the keys leave the board alone.
+        SettingsStore* settings = s.engine().services().settings;
+        const bool standsInForOnline = settings && settings->getInt(SettingKeys::Multi) == 1;
+        Node& chatWindow = buildChat(s, world.records.online, standsInForOnline);
         if (auto* keyboard = s.findComponent<KeyboardFocus>()) keyboard->mCovers.push_back(&chatWindow);
     });
     const DelayStartSettings random = DelayStartSettings::forDeployment(*engine.services().deployment);

@@ -157,8 +157,11 @@ int main(int argc, char** argv)
     services.deployment = &deployment;
     // The social network and the game back-end at the deployment's addresses: the hosted
     // services, or a tavo-backend with its stand-in.
+    // The login is kept beside the settings, for this user only, so a returning player needs
+    // no new code until the token expires or is revoked.
     WebSocialNetwork social(web, *device, log,
-                            {deployment.socialBaseUrl, deployment.socialDialogUrl, deployment.socialAppId, {}});
+                            {deployment.socialBaseUrl, deployment.socialDialogUrl, deployment.socialAppId, {},
+                             options.dataDir / "social-login.json", {}});
     WebGameBackend backend(web, log, {deployment.backendBaseUrl});
     services.social = &social;
     services.backend = &backend;

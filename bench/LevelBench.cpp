@@ -61,7 +61,28 @@ void BM_ExactSolve(benchmark::State& state)
     state.counters["median_ms"] = median(ms);
     state.counters["worst_ms"] = *std::max_element(ms.begin(), ms.end());
 }
-BENCHMARK(BM_ExactSolve)->DenseRange(14, 32, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExactSolve)->DenseRange(20, 32, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Exact play over 1,000 positions with N lines left, each solved from an empty table (the
+// first exact move of a match): median and worst, and how many finished within 100 ms.
+void BM_ExactSolve1000(benchmark::State& state)
+{
+    const int left = static_cast<int>(state.range(0));
+    const auto boards = positions(left, 1000);
+    ExactSolver solver;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        ms.clear();
+        for (const auto& b : boards) {
+            solver.newMatch();
+            ms.push_back(millisecondsToSolve(b, solver));
+        }
+    }
+    state.counters["median_ms"] = median(ms);
+    state.counters["worst_ms"] = *std::max_element(ms.begin(), ms.end());
+    state.counters["over_100ms"] = static_cast<double>(std::count_if(ms.begin(), ms.end(), [](double m) { return m > 100; }));
+}
+BENCHMARK(BM_ExactSolve1000)->Arg(32)->Arg(34)->Arg(36)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
@@ -163,46 +184,7 @@ void BM_TournamentHardOverNormal(benchmark::State& state)
 }
 BENCHMARK(BM_TournamentHardOverNormal)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Expert against Hard on the search board, each starting every other match. Also counts
-// the matches Expert lost after reaching its exact phase in a winning position (its
-// exact value plus the score so far above the other side's): there should be none.
-void BM_TournamentExpertOverHard(benchmark::State& state)
-{
-    int wins = 0, lostFromWinning = 0, reachedWinning = 0;
-    for (auto _ : state) {
-        ExactSolver judge;
-        for (int m = 0; m < kMatches; ++m) {
-            std::mt19937 rng(static_cast<unsigned>(20000 + m));
-            auto random = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-            Board board = boardWithRandomSpecials(rng);
-            SearchBoard s(board, boxValuesOf(board), PlayerTurn::player1);
-            const PlayerTurn expertSide = m % 2 ? PlayerTurn::player1 : PlayerTurn::player2;
-            MoveChooser expert(Level::Expert, random), hard(Level::Hard, random);
-            bool judged = false, winning = false;
-            while (!s.over()) {
-                if (s.toMove() == expertSide) {
-                    if (!judged && s.freeLines() <= MoveChooser::kExactLines) {
-                        judged = true;
-                        SearchBoard copy = s;
-                        const int lead = s.score(expertSide) - s.score(otherSide(expertSide));
-                        winning = lead + judge.solve(copy).value > 0;
-                        reachedWinning += winning;
-                    }
-                    s.play(expert.choose(s));
-                } else {
-                    s.play(hard.choose(s));
-                }
-            }
-            const bool won = s.score(expertSide) > s.score(otherSide(expertSide));
-            wins += won;
-            lostFromWinning += winning && !won;
-        }
-    }
-    state.counters["matches"] = kMatches;
-    state.counters["Expert_win_pct"] = 100.0 * wins / kMatches;
-    state.counters["exact_winning"] = reachedWinning;
-    state.counters["lost_from_winning"] = lostFromWinning;
-}
-BENCHMARK(BM_TournamentExpertOverHard)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Expert against Hard: see TournamentBench.cpp (BM_ExpertVsHard), which plays it on six
+// threads with both scorings.
 
 }  // namespace

@@ -39,3 +39,7 @@ run "guessing private codes, 100 connections from 100 addresses" --attack guess 
 run "join-random and leave, 100 connections from one address" --attack random --attackers 100
 run "creating and leaving rooms, 100 connections, 10 lobby members watching" --attack churn --attackers 100
 run "1000 connections from one address" --attack connect --attackers 1000
+run "creating private rooms by random codes (the create oracle), 100 connections from 10 addresses" \
+  --attack create --attackers 100 --attack-addresses 10
+run "lobby members that never read, 1000 connections from 10 addresses" --attack nonreader --attackers 1000 \
+  --attack-addresses 10

@@ -1,26 +1,247 @@
 #include "ai/search/ExactSolver.h"
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
-constexpr std::size_t kTableBits = 20;
 constexpr int kInfinity = 1000;
+constexpr std::int8_t kFull = 127;
+constexpr int kSymmetries = 8;
+constexpr int kDots = Board::kDots;  // 6
 
-std::size_t slotOf(std::uint64_t key)
+// Dot (r, c) under symmetry k of the square board: the identity, the three mirror images
+// and turns that keep the rows as rows, and the four that swap rows and columns.
+void mapDot(int k, int r, int c, int& outR, int& outC)
 {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kTableBits));
+    const int m = kDots - 1;
+    switch (k) {
+    case 0: outR = r, outC = c; break;
+    case 1: outR = r, outC = m - c; break;
+    case 2: outR = m - r, outC = c; break;
+    case 3: outR = m - r, outC = m - c; break;
+    case 4: outR = c, outC = r; break;
+    case 5: outR = c, outC = m - r; break;
+    case 6: outR = m - c, outC = r; break;
+    default: outR = m - c, outC = m - r; break;
+    }
+}
+
+struct SymmetryTables {
+    // Line l goes to line lines[k][l]; box b to boxes[k][b].
+    std::array<std::array<std::int8_t, SearchBoard::kLines>, kSymmetries> lines{};
+    std::array<std::array<std::int8_t, SearchBoard::kBoxCount>, kSymmetries> boxes{};
+    // inverse[k] undoes k.
+    std::array<int, kSymmetries> inverse{};
+    // The mask image of each byte of a drawn-line mask, byte by byte.
+    std::array<std::array<std::array<std::uint64_t, 256>, 8>, kSymmetries> bytes{};
+
+    SymmetryTables()
+    {
+        for (int k = 0; k < kSymmetries; ++k) {
+            for (int l = 0; l < SearchBoard::kLines; ++l) {
+                const Line line = SearchBoard::lineAt(l);
+                int r0 = line.row, c0 = line.col;
+                int r1 = line.kind == LineKind::Horizontal ? r0 : r0 + 1;
+                int c1 = line.kind == LineKind::Horizontal ? c0 + 1 : c0;
+                int a, b, x, y;
+                mapDot(k, r0, c0, a, b);
+                mapDot(k, r1, c1, x, y);
+                Line out;
+                if (a == x) out = {LineKind::Horizontal, a, std::min(b, y)};
+                else out = {LineKind::Vertical, std::min(a, x), b};
+                lines[static_cast<std::size_t>(k)][static_cast<std::size_t>(l)] =
+                    static_cast<std::int8_t>(SearchBoard::lineIndex(out));
+            }
+            for (int bx = 0; bx < SearchBoard::kBoxCount; ++bx) {
+                int a, b, x, y;
+                mapDot(k, bx / Board::kBoxes, bx % Board::kBoxes, a, b);
+                mapDot(k, bx / Board::kBoxes + 1, bx % Board::kBoxes + 1, x, y);
+                boxes[static_cast<std::size_t>(k)][static_cast<std::size_t>(bx)] =
+                    static_cast<std::int8_t>(std::min(a, x) * Board::kBoxes + std::min(b, y));
+            }
+            for (int byte = 0; byte < 8; ++byte)
+                for (int v = 0; v < 256; ++v) {
+                    std::uint64_t m = 0;
+                    for (int bit = 0; bit < 8; ++bit) {
+                        const int l = byte * 8 + bit;
+                        if (l < SearchBoard::kLines && ((v >> bit) & 1))
+                            m |= std::uint64_t{1} << lines[static_cast<std::size_t>(k)][static_cast<std::size_t>(l)];
+                    }
+                    bytes[static_cast<std::size_t>(k)][static_cast<std::size_t>(byte)][static_cast<std::size_t>(v)] = m;
+                }
+        }
+        for (int k = 0; k < kSymmetries; ++k)
+            for (int j = 0; j < kSymmetries; ++j) {
+                bool undoes = true;
+                for (int l = 0; l < SearchBoard::kLines && undoes; ++l)
+                    undoes = lines[static_cast<std::size_t>(j)][static_cast<std::size_t>(
+                                 lines[static_cast<std::size_t>(k)][static_cast<std::size_t>(l)])] == l;
+                if (undoes) inverse[static_cast<std::size_t>(k)] = j;
+            }
+    }
+};
+
+const SymmetryTables& symmetry()
+{
+    static const SymmetryTables t;
+    return t;
+}
+
+int across(int line, int box)
+{
+    const auto& two = SearchBoard::boxesOf(line);
+    return two[0] == box ? two[1] : two[0];
+}
+
+// The one free line of a box with three sides.
+int freeSide(const SearchBoard& board, int box)
+{
+    for (auto l : SearchBoard::linesOf(box))
+        if (!board.drawn(l)) return l;
+    return -1;
+}
+
+// How many boxes the other side could take one after another from box `start`, which the
+// line `drawnNow` (not yet drawn on the board) would give a third side.
+int handedFrom(const SearchBoard& board, int start, int drawnNow)
+{
+    int count = 1, cur = start, came = drawnNow;
+    while (count < SearchBoard::kBoxCount) {
+        int next = -1;
+        for (auto l : SearchBoard::linesOf(cur))
+            if (!board.drawn(l) && l != came && l != drawnNow) {
+                next = l;
+                break;
+            }
+        if (next < 0) break;
+        const int nb = across(next, cur);
+        if (nb == SearchBoard::kNoBox || nb == start) break;
+        const int s = board.sides(nb);
+        if (s == 3) return count + 1;
+        if (s != 2) break;
+        ++count;
+        came = next;
+        cur = nb;
+    }
+    return count;
 }
 
 }  // namespace
 
-ExactSolver::ExactSolver() : m_table(std::size_t{1} << kTableBits) {}
+ExactSolver::ExactSolver(int tableBits)
+    : m_table(std::size_t{1} << tableBits), m_mask((std::size_t{1} << tableBits) - 1), m_tableBits(tableBits)
+{
+}
+
+void ExactSolver::newMatch()
+{
+    if (!m_clean) std::fill(m_table.begin(), m_table.end(), Entry{});
+    m_clean = true;
+    m_haveValues = false;
+    m_symmetries = 1;
+}
+
+std::uint64_t ExactSolver::transform(int k, std::uint64_t drawn)
+{
+    const auto& t = symmetry().bytes[static_cast<std::size_t>(k)];
+    std::uint64_t out = 0;
+    for (std::size_t byte = 0; byte < 8; ++byte) out |= t[byte][(drawn >> (8 * byte)) & 0xFF];
+    return out;
+}
+
+std::uint64_t ExactSolver::keyOf(std::uint64_t drawn) const
+{
+    std::uint64_t best = drawn;
+    for (int k = 1; k < kSymmetries; ++k)
+        if ((m_symmetries >> k) & 1u) best = std::min(best, transform(k, drawn));
+    return best;
+}
+
+void ExactSolver::prepare(const SearchBoard& board)
+{
+    std::array<std::int8_t, SearchBoard::kBoxCount> values{};
+    for (int b = 0; b < SearchBoard::kBoxCount; ++b) values[static_cast<std::size_t>(b)] = static_cast<std::int8_t>(board.value(b));
+    if (m_haveValues && values == m_values) return;
+    // Another match: what the table knows was worked out for other box values.
+    if (!m_clean) std::fill(m_table.begin(), m_table.end(), Entry{});
+    m_clean = false;
+    m_values = values;
+    m_haveValues = true;
+    m_symmetries = 1;
+    for (int k = 1; k < kSymmetries; ++k) {
+        bool same = true;
+        for (int b = 0; b < SearchBoard::kBoxCount && same; ++b)
+            same = values[static_cast<std::size_t>(b)] ==
+                   values[static_cast<std::size_t>(symmetry().boxes[static_cast<std::size_t>(k)][static_cast<std::size_t>(b)])];
+        if (same) m_symmetries |= 1u << k;
+    }
+}
+
+int ExactSolver::hintFor(const Entry& e, std::uint64_t drawn) const
+{
+    if (e.best < 0) return -1;
+    if (m_symmetries == 1) return e.best;
+    // The entry's line is in the frame of the smallest image; bring it into this one.
+    for (int k = 0; k < kSymmetries; ++k)
+        if (((m_symmetries >> k) & 1u) && transform(k, drawn) == e.key - 1) {
+            const int line = symmetry().lines[static_cast<std::size_t>(symmetry().inverse[static_cast<std::size_t>(k)])]
+                                             [static_cast<std::size_t>(e.best)];
+            return (drawn >> line) & 1u ? -1 : line;
+        }
+    return -1;
+}
+
+int ExactSolver::forcedCapture(const SearchBoard& board) const
+{
+    for (int b = 0; b < SearchBoard::kBoxCount; ++b) {
+        if (board.sides(b) != 3 || board.value(b) < 0) continue;
+        const int line = freeSide(board, b);
+        const int n = across(line, b);
+        // Taking the box hands nothing new over: always right.
+        if (n == SearchBoard::kNoBox) return line;
+        const int sn = board.sides(n);
+        if (sn == 3) {
+            if (board.value(n) >= 0) return line;
+            continue;
+        }
+        if (sn != 2) return line;
+        // The start of a chain: take it while two boxes stay behind to hand back later.
+        int count = 1, cur = b, came = -1;
+        bool capturableEnd = false, equal = true;
+        while (count < SearchBoard::kBoxCount) {
+            int next = -1;
+            for (auto l : SearchBoard::linesOf(cur))
+                if (!board.drawn(l) && l != came) {
+                    next = l;
+                    break;
+                }
+            if (next < 0) break;
+            const int nb = across(next, cur);
+            if (nb == SearchBoard::kNoBox || nb == b) break;
+            const int s = board.sides(nb);
+            if (s != 2 && s != 3) break;
+            ++count;
+            equal = equal && board.value(nb) == board.value(b);
+            if (s == 3) {
+                capturableEnd = true;
+                break;
+            }
+            came = next;
+            cur = nb;
+        }
+        if (!capturableEnd && count >= 3) return line;
+        // Open at both ends (what is left of an opened loop): four must stay to hand back.
+        if (capturableEnd && count >= 5 && equal) return line;
+        // Three boxes taken from both ends: nothing to hand back any more.
+        if (capturableEnd && count == 3 && equal) return line;
+    }
+    return -1;
+}
 
 int ExactSolver::orderMoves(const SearchBoard& board, std::int8_t* moves, int hint) const
 {
-    // Ranks: 0 the remembered best, 1 takes a box, 2 gives nothing, 3 hands over one
-    // box's side, 4 two.
+    // Ranks: 0 the remembered best, 1 takes a box, 2 gives nothing away, then 3 plus the
+    // number of boxes the sacrifice hands over.
     std::array<std::int8_t, SearchBoard::kLines> free{};
     const int n = board.freeLineList(free);
     std::array<int, SearchBoard::kLines> rank{};
@@ -28,46 +249,85 @@ int ExactSolver::orderMoves(const SearchBoard& board, std::int8_t* moves, int hi
         const int line = free[static_cast<std::size_t>(i)];
         int r;
         if (line == hint) r = 0;
-        else if (board.closes(line) > 0) r = 1;
+        else if (board.closes(line) > 0) r = board.pointsFor(line) >= 0 ? 1 : 2;
         else {
-            int twos = 0;
+            int handed = 0;
             for (auto b : SearchBoard::boxesOf(line))
-                if (b != SearchBoard::kNoBox && board.sides(b) == 2) ++twos;
-            r = 2 + twos;
+                if (b != SearchBoard::kNoBox && board.sides(b) == 2) handed += handedFrom(board, b, line);
+            r = handed == 0 ? 2 : 3 + handed;
         }
-        rank[static_cast<std::size_t>(i)] = r * 64 + line;
+        // Among lines of one kind, those beside boxes with more sides first: they close
+        // chains off, which settles the position sooner.
+        int sides = 0;
+        for (auto b : SearchBoard::boxesOf(line))
+            if (b != SearchBoard::kNoBox) sides += board.sides(b);
+        rank[static_cast<std::size_t>(i)] = (r << 10) | ((8 - sides) << 6) | line;
     }
-    std::array<int, SearchBoard::kLines> idx{};
-    for (int i = 0; i < n; ++i) idx[static_cast<std::size_t>(i)] = i;
-    std::sort(idx.begin(), idx.begin() + n, [&](int a, int b) { return rank[static_cast<std::size_t>(a)] < rank[static_cast<std::size_t>(b)]; });
-    for (int i = 0; i < n; ++i) moves[i] = free[static_cast<std::size_t>(idx[static_cast<std::size_t>(i)])];
+    // Insertion sort: at most 60 lines, mostly in order already.
+    for (int i = 1; i < n; ++i) {
+        const int key = rank[static_cast<std::size_t>(i)];
+        int j = i - 1;
+        while (j >= 0 && rank[static_cast<std::size_t>(j)] > key) {
+            rank[static_cast<std::size_t>(j + 1)] = rank[static_cast<std::size_t>(j)];
+            --j;
+        }
+        rank[static_cast<std::size_t>(j + 1)] = key;
+    }
+    for (int i = 0; i < n; ++i) moves[i] = static_cast<std::int8_t>(rank[static_cast<std::size_t>(i)] % 64);
     return n;
 }
 
-int ExactSolver::search(SearchBoard& board, int alpha, int beta)
+int ExactSolver::search(SearchBoard& board, int alpha, int beta, int depth)
 {
     if (board.over()) return 0;
+    if (depth == 0) return 0;
     ++m_nodes;
-    const std::uint64_t key = board.drawnMask() + 1;
-    Entry& e = m_table[slotOf(key)];
+    if (m_timed && (m_nodes & 1023) == 0 && Clock::now() > m_deadline) throw Aborted{};
+    const std::uint64_t drawn = board.drawnMask();
+    const std::uint64_t key = keyOf(drawn) + 1;
+    const std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - m_tableBits));
     int hint = -1;
-    if (e.key == key) {
-        hint = e.best;
-        if (e.bound == 1) return e.value;
-        if (e.bound == 2 && e.value >= beta) return e.value;
-        if (e.bound == 3 && e.value <= alpha) return e.value;
+    {
+        const Entry& e = m_table[slot];
+        if (e.key == key) {
+            hint = hintFor(e, drawn);
+            if (e.depth >= depth) {
+                if (e.bound == 1) return e.value;
+                if (e.bound == 2 && e.value >= beta) return e.value;
+                if (e.bound == 3 && e.value <= alpha) return e.value;
+            }
+        }
     }
     const int alpha0 = alpha;
     std::int8_t moves[SearchBoard::kLines];
-    const int n = orderMoves(board, moves, hint);
+    int n;
+    const int forced = forcedCapture(board);
+    if (forced >= 0) {
+        moves[0] = static_cast<std::int8_t>(forced);
+        n = 1;
+    } else {
+        n = orderMoves(board, moves, hint);
+    }
+    // A capture made without choice costs no depth.
+    const int below = forced >= 0 || depth == kFull ? depth : depth - 1;
     int best = -kInfinity;
     int bestLine = moves[0];
     for (int i = 0; i < n; ++i) {
         const PlayerTurn mover = board.toMove();
         const int points = board.play(moves[i]);
+        const bool again = board.toMove() == mover;
+        auto child = [&](int lo, int hi) {
+            return again ? points + search(board, lo - points, hi - points, below)
+                         : points - search(board, points - hi, points - lo, below);
+        };
         int v;
-        if (board.toMove() == mover) v = points + search(board, alpha - points, beta - points);
-        else v = points - search(board, points - beta, points - alpha);
+        // The first line with the full window, the others only to see whether they beat
+        // it, and again in full when they do.
+        if (i == 0 || beta - alpha <= 1) v = child(alpha, beta);
+        else {
+            v = child(alpha, alpha + 1);
+            if (v > alpha && v < beta) v = child(v, beta);
+        }
         board.undo();
         if (v > best) {
             best = v;
@@ -76,36 +336,102 @@ int ExactSolver::search(SearchBoard& board, int alpha, int beta)
         alpha = std::max(alpha, v);
         if (alpha >= beta) break;
     }
-    Entry& slot = m_table[slotOf(key)];
-    slot.key = key;
-    slot.value = static_cast<std::int8_t>(best);
-    slot.best = static_cast<std::int8_t>(bestLine);
-    slot.bound = best <= alpha0 ? 3 : best >= beta ? 2 : 1;
+    Entry& e = m_table[slot];
+    if (e.key != key || e.depth <= depth || depth == kFull) {
+        e.key = key;
+        e.value = static_cast<std::int8_t>(best);
+        // Kept in the frame of the smallest image, so every image can use it.
+        int stored = bestLine;
+        if (m_symmetries != 1)
+            for (int k = 0; k < kSymmetries; ++k)
+                if (((m_symmetries >> k) & 1u) && transform(k, drawn) == key - 1) {
+                    stored = symmetry().lines[static_cast<std::size_t>(k)][static_cast<std::size_t>(bestLine)];
+                    break;
+                }
+        e.best = static_cast<std::int8_t>(stored);
+        e.depth = static_cast<std::int8_t>(depth);
+        e.bound = best <= alpha0 ? 3 : best >= beta ? 2 : 1;
+    }
     return best;
 }
 
-ExactSolver::Result ExactSolver::solve(SearchBoard& board)
+ExactSolver::Result ExactSolver::solveRoot(SearchBoard& board, int depth, int first, Result* partial)
 {
-    m_nodes = 0;
-    std::fill(m_table.begin(), m_table.end(), Entry{});
     Result result;
     int alpha = -kInfinity;
     std::int8_t moves[SearchBoard::kLines];
-    const int n = orderMoves(board, moves, -1);
+    int hint = first;
+    if (hint < 0 || board.drawn(hint)) {
+        hint = -1;
+        const std::uint64_t key = keyOf(board.drawnMask()) + 1;
+        const Entry& e = m_table[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - m_tableBits))];
+        if (e.key == key) hint = hintFor(e, board.drawnMask());
+    }
+    const int n = orderMoves(board, moves, hint);
+    const int below = depth == kFull ? depth : depth - 1;
     for (int i = 0; i < n; ++i) {
         const PlayerTurn mover = board.toMove();
         const int points = board.play(moves[i]);
         int v;
-        // A window one point above the best so far tells whether this line does better.
-        if (board.toMove() == mover) v = points + search(board, alpha - points, kInfinity);
-        else v = points - search(board, -kInfinity, points - alpha);
+        // A window just above the best so far tells whether this line does better.
+        if (board.toMove() == mover) v = points + search(board, alpha - points, kInfinity, below);
+        else v = points - search(board, -kInfinity, points - alpha, below);
         board.undo();
         if (result.line < 0 || v > alpha) {
             alpha = v;
-            result = {moves[i], v};
+            result = {moves[i], v, depth == kFull};
+            if (partial) *partial = result;
         }
     }
     return result;
+}
+
+ExactSolver::Result ExactSolver::solve(SearchBoard& board)
+{
+    prepare(board);
+    m_nodes = 0;
+    m_timed = false;
+    SearchBoard work = board;
+    return solveRoot(work, kFull, -1, nullptr);
+}
+
+ExactSolver::Result ExactSolver::solve(SearchBoard& board, std::chrono::microseconds budget, int fallback)
+{
+    // Clearing the table for a new match counts against the budget too.
+    m_deadline = Clock::now() + budget;
+    prepare(board);
+    m_nodes = 0;
+    m_timed = true;
+    if (fallback >= 0 && board.drawn(fallback)) fallback = -1;
+    Result best;
+    best.line = fallback;
+    best.exact = false;
+    // Shallow passes first: cheap, they order the moves of the full search and give an
+    // answer if even that runs out of time.
+    const int free = board.freeLines();
+    for (int depth : {2, 4, static_cast<int>(kFull)}) {
+        if (depth != kFull && depth >= free) continue;
+        SearchBoard work = board;
+        Result partial;
+        partial.line = -1;
+        try {
+            Result r = solveRoot(work, depth, best.line, &partial);
+            if (depth == kFull || fallback < 0) best = r;
+            if (depth != kFull) best.exact = false;
+            if (depth == kFull) break;
+        } catch (const Aborted&) {
+            // In the full pass every line finished so far has its exact value, and the
+            // first one tried was the best answer known before it.
+            if (depth == kFull && partial.line >= 0) best = {partial.line, partial.value, false};
+            break;
+        }
+    }
+    m_timed = false;
+    if (best.line < 0) {
+        std::array<std::int8_t, SearchBoard::kLines> lines{};
+        if (board.freeLineList(lines) > 0) best.line = lines[0];
+    }
+    return best;
 }
 
 int ExactSolver::value(SearchBoard& board)

@@ -97,6 +97,8 @@ int opener(const std::vector<MoveChooser::Component>& parts, std::map<std::strin
 MoveChooser::MoveChooser(Level level, Random random, int exactLines)
     : m_level(level), m_random(std::move(random)), m_exactLines(exactLines)
 {
+    // The exact search's table is made now, with the match, not inside a timed move.
+    if (level == Level::Hard || level == Level::Expert) m_solver = std::make_unique<ExactSolver>();
 }
 
 int MoveChooser::choose(const SearchBoard& board)
@@ -325,7 +327,7 @@ int MoveChooser::openComponent(const SearchBoard& board)
     return l >= 0 && !board.drawn(l) ? l : anyFree(end);
 }
 
-int MoveChooser::hard(const SearchBoard& board)
+int MoveChooser::simpleRules(const SearchBoard& board)
 {
     const int safe = safeLine(board);
     bool canTake = false;
@@ -338,10 +340,114 @@ int MoveChooser::hard(const SearchBoard& board)
     return openComponent(board);
 }
 
+ExactSolver& MoveChooser::solver()
+{
+    if (!m_solver) m_solver = std::make_unique<ExactSolver>();
+    return *m_solver;
+}
+
+void MoveChooser::newMatch()
+{
+    if (m_solver) m_solver->newMatch();
+}
+
+namespace {
+
+bool anySafeLine(const SearchBoard& board)
+{
+    for (int l = 0; l < SearchBoard::kLines; ++l)
+        if (!board.drawn(l) && board.closes(l) == 0 && !board.givesBox(l)) return true;
+    return false;
+}
+
+// Long chains as they stand: parts of three boxes or more, none of which has a line left
+// to draw safely.
+int longChains(const SearchBoard& board)
+{
+    int n = 0;
+    for (const auto& part : MoveChooser::components(board, {})) {
+        if (part.loop || part.boxes.size() < 3) continue;
+        bool formed = true;
+        for (int b : part.boxes) formed = formed && board.sides(b) >= 2;
+        n += formed;
+    }
+    return n;
+}
+
+int openBoxes(const SearchBoard& board)
+{
+    int n = 0;
+    for (int b = 0; b < SearchBoard::kBoxCount; ++b) n += !board.taken(b);
+    return n;
+}
+
+}  // namespace
+
+int MoveChooser::hard(const SearchBoard& board)
+{
+    const int rules = simpleRules(board);
+    // The endgame: every line hands something over, so the chains decide. Played exactly,
+    // with what each box is worth.
+    if (board.freeLines() > kHardExactLines && anySafeLine(board)) return rules;
+    SearchBoard copy = board;
+    return solver().solve(copy, kHardBudget, rules).line;
+}
+
+int MoveChooser::control(const SearchBoard& board, std::chrono::microseconds nimberLimit, bool sacrifices)
+{
+    bool canTake = false;
+    for (int b = 0; b < SearchBoard::kBoxCount; ++b) canTake = canTake || board.sides(b) == 3;
+    const bool safeLeft = anySafeLine(board);
+    if (canTake) {
+        const int line = capture(board, safeLeft);
+        if (line >= 0) return line;
+    }
+    if (!safeLeft) return openComponent(board);
+    std::vector<Nimstring::Option> options;
+    if (board.freeLines() <= kNimberLines) {
+        options = m_nimstring.options(board, nimberLimit);
+    } else {
+        for (int l = 0; l < SearchBoard::kLines; ++l)
+            if (!board.drawn(l) && board.closes(l) == 0 && !board.givesBox(l)) options.push_back({l, Nimstring::kUnknown, 0, true});
+    }
+    std::vector<int> winning, unknown, other;
+    const Nimstring::Option* sacrifice = nullptr;
+    for (const auto& o : options) {
+        if (o.safe) {
+            if (o.nimber == 0) winning.push_back(o.line);
+            else if (o.nimber == Nimstring::kUnknown) unknown.push_back(o.line);
+            else if (o.nimber != Nimstring::kLoony) other.push_back(o.line);
+        } else if (o.nimber == 0 && (!sacrifice || o.handed < sacrifice->handed)) {
+            sacrifice = &o;
+        }
+    }
+    if (!winning.empty()) return pick(winning);
+    // Control won by handing over a box: worth it for a plain box at most, and a bargain
+    // when the box handed over is the bomb (the other side's -1). Box values decide here.
+    if (sacrifices && sacrifice && unknown.empty() && sacrifice->handed <= 1) return sacrifice->line;
+    if (!unknown.empty()) {
+        // Past the budget: the long-chain rule. The side to move loses control when the
+        // lines still to be drawn without taking a box come out odd for it: free lines,
+        // less open boxes, plus long chains, less one, odd after our line is good for us.
+        std::vector<int> parity;
+        for (int l : unknown) {
+            SearchBoard after = board;
+            after.play(l);
+            const int rest = after.freeLines() - openBoxes(after) + longChains(after) - 1;
+            if (rest % 2 != 0) parity.push_back(l);
+        }
+        return pick(parity.empty() ? unknown : parity);
+    }
+    // Control is lost as far as strings and coins go: keep the position as long as
+    // possible and hope for a mistake.
+    if (!other.empty()) return pick(other);
+    return simpleRules(board);
+}
+
 int MoveChooser::expert(const SearchBoard& board)
 {
-    if (board.freeLines() > m_exactLines) return hard(board);
-    if (!m_solver) m_solver = std::make_unique<ExactSolver>();
+    if (board.freeLines() > m_exactLines) return control(board);
+    const int fight = control(board, kNimberBudgetBeforeExact);
     SearchBoard copy = board;
-    return m_solver->solve(copy).line;
+    return solver().solve(copy, kExpertBudget, fight).line;
 }

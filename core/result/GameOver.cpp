@@ -56,7 +56,10 @@ void GameOver::start()
     if (mYourScore) mYourScore->text = std::to_string(*score1);
     if (mOppScore) mOppScore->text = std::to_string(*score2);
 
-    if (*score1 > *score2) {
+    // Online, a player who stays wins against one who left or ran out of time, whatever the
+    // scores; offline (and online on a full board) the higher score wins.
+    const bool won = version == 1 ? wonOnline(m_records.online) : *score1 > *score2;
+    if (won) {
         // A match won with a hint or an undo keeps no best score.
         if (!assisted && settings.getInt(SettingKeys::HScore) < *score1) {
             settings.setInt(SettingKeys::HScore, *score1);

@@ -5,12 +5,14 @@
 #include <string>
 
 #include "common/FacebookAndPlayFabManager.h"
+#include "common/SettingKeys.h"
 #include "common/SoundManager.h"
 #include "platform/Services.h"
 #include "platform/device/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameTime.h"
 #include "platform/rooms/RoomService.h"
+#include "platform/settings/SettingsStore.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
@@ -96,9 +98,11 @@ void DelayStartWaitingRoomController::WaitingForMorePlayers()
     waitRoomTime -= t;
     if (static_cast<int>(waitRoomTime) == 0) {
         SoundManager::instance->StopOnSerching();
-        // Nobody came: the computer plays this phone, under a guest-style name since "Multi"
-        // still says online. The room is left at once, so that a stranger who finds it now
+        // Nobody came: the computer plays this phone and passes for an online guest, with
+        // the online match's chat ("Multi" 1 says so to the computer match, whatever was
+        // played before). The room is left at once, so that a stranger who finds it now
         // does not wait for a master who has gone to another match.
+        services().settings->setInt(SettingKeys::Multi, 1);
         services().rooms->leaveRoom(false);
         engine().loadScene("SampleScene");
         return;

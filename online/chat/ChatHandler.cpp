@@ -18,7 +18,7 @@ void ChatHandler::start()
     showWindow(false);
     if (popUpBox) popUpBox->setActive(false);
     if (popBox) popBox->setActive(false);
-    if (services().settings->getInt(SettingKeys::Multi) != 1 && mChatBt) mChatBt->setActive(false);
+    if (mChatBt) mChatBt->setActive(m_offered);
 }
 
 void ChatHandler::update()
@@ -43,6 +43,7 @@ void ChatHandler::update()
 
 void ChatHandler::onChatClick()
 {
+    if (!m_offered) return;
     showWindow(true);
 }
 

@@ -11,13 +11,14 @@ class Image;
 // Quick picture chat of a match: this player picks one of a fixed list of friendly pictures,
 // which shows in this player's bubble for 20 s and travels to the other phone in the state
 // stream; the other phone's pick shows in the opponent's bubble for as long as it arrives.
-// The chat button is there only in a game chosen as online ("Multi" 1).
+// The chat button is there in every online match and in the computer match that stands in
+// for one after a search found nobody; the screen that builds the chat says which it is.
 class ChatHandler : public Component {
 public:
     // How long a picked picture stays up.
     static constexpr double kBubbleSeconds = 20;
 
-    explicit ChatHandler(Tavo_Array_Multiplayer& record) : m_online(record) {}
+    ChatHandler(Tavo_Array_Multiplayer& record, bool offered) : m_online(record), m_offered(offered) {}
 
     void start() override;
     // Every frame: shows, changes or hides the opponent's bubble.
@@ -49,5 +50,6 @@ public:
 private:
     void showWindow(bool show);
     Tavo_Array_Multiplayer& m_online;
+    const bool m_offered;
     SequenceHandle m_ownPicture;
 };

@@ -27,11 +27,11 @@ using layout::label;
 
 }  // namespace
 
-Node& buildChat(Scene& scene, Tavo_Array_Multiplayer& record)
+Node& buildChat(Scene& scene, Tavo_Array_Multiplayer& record, bool offered)
 {
     Assets& assets = scene.engine().assets();
     Node& root = scene.ui().root();
-    auto& chat = scene.add<ChatHandler>(record);
+    auto& chat = scene.add<ChatHandler>(record, offered);
 
     for (int n = 1; n <= kPictures; ++n) {
         chat.mMyListMesaage.push_back(assets.picture("chat/mine_" + std::to_string(n)));

@@ -8,5 +8,6 @@ struct Tavo_Array_Multiplayer;
 // its window "ChatWindow" with one control per picture ("ChatMessage1" up to
 // "ChatMessage10") and "ChatClose", this player's bubble "ChatBubbleMine" under this
 // player's card and the opponent's "ChatBubbleOpp" under the other card. The pause screen
-// stays on top of all of it. Returns the window.
-Node& buildChat(Scene& scene, Tavo_Array_Multiplayer& record);
+// stays on top of all of it. offered: whether this match is an online one (or passes for
+// one); without it the chat button is hidden. Returns the window.
+Node& buildChat(Scene& scene, Tavo_Array_Multiplayer& record, bool offered);

@@ -1,6 +1,7 @@
 #include "online/multiplayer/GameHandler_Multiplayer.h"
 
 #include <cctype>
+#include <cmath>
 #include <string>
 
 #include "common/FacebookAndPlayFabManager.h"
@@ -11,10 +12,12 @@
 #include "core/match/DrawnLine.h"
 #include "core/match/TimeManager.h"
 #include "core/result/MatchEndReason.h"
+#include "online/multiplayer/RoundPicture.h"
 #include "platform/Services.h"
 #include "platform/ads/Adverts.h"
 #include "platform/device/Log.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/GameTime.h"
 #include "platform/rooms/RoomService.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Image.h"
@@ -27,6 +30,10 @@ constexpr int kSpecialBoxes = 4;
 // Seconds a missing opponent is waited for before the first sight of one, and after.
 constexpr float kFirstWait = 10;
 constexpr float kWait = 20;
+// Seconds without an update after which a present opponent counts as silent.
+constexpr double kSilentOpponent = 10;
+
+using Ending = Tavo_Array_Multiplayer::Ending;
 
 void setText(Text* t, int value)
 {
@@ -51,6 +58,10 @@ void GameHandler_Multiplayer::start()
     services().settings->setInt(SettingKeys::getValue, 0);
     reConnect = false;
     RoomService& rooms = *services().rooms;
+    // The markers stay hidden until the special boxes are known: placed here on the room
+    // master, taken from the master's stream on the other phone.
+    for (Image* marker : mPower)
+        if (marker) marker->setActive(false);
     if (rooms.isConnected() && rooms.isMasterClient()) SetPower();
     waitRoomTime = kFirstWait;
     showWaiting(false);
@@ -63,8 +74,15 @@ void GameHandler_Multiplayer::start()
     m_online.score1 = 0;
     m_online.mTurn = PlayerTurn::player1;
     m_online.sendAscliData = 0;
+    m_online.ending = Ending::none;
+    m_turnSeconds = 0;
+    m_turnWasMine = true;
+    m_paused = false;
+    opponentPaused = false;
+    m_lastOpponentUpdate = time().unscaledTime;
     if (timeManager) timeManager->isRoomMaster = m_isMaster;
     showPauseScreen(false);
+    showOpponentPaused();
 }
 
 void GameHandler_Multiplayer::SetPower()
@@ -134,6 +152,88 @@ void GameHandler_Multiplayer::update()
     if (!isGoingOver && !m_matchEnding.claimed() && engine().takeBackPress()) onPause();
     if (!isGoingOver && !reConnect) gameLogic();
     checkCurrenPlayerInRoom();
+    countTurn();
+    showOpponentPaused();
+}
+
+void GameHandler_Multiplayer::opponentUpdated()
+{
+    m_lastOpponentUpdate = time().unscaledTime;
+}
+
+float GameHandler_Multiplayer::turnLimitSeconds() const
+{
+    const float turn = timeManager ? timeManager->loadingTime : 60.f;
+    return turn + kWait;
+}
+
+void GameHandler_Multiplayer::countTurn()
+{
+    if (isGoingOver || m_matchEnding.claimed()) return;
+    // Each phone counts the turn in progress in real time, whoever's it is and whether or not
+    // either phone is paused: a pause stops the pausing phone's own bar, never the match.
+    const bool mine = m_online.mTurn == m_side;
+    if (mine != m_turnWasMine) {
+        m_turnWasMine = mine;
+        m_turnSeconds = 0;
+    }
+    m_turnSeconds += time().unscaledDeltaTime;
+    // The opponent's bar runs here by this phone's own count, so a paused or silent opponent
+    // is seen using up its time; it shows the lower of that and what the opponent last sent.
+    if (!mine && timeManager && timeManager->Fillbar_Player2 && timeManager->loadingTime > 0) {
+        const float counted = 1.f - m_turnSeconds / timeManager->loadingTime;
+        Image* bar = timeManager->Fillbar_Player2;
+        if (counted < bar->fillAmount()) bar->setFillAmount(counted < 0 ? 0 : counted);
+    }
+    if (m_turnSeconds < turnLimitSeconds()) return;
+    // The turn has lasted its full time and the whole wait for a missing player on top: it
+    // ends as a time-out of the side whose turn it is, the same way on both phones, since
+    // each counts the same turn.
+    if (mine) {
+        services().log->info("GameHandler_Multiplayer: this phone's turn outlasted its time and the wait; it ends as its time-out");
+        m_online.sendAscliData = 3;
+        endWith(Ending::timeRanOut);
+    } else if (opponentPaused || time().unscaledTime - m_lastOpponentUpdate > kSilentOpponent) {
+        // Paused, or gone silent while still in the room: holding the match, it ends as
+        // their time-out.
+        services().log->info("GameHandler_Multiplayer: the opponent's turn outlasted its time and the wait; it ends as their time-out");
+        endWith(Ending::opponentTimedOut);
+    } else {
+        // The opponent plays on, not paused, yet its turn never ends here: it waits on this
+        // phone as this phone waits on it (a hand-over the stream lost). Both phones come
+        // to this at the same count, and end it the same way: by the scores they share.
+        services().log->info("GameHandler_Multiplayer: both phones waited on each other past the turn and the wait; the scores decide");
+        endWith(Ending::stalled);
+    }
+}
+
+void GameHandler_Multiplayer::endWith(Ending ending)
+{
+    if (isGoingOver || m_matchEnding.claimed()) return;
+    m_online.ending = ending;
+    // The result screen's line for it.
+    switch (ending) {
+    case Ending::timeRanOut: recordMatchEnd(*services().settings, MatchEndReason::YourTimeRanOut); break;
+    case Ending::opponentTimedOut: recordMatchEnd(*services().settings, MatchEndReason::OpponentTimeRanOut); break;
+    case Ending::opponentLeft: recordMatchEnd(*services().settings, MatchEndReason::OpponentLeft); break;
+    case Ending::youLeft: recordMatchEnd(*services().settings, MatchEndReason::YouLeft); break;
+    case Ending::stalled: recordMatchEnd(*services().settings, MatchEndReason::ConnectionLost); break;
+    case Ending::none:
+    case Ending::boardFull: break;
+    }
+    // The side that left or ran out of time forfeits its points.
+    if (ending == Ending::opponentTimedOut || ending == Ending::opponentLeft) m_online.score2 = 0;
+    if (ending == Ending::timeRanOut) m_online.score1 = 0;
+    beginEnding();
+}
+
+void GameHandler_Multiplayer::showOpponentPaused()
+{
+    if (!mOppPaused) return;
+    const bool show = opponentPaused && !isGoingOver;
+    if (mOppPaused->active() != show) mOppPaused->setActive(show);
+    // The words stand where the opponent's turn tag does, in its place.
+    if (mOppTurnTag && mOppTurnTag->active() == show) mOppTurnTag->setActive(!show);
 }
 
 void GameHandler_Multiplayer::gameLogic()
@@ -162,8 +262,14 @@ void GameHandler_Multiplayer::gameLogic()
     auto& social = FacebookAndPlayFabManager::Instance();
     // The id arrives with the stream, after the set-up and the player objects have started.
     askOppInfo();
-    if (social.FacebookOppPictureSprite && mAvtar2) mAvtar2->setPicture(social.FacebookOppPictureSprite);
-    if (social.FacebookUserPictureSprite && mAvtar1) mAvtar1->setPicture(social.FacebookUserPictureSprite);
+    // The card's picture slots are round: a square profile picture is cut to its circle, once.
+    const auto showRound = [](Image* slot, const PicturePtr& square, RoundCopy& copy) {
+        if (!slot || !square) return;
+        if (copy.of != square) copy = {square, roundPicture(square)};
+        if (slot->picture() != copy.round) slot->setPicture(copy.round);
+    };
+    showRound(mAvtar2, social.FacebookOppPictureSprite, m_roundOpp);
+    showRound(mAvtar1, social.FacebookUserPictureSprite, m_roundMine);
 }
 
 void GameHandler_Multiplayer::lineDrawn(Line line)
@@ -258,13 +364,7 @@ void GameHandler_Multiplayer::beginEnding()
 void GameHandler_Multiplayer::checkCurrenPlayerInRoom()
 {
     if (timeManager && timeManager->isTimeOver) {
-        if (!isGoingOver) {
-            if (timeManager->isIWin) m_online.score2 = 0;
-            else m_online.score1 = 0;
-            recordMatchEnd(*services().settings, timeManager->isIWin ? MatchEndReason::OpponentTimeRanOut
-                                                                     : MatchEndReason::YourTimeRanOut);
-            beginEnding();
-        }
+        if (!isGoingOver) endWith(timeManager->isIWin ? Ending::opponentTimedOut : Ending::timeRanOut);
         return;
     }
     RoomService& rooms = *services().rooms;
@@ -296,15 +396,12 @@ void GameHandler_Multiplayer::checkCurrenPlayerInRoom()
     showWaiting(true);
     reConnect = true;
     waitRoomTime -= static_cast<float>(time().deltaTime);
-    if (waitRoomTime <= 0) {
-        m_online.score2 = 0;
-        recordMatchEnd(*services().settings, MatchEndReason::OpponentLeft);
-        beginEnding();
-    }
+    if (waitRoomTime <= 0) endWith(Ending::opponentLeft);
 }
 
 void GameHandler_Multiplayer::showResult()
 {
+    if (m_online.ending == Ending::none) m_online.ending = Ending::boardFull;
     services().settings->setInt(SettingKeys::Version, 1);
     services().settings->setInt(SettingKeys::LeaveRoom, 0);
     RoomService& rooms = *services().rooms;
@@ -319,6 +416,7 @@ void GameHandler_Multiplayer::showResult()
 void GameHandler_Multiplayer::endAsLeave()
 {
     if (!m_matchEnding.claim()) return;
+    m_online.ending = Ending::youLeft;
     engine().setTimeScale(1);
     RoomService& rooms = *services().rooms;
     rooms.setRejoinTime(0);
@@ -354,16 +452,24 @@ void GameHandler_Multiplayer::showWaiting(bool show, bool ownConnection)
     if (!show || !mWaitingText) return;
     const char* says = ownConnection ? "Connection lost. Reconnecting..." : "Waiting for your opponent...";
     if (mWaitingText->text != says) mWaitingText->text = says;
+    // How long the match still waits before it ends, in whole seconds counted down.
+    if (mWaitingTime) {
+        const int left = waitRoomTime > 0 ? static_cast<int>(std::ceil(waitRoomTime)) : 0;
+        const std::string time = "Up to " + std::to_string(left) + " s more";
+        if (mWaitingTime->text != time) mWaitingTime->text = time;
+    }
 }
 
 void GameHandler_Multiplayer::onPause()
 {
     engine().setTimeScale(0);
+    m_paused = true;
     showPauseScreen(true);
 }
 
 void GameHandler_Multiplayer::onResume()
 {
     engine().setTimeScale(1);
+    m_paused = false;
     showPauseScreen(false);
 }

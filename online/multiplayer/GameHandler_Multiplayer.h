@@ -6,7 +6,7 @@
 #include "platform/rooms/RoomListener.h"
 #include "platform/rooms/Subscription.h"
 
-struct Tavo_Array_Multiplayer;
+#include "core/board/Tavo_Array_Multiplayer.h"
 class Image;
 class Text;
 class TimeManager;
@@ -43,6 +43,12 @@ public:
     void LeaveRoom();
     void onPause();
     void onResume();
+    // This phone's pause screen is up; the stream tells the other phone.
+    bool isPaused() const { return m_paused; }
+    // Seconds the turn in progress has lasted, counted here in real time, and the limit at
+    // which it ends as a time-out of its side: a full turn plus the wait for a missing player.
+    float turnSeconds() const { return m_turnSeconds; }
+    float turnLimitSeconds() const;
 
     // The opponent's line after 1 s: its picture and flame, nothing else.
     Sequence DrawVerticleLineStatic(Image* image);
@@ -63,6 +69,9 @@ public:
     Image* mAvtar2 = nullptr;
     Node* mImg_wait = nullptr;
     Text* mWaitingText = nullptr;  // on mImg_wait: says whose connection is missing
+    Text* mWaitingTime = nullptr;  // on mImg_wait: how long the match still waits
+    Node* mOppPaused = nullptr;    // on the opponent's card: "Opponent paused"
+    Node* mOppTurnTag = nullptr;   // the opponent's turn tag, which the words replace
     Node* mPauseScreen = nullptr;
     TimeManager* timeManager = nullptr;
     Text* mTex_Player1 = nullptr;
@@ -79,6 +88,10 @@ public:
     std::string MessageText = "null";
     // Seconds left to wait for a missing opponent.
     float waitRoomTime = 10;
+    // The opponent's pause screen is up, as its last update said.
+    bool opponentPaused = false;
+    // The stream reader calls it for every update of the opponent's it takes.
+    void opponentUpdated();
     int count = 0;
 
 protected:
@@ -94,6 +107,11 @@ protected:
 
 private:
     void beginEnding();
+    // Ends the match for the reason given (once): the side that left or ran out of time
+    // forfeits its points, and the record keeps the reason for the result screen.
+    void endWith(Tavo_Array_Multiplayer::Ending ending);
+    void countTurn();
+    void showOpponentPaused();
     void endAsLeave();
     void showPauseScreen(bool show);
     // ownConnection: this phone's own connection is being restored, not the opponent's.
@@ -104,4 +122,14 @@ private:
     MatchEnding m_matchEnding;
     Subscription m_roomEvents;
     std::string m_oppInfoAskedFor;
+    struct RoundCopy {
+        PicturePtr of;
+        PicturePtr round;
+    };
+    RoundCopy m_roundMine;
+    RoundCopy m_roundOpp;
+    float m_turnSeconds = 0;
+    bool m_turnWasMine = true;
+    bool m_paused = false;
+    double m_lastOpponentUpdate = 0;  // unscaled time of the opponent's last update
 };

@@ -61,6 +61,10 @@ void buildMultiplayer(Scene& scene, MatchRecords& records)
     matchLayout::Side player = matchLayout::buildSideCard(scene, "P1", true);
     matchLayout::Side opponent = matchLayout::buildSideCard(scene, "P2", false);
     opponent.name->text = "...";
+    // Up from the first update that says the opponent's pause screen is open.
+    Text& oppPaused = label(*opponent.card, "OppPaused", "Opponent paused", 26, {300, 40}, {0, 122}, Color::rgb(0xffffff));
+    oppPaused.style.shadow = true;
+    oppPaused.setActive(false);
     // Another player: a person until the social network sends their picture.
     opponent.avatar->setPicture(assets.picture("menu/avatar_default"));
 
@@ -74,6 +78,7 @@ void buildMultiplayer(Scene& scene, MatchRecords& records)
     auto& waiting = at(root.add<Image>("Waiting", assets.picture("match/pause_card")), {360, 640});
     label(waiting, "WaitingTitle", "Please wait", 44, {480, 70}, {0, -208}, Color::rgb(0xffffff)).style.shadow = true;
     Text& waitingText = label(waiting, "WaitingText", "Waiting for your opponent...", 32, {460, 60}, {0, 0}, layout::kLabelInk);
+    Text& waitingTime = label(waiting, "WaitingTime", "Up to 20 s more", 26, {460, 44}, {0, 64}, layout::kLabelInk);
     waiting.setActive(false);
 
     auto& pauseScreen = matchLayout::buildPauseScreen(scene, game, [&game] { game.onResume(); },
@@ -101,8 +106,12 @@ void buildMultiplayer(Scene& scene, MatchRecords& records)
     game.mPauseScreen = &pauseScreen;
     game.mImg_wait = &waiting;
     game.mWaitingText = &waitingText;
+    game.mWaitingTime = &waitingTime;
+    game.mOppPaused = &oppPaused;
+    game.mOppTurnTag = root.find("TurnTagP2");
 
-    Node& chatWindow = buildChat(scene, records.online);
+    // Every online match has the chat, however it was found (random, code or lobby).
+    Node& chatWindow = buildChat(scene, records.online, true);
     keyboard.mCovers = {&pauseScreen, &waiting, &chatWindow};
     scene.add<GameSetupController>(records.online);
 }

@@ -76,6 +76,7 @@ void Player::SendMessage(StateStream& stream)
         stream.write(m_online.sendAscliData);
     }
     stream.write(m_online.time_player1);
+    stream.write(std::int32_t{gameHandler->isPaused() ? 1 : 0});
     if (gameHandler->isRoomMaster())
         for (auto& row : m_online.Box)
             for (std::int32_t v : row) stream.write(v);
@@ -92,13 +93,14 @@ void Player::reject(const std::string& kind)
 void Player::ReciveMessage(StateStream& stream)
 {
     // The whole update is read and checked before anything of it is applied.
-    std::int32_t score = 0, chat = 0, code = 0;
+    std::int32_t score = 0, chat = 0, code = 0, paused = 0;
     std::string userId, message;
     float turnTime = 0;
-    if (stream.remaining() < 6) return reject("a short update");
+    if (stream.remaining() < 7) return reject("a short update");
     if (!stream.read(score) || !stream.read(userId) || !stream.read(chat) || !stream.read(message) ||
-        !stream.read(code) || !stream.read(turnTime))
+        !stream.read(code) || !stream.read(turnTime) || !stream.read(paused))
         return reject("a value of the wrong type");
+    if (paused != 0 && paused != 1) return reject("a pause flag other than 0 or 1");
     Line line;
     int value = 0;
     if (message != "null" && !parseLineMessage(message, line, value)) return reject("a bad line message");
@@ -129,6 +131,8 @@ void Player::ReciveMessage(StateStream& stream)
         m_online.mTurn = otherSide(m_online.mTurn);
     }
     m_online.time_player1 = turnTime;
+    gameHandler->opponentPaused = paused == 1;
+    gameHandler->opponentUpdated();
     if (!takeLayout) return;
 
     // The special-box layout, taken once: markers go on the special boxes in reading order.

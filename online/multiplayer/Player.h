@@ -12,8 +12,8 @@ struct Tavo_Array_Multiplayer;
 
 // The networked player object of the online match, one per phone. The owner's copy writes
 // this phone's side of the match into every state-stream update; the other phone's copy
-// reads it: score, user id, chat picture, line message, event code, turn time and, from the
-// room master, the 25 box values.
+// reads it: score, user id, chat picture, line message, event code, turn time, whether its
+// pause screen is up and, from the room master, the 25 box values.
 class Player : public Component, public NetworkViewHandler {
 public:
     Player(Tavo_Array_Multiplayer& record, NetworkObject object) : m_online(record), pv(std::move(object)) {}

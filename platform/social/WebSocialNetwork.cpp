@@ -5,6 +5,7 @@
 #include "platform/device/Device.h"
 #include "platform/device/Log.h"
 #include "platform/device/UrlPolicy.h"
+#include "platform/social/SavedLogin.h"
 #include "platform/social/SecretRedaction.h"
 #include "platform/web/WebClient.h"
 
@@ -102,6 +103,7 @@ struct WebSocialNetwork::Login {
     Step step = Step::Starting;
     std::string code;
     std::string token;
+    std::int64_t expiresAt = 0;  // the token's, seconds since 1970
     Clock::time_point expires;
     Clock::time_point nextPoll;
     std::chrono::seconds interval{5};
@@ -113,6 +115,42 @@ WebSocialNetwork::WebSocialNetwork(WebClient& web, Device& device, Log& log, Con
     : m_web(web), m_device(device), m_log(log), m_config(std::move(config))
 {
     if (!m_config.now) m_config.now = [] { return Clock::now(); };
+    restoreSavedLogin();
+}
+
+std::int64_t WebSocialNetwork::wallSeconds() const
+{
+    if (m_config.wallSeconds) return m_config.wallSeconds();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+void WebSocialNetwork::restoreSavedLogin()
+{
+    if (m_config.savedLoginFile.empty()) return;
+    std::string problem;
+    const std::optional<SavedLogin> saved = SavedLoginFile(m_config.savedLoginFile).load(wallSeconds(), problem);
+    if (!problem.empty()) m_log.info("Social: " + problem);
+    if (!saved) return;
+    m_token = saved->token;
+    m_expiresAt = saved->expiresAt;
+    m_userId = saved->userId;
+    m_granted = saved->granted;
+    m_log.info("Social: logged in as user " + m_userId + " with the login saved on this device");
+}
+
+void WebSocialNetwork::saveLogin()
+{
+    if (m_config.savedLoginFile.empty()) return;
+    std::string error;
+    if (!SavedLoginFile(m_config.savedLoginFile).save(SavedLogin{m_token, m_userId, m_granted, m_expiresAt}, error))
+        m_log.error("Social: the login could not be kept for the next launch (" + error + ")");
+}
+
+void WebSocialNetwork::forgetLogin(const std::string& why)
+{
+    if (m_token.empty()) return;
+    m_log.info("Social: " + why + "; logged out, the next login asks for a new code");
+    logOut();
 }
 
 WebSocialNetwork::~WebSocialNetwork()
@@ -216,6 +254,10 @@ void WebSocialNetwork::onLoginStatus(const WebResponse& r)
     a.kind = SocialAnswer::Kind::Login;
     if (r.ok() && b.is_object() && b.contains("access_token") && b["access_token"].is_string()) {
         m_login->token = b["access_token"].get<std::string>();
+        const std::int64_t lifetime = b.contains("expires_in") && b["expires_in"].is_number_integer()
+                                          ? b["expires_in"].get<std::int64_t>()
+                                          : 0;
+        m_login->expiresAt = wallSeconds() + (lifetime > 0 ? lifetime : kDefaultTokenSeconds);
         m_login->step = Login::Step::FetchingProfile;
         fetchMe();
         return;
@@ -278,8 +320,10 @@ void WebSocialNetwork::fetchMe()
                 (p.value("status", "") == "granted" ? granted : declined).push_back(p["permission"].get<std::string>());
             }
             m_token = m_login->token;
+            m_expiresAt = m_login->expiresAt;
             m_userId = id;
             m_granted = granted;
+            saveLogin();
             SocialAnswer a;
             a.kind = SocialAnswer::Kind::Login;
             a.result = {{"user_id", id}, {"granted_permissions", granted}, {"declined_permissions", declined}};
@@ -343,6 +387,10 @@ void WebSocialNetwork::graphGet(const std::string& path, const Lifetime& owner, 
         if (!r.ok() || !b.is_object()) {
             a.error = errorText(r, b);
             if (b.is_object()) a.result = withoutSecrets(b);
+            // 401, or the graph's code 190: the token is revoked or expired.
+            const bool tokenRefused = r.status == 401 || (b.is_object() && b.contains("error") && b["error"].is_object() &&
+                                                          b["error"].value("code", 0) == 190);
+            if (tokenRefused) forgetLogin("the social network no longer accepts this device's login");
         } else {
             a.result = b;
         }
@@ -379,8 +427,14 @@ void WebSocialNetwork::logOut()
         m_login.reset();
     }
     m_token.clear();
+    m_expiresAt = 0;
     m_userId.clear();
     m_granted.clear();
+    if (!m_config.savedLoginFile.empty()) {
+        std::string error;
+        if (!SavedLoginFile(m_config.savedLoginFile).remove(error))
+            m_log.error("Social: the saved login could not be removed (" + error + ")");
+    }
     m_log.info("Social: logged out");
 }
 

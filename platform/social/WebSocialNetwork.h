@@ -1,5 +1,7 @@
 #pragma once
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,7 +29,14 @@ public:
         std::string appId;
         // Wall-clock time for the polling interval; tests may hand in their own.
         std::function<Clock::time_point()> now = [] { return Clock::now(); };
+        // Where the login is kept between launches (beside the settings); empty: only for
+        // this run.
+        std::filesystem::path savedLoginFile;
+        // Seconds since 1970 (UTC), for when a saved token expires; tests may hand in their own.
+        std::function<std::int64_t()> wallSeconds;
     };
+    // How long a token lasts when the network does not say.
+    static constexpr std::int64_t kDefaultTokenSeconds = 60LL * 24 * 3600;
 
     static constexpr std::size_t kMaxJsonBytes = 256 * 1024;
     static constexpr std::size_t kMaxPictureBytes = 2 * 1024 * 1024;
@@ -38,7 +47,7 @@ public:
     bool isInitialized() const override { return m_initialized; }
     void initialize(std::function<void()> done) override;
     void activateApp() override;
-    bool isLoggedIn() const override { return !m_token.empty(); }
+    bool isLoggedIn() const override { return !m_token.empty() && (m_expiresAt == 0 || wallSeconds() < m_expiresAt); }
     std::string userId() const override { return m_userId; }
     std::string accessToken() const override { return m_token; }
     bool hasPermission(const std::string& permission) const override;
@@ -64,6 +73,11 @@ private:
     void fetchMe();
     void later(const Lifetime& owner, std::function<void()> run);
     void deliverPicture(const WebResponse& r, AnswerCallback& done);
+    std::int64_t wallSeconds() const;
+    void restoreSavedLogin();
+    void saveLogin();
+    // The network no longer takes the token (revoked or expired): this device is logged out.
+    void forgetLogin(const std::string& why);
 
     WebClient& m_web;
     Device& m_device;
@@ -72,6 +86,7 @@ private:
     Lifetime m_life;
     bool m_initialized = false;
     std::string m_token;
+    std::int64_t m_expiresAt = 0;  // when m_token expires, seconds since 1970; 0: not known
     std::string m_userId;
     std::vector<std::string> m_granted;
     std::unique_ptr<Login> m_login;

@@ -31,6 +31,8 @@ void AttackClient::start()
         tcp::socket& socket = beast::get_lowest_layer(m_ws).socket();
         socket.open(tcp::v4(), ec);
         if (!ec) socket.bind(tcp::endpoint(asio::ip::make_address(m_source), 0), ec);
+        // A client that never reads: a small window, so the server's side fills up soon.
+        if (!ec && m_mode == Mode::NonReader) socket.set_option(asio::socket_base::receive_buffer_size(4096), ec);
         if (ec) return;
         m_started = std::chrono::steady_clock::now();
         beast::get_lowest_layer(m_ws).async_connect(*endpoints.begin(), [this](beast::error_code e) {
@@ -55,10 +57,47 @@ void AttackClient::start()
                     }
                     return;
                 }
-                send(MessageCodec::encode(CM{CM::Hello{ProtocolLimits::kProtocolVersion, "load", "attacker", ""}}));
+                const std::string hello =
+                    MessageCodec::encode(CM{CM::Hello{ProtocolLimits::kProtocolVersion, "load", "attacker", ""}});
+                if (m_mode == Mode::NonReader) {
+                    // One write at a time: the hello, then the lobby requests one after another.
+                    ++m_stats.connected;
+                    auto frame = std::make_shared<std::string>(hello);
+                    m_ws.async_write(asio::buffer(*frame), [this, frame](beast::error_code w, std::size_t) {
+                        if (w) ++m_stats.closedByServer;
+                        else pester();
+                    });
+                    return;
+                }
+                send(hello);
                 read();
             });
         });
+    });
+}
+
+// Ten join-lobby a second (each brings a first page), never reading; until the server hangs up.
+void AttackClient::pester()
+{
+    if (m_stopped) return;
+    ++m_stats.requests;
+    auto frame = std::make_shared<std::string>(MessageCodec::encode(CM{CM::JoinLobby{}}));
+    m_ws.async_write(asio::buffer(*frame), [this, frame](beast::error_code ec, std::size_t) {
+        if (ec) {
+            ++m_stats.closedByServer;
+            return;
+        }
+        auto timer = std::make_shared<asio::steady_timer>(m_io, std::chrono::milliseconds(100));
+        timer->async_wait([this, timer](beast::error_code) { pester(); });
+    });
+}
+
+void AttackClient::close()
+{
+    asio::post(m_io, [this] {
+        m_stopped = true;
+        beast::error_code ignored;
+        beast::get_lowest_layer(m_ws).socket().close(ignored);
     });
 }
 
@@ -100,8 +139,13 @@ void AttackClient::next()
     case Mode::Churn:
         send(MessageCodec::encode(CM{CM::CreateRoom{"churn" + std::to_string(m_id) + "-" + std::to_string(m_round++), true, true, 4}}));
         break;
+    case Mode::Create:
+        send(MessageCodec::encode(
+            CM{CM::CreateRoom{std::to_string(std::uniform_int_distribution<int>(0, 9999)(m_random)), false, true, 2}}));
+        break;
     case Mode::Lobby:
     case Mode::Connect:
+    case Mode::NonReader:
         break;
     }
 }
@@ -114,6 +158,7 @@ void AttackClient::onMessage(const ServerMessage& message)
         return next();
     }
     if (const auto* failed = std::get_if<SM::RequestFailed>(&message.body)) {
+        if (failed->code == ReturnCode::RoomNameTaken) ++m_stats.taken;
         if (failed->code == ReturnCode::TooManyGuesses) ++m_stats.refusedGuesses;
         else if (failed->code == ReturnCode::TooManyRequests) ++m_stats.refusedRequests;
         else if (m_mode == Mode::Guess) ++m_stats.lookups;

@@ -21,6 +21,8 @@ public:
         Churn,    // creates a visible room and leaves it
         Lobby,    // a well-behaved lobby member: counts what the lobby sends
         Connect,  // connects, says hello and stays: a connection flood
+        Create,   // creates private rooms by random codes, leaving each it got: a code oracle
+        NonReader,  // joins the lobby again and again and never reads what comes
     };
 
     // What all attackers of a run count together.
@@ -36,18 +38,23 @@ public:
         std::atomic<long long> refusedConnections{0};  // answered 503
         std::atomic<long long> droppedConnections{0};  // closed without an answer
         std::atomic<long long> slowestRefusalMs{0};
+        std::atomic<long long> taken{0};           // create-room answered RoomNameTaken
+        std::atomic<long long> closedByServer{0};  // connections the server ended
     };
 
     AttackClient(boost::asio::io_context& io, const ServiceUrl& url, Mode mode, std::string source, int id, Stats& stats);
     void start();
     // Stops sending requests.
     void stop() { m_stopped = true; }
+    // Closes the connection (from its own thread).
+    void close();
 
 private:
     void next();
     void read();
     void onMessage(const ServerMessage& message);
     void send(std::string frame);
+    void pester();
 
     boost::asio::io_context& m_io;
     ServiceUrl m_url;

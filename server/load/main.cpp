@@ -1,6 +1,7 @@
 // tavo-rooms-load: runs N rooms of two streaming clients against a tavo-rooms server and prints
 // one line with the counts, the latency percentiles and the server's memory.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +16,7 @@
 
 #include "server/load/AttackClient.h"
 #include "server/load/LoadClient.h"
+#include "server/load/SearchClient.h"
 #include "server/load/ServerMemory.h"
 
 namespace {
@@ -33,6 +35,7 @@ struct Options {
     int attackAddresses = 1;
     int watchers = 10;
     int idle = 0;  // quiet connections held beside the rooms
+    int search = 0;  // searchers started at once instead of the streaming rooms
 };
 
 const char* kHelp =
@@ -53,10 +56,15 @@ const char* kHelp =
     "  --attack KIND           while the rooms stream, attack with valid messages: guess (joins by\n"
     "                          random private codes), random (join-random and leave), churn\n"
     "                          (create and leave rooms, with lobby members watching) or connect\n"
-    "                          (open connections and hold them); prints a second line\n"
+    "                          (open connections and hold them), create (private rooms by random\n"
+    "                          codes: the create oracle) or nonreader (join the lobby ten times a\n"
+    "                          second and never read); prints a second and a third line\n"
     "  --attackers N           attacking connections (default 100)\n"
     "  --attack-addresses N    loopback addresses they come from (default 1)\n"
     "  --watchers N            well-behaved lobby members during an attack (default 10)\n"
+    "  --search N              instead of the rooms: N players search at once as the game does\n"
+    "                          (join-random, else create and wait) and the line says how many\n"
+    "                          rooms of two they made and how many were left alone\n"
     "  --idle N                before the rooms stream, open N connections that say hello and then\n"
     "                          stay quiet (answering pings), from enough loopback addresses to stay\n"
     "                          under the per-address cap; they stay open until the end\n";
@@ -81,12 +89,15 @@ bool parse(int argc, char** argv, Options& o)
         double n = 0;
         if (a == "--url")
             o.urls.push_back(v);
-        else if (a == "--attack" && (v == "guess" || v == "random" || v == "churn" || v == "connect"))
+        else if (a == "--attack" && (v == "guess" || v == "random" || v == "churn" || v == "connect" ||
+                                       v == "create" || v == "nonreader"))
             o.attack = v;
         else if (a == "--attackers" && number(v, n) && n >= 1)
             o.attackers = static_cast<int>(n);
         else if (a == "--attack-addresses" && number(v, n) && n >= 1 && n <= 60000)
             o.attackAddresses = static_cast<int>(n);
+        else if (a == "--search" && number(v, n) && n >= 2)
+            o.search = static_cast<int>(n);
         else if (a == "--idle" && number(v, n) && n >= 0)
             o.idle = static_cast<int>(n);
         else if (a == "--watchers" && number(v, n) && n >= 0)
@@ -125,7 +136,54 @@ AttackClient::Mode attackMode(const std::string& kind)
     if (kind == "guess") return AttackClient::Mode::Guess;
     if (kind == "random") return AttackClient::Mode::Random;
     if (kind == "churn") return AttackClient::Mode::Churn;
+    if (kind == "create") return AttackClient::Mode::Create;
+    if (kind == "nonreader") return AttackClient::Mode::NonReader;
     return AttackClient::Mode::Connect;
+}
+
+// Players who all search at the same moment, spread over the threads and the nodes given;
+// prints searchers=N pairs=P alone=A failed=F.
+int runSearch(const Options& o, const std::vector<ServiceUrl>& urls)
+{
+    std::vector<std::unique_ptr<boost::asio::io_context>> contexts;
+    std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guards;
+    for (int t = 0; t < o.threads; ++t) {
+        contexts.push_back(std::make_unique<boost::asio::io_context>(1));
+        guards.push_back(boost::asio::make_work_guard(*contexts.back()));
+    }
+    std::vector<std::unique_ptr<SearchClient>> searchers;
+    for (int i = 0; i < o.search; ++i)
+        // Each from a loopback address of its own, as players on their own phones; room names
+        // of this run only.
+        searchers.push_back(std::make_unique<SearchClient>(*contexts[static_cast<std::size_t>(i) % contexts.size()],
+                                                           urls[static_cast<std::size_t>(i) % urls.size()], loopback(5, i),
+                                                           "search" + std::to_string(::getpid()) + "-" + std::to_string(i)));
+    for (auto& s : searchers) s->start();
+    std::vector<std::thread> threads;
+    for (auto& io : contexts) threads.emplace_back([&io] { io->run(); });
+    // Everyone in a room of two, or the time is up.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto settled = [&] {
+        for (auto& s : searchers)
+            if (s->failed() || s->players() < 2) return false;
+        return true;
+    };
+    while (!settled() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a third player in a room would show by now
+    for (auto& g : guards) g.reset();
+    for (auto& io : contexts) io->stop();
+    for (auto& t : threads) t.join();
+    int pairs = 0, alone = 0, failed = 0, crowded = 0;
+    for (auto& s : searchers) {
+        if (s->failed() || s->room().empty()) {
+            if (failed++ < 3) std::fprintf(stderr, "searcher: %s\n", s->failed() ? s->failure().c_str() : "in no room");
+        }
+        else if (s->players() == 1) ++alone;
+        else if (s->players() == 2) ++pairs;
+        else ++crowded;
+    }
+    std::printf("searchers=%d pairs=%d alone=%d failed=%d crowded=%d\n", o.search, pairs / 2, alone, failed, crowded);
+    return alone == 0 && failed == 0 && crowded == 0 ? 0 : 1;
 }
 
 template <class Condition>
@@ -158,6 +216,7 @@ int main(int argc, char** argv)
         }
         nodes.push_back(node);
     }
+    if (options.search > 0) return runSearch(options, nodes);
     const ServiceUrl& url = nodes.front();
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
@@ -210,7 +269,8 @@ int main(int argc, char** argv)
 
     // The quiet connections are all open before the streams start, so that only what the server
     // does for them while it relays (pings, idle checks) shows in the latencies.
-    constexpr int kIdlePerAddress = 400;
+    // Under the share one address may hold of a nearly full server (1 % of 20 000).
+    constexpr int kIdlePerAddress = 150;
     AttackClient::Stats idleStats;
     std::vector<std::unique_ptr<AttackClient>> idlers;
     const int idleAddresses = (options.idle + kIdlePerAddress - 1) / kIdlePerAddress;
@@ -244,11 +304,29 @@ int main(int argc, char** argv)
                                                                loopback(2, i % options.attackAddresses), i, attackStats));
     }
     const double cpuBefore = ServerMemory::cpuSeconds(serverPid);
+    const double rssBefore = ServerMemory::residentMegabytes(serverPid);
     const auto attackStart = std::chrono::steady_clock::now();
     shared.sending = true;
-    for (auto& a : attackers) a->start();
-    std::this_thread::sleep_for(std::chrono::duration<double>(options.seconds));
+    for (std::size_t i = 0; i < attackers.size(); ++i) {
+        attackers[i]->start();
+        // Connect in waves so that the server's accept queue never overflows.
+        if (i % 500 == 499) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    double rssPeak = rssBefore;
+    const auto attackEnd = attackStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                             std::chrono::duration<double>(options.seconds));
+    while (std::chrono::steady_clock::now() < attackEnd) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        rssPeak = std::max(rssPeak, ServerMemory::residentMegabytes(serverPid));
+    }
     for (auto& a : attackers) a->stop();
+    double rssAfterAttack = -1;
+    if (options.attack == "nonreader") {
+        // Every non-reader gone: the server's memory should come back.
+        for (auto& a : attackers) a->close();
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        rssAfterAttack = ServerMemory::residentMegabytes(serverPid);
+    }
     const double attackSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - attackStart).count();
     shared.sending = false;
     const double cpuAfter = ServerMemory::cpuSeconds(serverPid);
@@ -307,6 +385,8 @@ int main(int argc, char** argv)
                     attackStats.slowestRefusalMs.load(),
                     options.watchers > 0 ? perSecond(attackStats.lobbyMessages) / options.watchers : 0.0,
                     options.watchers > 0 ? perSecond(attackStats.lobbyBytes) / 1024.0 / options.watchers : 0.0);
+        std::printf("attack_extra taken=%lld closed_by_server=%lld server_rss_mb_before=%.1f peak=%.1f after_attackers_left=%.1f\n",
+                    attackStats.taken.load(), attackStats.closedByServer.load(), rssBefore, rssPeak, rssAfterAttack);
     }
     return shared.failed.load() == 0 && lost == 0 && reordered == 0 ? 0 : 1;
 }

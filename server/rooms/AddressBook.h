@@ -11,6 +11,7 @@
 // by its /64 prefix, the block one subscriber usually holds.
 struct AddressEntry {
     std::string key;
+    std::string network;          // the block it belongs to, for fair random picks (networkOf)
     std::size_t connections = 0;  // accepted and not yet finished
     std::size_t handshaking = 0;  // of those, not yet welcomed
     std::size_t rooms = 0;        // rooms it created that still exist
@@ -29,13 +30,23 @@ public:
 
     // A new entry may fail guessCapacity joins by name, refilled over guessWindow; an address
     // that failed is remembered for guessWindow after its last failure.
-    AddressBook(double guessCapacity, std::chrono::duration<double> guessWindow)
-        : m_guessCapacity(guessCapacity), m_guessWindow(guessWindow)
+    // The block a key belongs to: IPv4 by its first v4Prefix bits, IPv6 by /48, the sizes one
+    // provider usually hands out together. Random picks are fair between blocks, so that many
+    // addresses of one rented block weigh as one.
+    static std::string networkOf(const std::string& key, unsigned v4Prefix);
+
+    AddressBook(double guessCapacity, std::chrono::duration<double> guessWindow, unsigned v4Prefix = 24,
+                double networkFirstGuesses = 2)
+        : m_guessCapacity(guessCapacity), m_guessWindow(guessWindow), m_v4Prefix(v4Prefix),
+          m_networkFirstGuesses(networkFirstGuesses)
     {
     }
 
     // The entry for key, made when new. Entries stay at the same place until sweep() drops them.
     AddressEntry& entry(const std::string& key, Clock::time_point now);
+    // The first guesses the addresses of one network may still make once the server's budget
+    // is used up (RoomGuesses.cpp): a rented block of many addresses shares one allowance.
+    TokenBucket& firstGuessesOf(const std::string& network, Clock::time_point now);
     // Forgets addresses with no connection, no room and no failed guess in the window; called
     // now and then.
     void sweep(Clock::time_point now);
@@ -44,5 +55,8 @@ public:
 private:
     double m_guessCapacity;
     std::chrono::duration<double> m_guessWindow;
+    unsigned m_v4Prefix;
+    double m_networkFirstGuesses;
     std::unordered_map<std::string, AddressEntry> m_entries;
+    std::unordered_map<std::string, TokenBucket> m_firstGuessesByNetwork;
 };

@@ -31,6 +31,21 @@ constexpr Count kCounts[] = {
     {"--hidden-rooms-per-address", 1, 1000000, [](ServerConfig& c, unsigned long long n) { c.hiddenRoomsPerAddress = n; }},
     {"--hidden-room-timeout", 1, 86400,
      [](ServerConfig& c, unsigned long long n) { c.hiddenRoomTimeout = std::chrono::seconds(n); }},
+    {"--first-guesses-per-server", 1, 1000000,
+     [](ServerConfig& c, unsigned long long n) { c.firstGuessesPerServer = static_cast<double>(n); }},
+    {"--rooms-per-address", 1, 1000000, [](ServerConfig& c, unsigned long long n) { c.roomsPerAddress = n; }},
+    {"--address-share-percent", 1, 100,
+     [](ServerConfig& c, unsigned long long n) { c.addressShare = static_cast<double>(n) / 100.0; }},
+    {"--busy-percent", 1, 100, [](ServerConfig& c, unsigned long long n) { c.busyShare = static_cast<double>(n) / 100.0; }},
+    {"--random-pick-prefix", 8, 32, [](ServerConfig& c, unsigned long long n) { c.randomPickPrefix = static_cast<unsigned>(n); }},
+    {"--bytes-in-per-second", 1024, 1u << 30,
+     [](ServerConfig& c, unsigned long long n) { c.bytesInPerSecond = static_cast<double>(n); }},
+    {"--relay-bytes-per-second", 1024, 1u << 30,
+     [](ServerConfig& c, unsigned long long n) { c.relayBytesPerSecond = static_cast<double>(n); }},
+    {"--max-queued-bytes", 1024, 1u << 30, [](ServerConfig& c, unsigned long long n) { c.maxQueuedBytes = n; }},
+    {"--socket-send-buffer", 0, 1u << 26, [](ServerConfig& c, unsigned long long n) { c.socketSendBuffer = n; }},
+    {"--room-idle-timeout", 0, 604800,
+     [](ServerConfig& c, unsigned long long n) { c.roomIdleTimeout = std::chrono::seconds(n); }},
     {"--shutdown-grace", 1, 60, [](ServerConfig& c, unsigned long long n) { c.shutdownGrace = std::chrono::seconds(n); }},
 };
 
@@ -95,10 +110,26 @@ std::string CommandLine::helpText()
            "  --guesses-per-address N           the same per address, refilled over the guess window\n"
            "                         (default 30)\n"
            "  --guess-window SECONDS            (default 600)\n"
-           "  --guesses-per-server N            a minute, after which only addresses without a failed\n"
-           "                         guess in the window may guess (default 30)\n"
+           "  --guesses-per-server N            failed guesses on the whole server, refilled over the\n"
+           "                         guess window (default 30)\n"
+           "  --first-guesses-per-server N      once those are used up, guesses of addresses without a\n"
+           "                         failure in the window, refilled over it (default 15)\n"
            "  --hidden-rooms-per-address N      private rooms one address may hold (default 10)\n"
            "  --hidden-room-timeout SECONDS     a private room nobody joined closes after it (default 600)\n"
+           "  --rooms-per-address N             rooms of every kind one address may hold (default 100)\n"
+           "  --busy-percent P       past P % of --max-connections (default 80) an address holding\n"
+           "  --address-share-percent S         S % of them (default 1) gets no more connections\n"
+"  --random-pick-prefix BITS         a random join is fair between IPv4 blocks of BITS bits\n"
+           "                         (IPv6: /48), then picks a room in the block (default 24)\n"
+           "  --bytes-in-per-second N           bytes one connection may send a second (default 32768)\n"
+           "  --relay-bytes-per-second N        bytes a room relays to any one member a second; each\n"
+           "                         writer gets an even share (default 65536)\n"
+           "  --max-queued-bytes N   frames waiting for a client that does not read; beyond, it is\n"
+           "                         dropped (default 32768; one frame always fits)\n"
+           "  --socket-send-buffer N            the kernel's send buffer per connection (default 65536;\n"
+           "                         0: the system's autotuning)\n"
+           "  --room-idle-timeout SECONDS       a room with no game message for this long is closed\n"
+           "                         (default 1800; 0: never)\n"
            "  --rejoin-window SECONDS           a player whose connection dropped keeps its place, objects\n"
            "                         and streams for a rejoin this long (default 22; 0: no rejoin)\n"
            "  --idle-timeout SECONDS ping a silent client after half of it, drop it after all (default 20)\n"
@@ -113,6 +144,8 @@ std::string CommandLine::helpText()
            "  --node-ttl SECONDS     a node that stops its heartbeat leaves the directory after it\n"
            "                         (default 5)\n"
            "  --metrics HOST:PORT    serve Prometheus metrics at http://HOST:PORT/metrics (default off)\n"
+           "  --metrics-token-file FILE         scrapes must send \"Authorization: Bearer\" with the\n"
+           "                         token on the first line of FILE (needed off loopback)\n"
            "  --log-level LEVEL      quiet, error, info or debug (default info)\n"
            "  --help                 show this text\n";
 }
@@ -173,6 +206,8 @@ CommandLine::Outcome CommandLine::parse(const std::vector<std::string>& args, Se
                 return Outcome::Error;
             }
             config.redisUrl = v;
+        } else if (a == "--metrics-token-file") {
+            config.metricsTokenFile = v;
         } else if (a == "--redis-password-file") {
             config.redisPasswordFile = v;
         } else if (a == "--public-url") {
@@ -207,6 +242,10 @@ CommandLine::Outcome CommandLine::parse(const std::vector<std::string>& args, Se
     }
     if (!config.redisPasswordFile.empty() && config.redisUrl.empty()) {
         error = "--redis-password-file goes with --redis";
+        return Outcome::Error;
+    }
+    if (!config.metricsTokenFile.empty() && config.metricsHost.empty()) {
+        error = "--metrics-token-file goes with --metrics";
         return Outcome::Error;
     }
     if (config.tlsCertFile.empty() != config.tlsKeyFile.empty()) {

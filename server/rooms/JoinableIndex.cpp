@@ -1,5 +1,6 @@
 #include "server/rooms/JoinableIndex.h"
 
+#include "server/rooms/AddressBook.h"
 #include "server/rooms/Room.h"
 
 void JoinableIndex::update(Room& room, bool joinable)
@@ -11,8 +12,9 @@ void JoinableIndex::update(Room& room, bool joinable)
 
 void JoinableIndex::add(Room& room)
 {
-    auto [it, fresh] = m_groupOf.try_emplace(room.owner(), m_groups.size());
-    if (fresh) m_groups.push_back(Group{room.owner(), {}});
+    const std::string& network = room.owner()->network;
+    auto [it, fresh] = m_groupOf.try_emplace(network, m_groups.size());
+    if (fresh) m_groups.push_back(Group{network, {}});
     std::vector<Room*>& rooms = m_groups[it->second].rooms;
     room.joinableSlot = rooms.size();
     rooms.push_back(&room);
@@ -21,7 +23,7 @@ void JoinableIndex::add(Room& room)
 
 void JoinableIndex::remove(Room& room)
 {
-    const auto it = m_groupOf.find(room.owner());
+    const auto it = m_groupOf.find(room.owner()->network);
     if (it == m_groupOf.end()) return;
     const std::size_t groupIndex = it->second;
     std::vector<Room*>& rooms = m_groups[groupIndex].rooms;
@@ -36,7 +38,7 @@ void JoinableIndex::remove(Room& room)
     m_groupOf.erase(it);
     if (groupIndex != m_groups.size() - 1) {
         m_groups[groupIndex] = std::move(m_groups.back());
-        m_groupOf[m_groups[groupIndex].owner] = groupIndex;
+        m_groupOf[m_groups[groupIndex].network] = groupIndex;
     }
     m_groups.pop_back();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <random>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -8,9 +9,10 @@ class Room;
 struct AddressEntry;
 
 // The rooms a random join may pick (open, visible, with space), kept up to date as rooms
-// open, fill and close, so that a pick takes constant time. Rooms are grouped by the address
-// that made them and a pick first chooses a group, then a room in it: a thousand waiting
-// rooms from one address weigh as much as one room from another.
+// open, fill and close, so that a pick takes constant time. Rooms are grouped by the network
+// of the address that made them (AddressEntry::network) and a pick first chooses a group,
+// then a room in it: a thousand waiting rooms from one network weigh as much as one room from
+// another.
 class JoinableIndex {
 public:
     // Called whenever the room may have become joinable or stopped being it.
@@ -21,13 +23,13 @@ public:
 
 private:
     struct Group {
-        const AddressEntry* owner = nullptr;
+        std::string network;
         std::vector<Room*> rooms;
     };
     void add(Room& room);
     void remove(Room& room);
 
     std::vector<Group> m_groups;
-    std::unordered_map<const AddressEntry*, std::size_t> m_groupOf;
+    std::unordered_map<std::string, std::size_t> m_groupOf;
     std::size_t m_size = 0;
 };

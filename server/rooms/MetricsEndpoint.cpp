@@ -15,8 +15,9 @@ namespace {
 constexpr std::size_t kMaxOpen = 8;
 
 struct Scrape : std::enable_shared_from_this<Scrape> {
-    Scrape(tcp::socket s, std::function<std::string()> r, std::shared_ptr<std::size_t> o)
-        : socket(std::move(s)), timer(socket.get_executor()), report(std::move(r)), open(std::move(o))
+    Scrape(tcp::socket s, std::function<std::string()> r, std::shared_ptr<std::size_t> o,
+           std::shared_ptr<const std::string> t)
+        : socket(std::move(s)), timer(socket.get_executor()), report(std::move(r)), open(std::move(o)), token(std::move(t))
     {
         ++*open;
     }
@@ -40,6 +41,18 @@ struct Scrape : std::enable_shared_from_this<Scrape> {
     {
         const auto& request = parser.get();
         const bool found = request.method() == http::verb::get && request.target() == "/metrics";
+        const bool allowed = token->empty() || sameText(request[http::field::authorization], "Bearer " + *token);
+        if (!allowed) {
+            response.result(http::status::unauthorized);
+            response.version(11);
+            response.set(http::field::server, "tavo-rooms");
+            response.set(http::field::www_authenticate, "Bearer");
+            response.set(http::field::connection, "close");
+            response.body() = "a bearer token is needed\n";
+            response.prepare_payload();
+            http::async_write(socket, response, [self = shared_from_this()](beast::error_code, std::size_t) { self->end(); });
+            return;
+        }
         response.result(found ? http::status::ok : http::status::not_found);
         response.version(11);
         response.set(http::field::server, "tavo-rooms");
@@ -48,6 +61,15 @@ struct Scrape : std::enable_shared_from_this<Scrape> {
         response.body() = found ? report() : "not found; the metrics are at /metrics\n";
         response.prepare_payload();
         http::async_write(socket, response, [self = shared_from_this()](beast::error_code, std::size_t) { self->end(); });
+    }
+
+    // Compares in a time that does not depend on where the texts first differ.
+    static bool sameText(beast::string_view a, const std::string& b)
+    {
+        unsigned char diff = a.size() == b.size() ? 0 : 1;
+        for (std::size_t i = 0; i < b.size(); ++i)
+            diff |= static_cast<unsigned char>(b[i] ^ (i < a.size() ? a[i] : 0));
+        return diff == 0;
     }
 
     void end()
@@ -65,11 +87,12 @@ struct Scrape : std::enable_shared_from_this<Scrape> {
     http::response<http::string_body> response;
     std::function<std::string()> report;
     std::shared_ptr<std::size_t> open;
+    std::shared_ptr<const std::string> token;
 };
 }  // namespace
 
-MetricsEndpoint::MetricsEndpoint(asio::io_context& io, std::function<std::string()> report)
-    : m_report(std::move(report)), m_acceptor(io), m_retry(io)
+MetricsEndpoint::MetricsEndpoint(asio::io_context& io, std::function<std::string()> report, std::string token)
+    : m_report(std::move(report)), m_token(std::make_shared<const std::string>(std::move(token))), m_acceptor(io), m_retry(io)
 {
 }
 
@@ -114,7 +137,7 @@ void MetricsEndpoint::accept()
             });
             return;
         }
-        if (*m_open < kMaxOpen) std::make_shared<Scrape>(std::move(socket), m_report, m_open)->start();
+        if (*m_open < kMaxOpen) std::make_shared<Scrape>(std::move(socket), m_report, m_open, m_token)->start();
         accept();
     });
 }

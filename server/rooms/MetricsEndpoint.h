@@ -11,7 +11,8 @@
 // scraper reads. It runs on the room server's thread; each answer is made by report().
 class MetricsEndpoint {
 public:
-    MetricsEndpoint(boost::asio::io_context& io, std::function<std::string()> report);
+    // token: when not empty, a scrape must send "Authorization: Bearer TOKEN" or is answered 401.
+    MetricsEndpoint(boost::asio::io_context& io, std::function<std::string()> report, std::string token = {});
     // Listens on host:port (port 0 picks one); false with a reason when that fails.
     bool open(const std::string& host, unsigned short port, std::string& error);
     void close();
@@ -21,6 +22,7 @@ private:
     void accept();
 
     std::function<std::string()> m_report;
+    std::shared_ptr<const std::string> m_token;
     boost::asio::ip::tcp::acceptor m_acceptor;
     boost::asio::steady_timer m_retry;
     unsigned short m_port = 0;

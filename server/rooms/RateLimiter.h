@@ -10,11 +10,20 @@ public:
 
     RateLimiter(double perSecond, double burst) : m_rate(perSecond), m_burst(burst), m_tokens(burst), m_last(Clock::now()) {}
 
-    // Called for every message read: takes one token.
-    void take()
+    // Called for every message read: takes one token (or amount, for a limit on bytes).
+    void take(double amount = 1)
     {
         refill();
-        m_tokens -= 1;
+        m_tokens -= amount;
+    }
+    // A limit whose rate follows the connection's place (the bytes a writer may relay shrink
+    // as its room grows): tokens gathered so far keep, new ones come at the new rate.
+    void setRate(double perSecond, double burst)
+    {
+        refill();
+        m_rate = perSecond;
+        m_burst = burst;
+        m_tokens = std::min(m_tokens, m_burst);
     }
     // How long reading must pause before the next message may be read; zero when it may now.
     std::chrono::microseconds pause()

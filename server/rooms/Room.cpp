@@ -148,7 +148,9 @@ RoomListEntry Room::listEntry() const
 {
     RoomListEntry e;
     e.name = m_name;
-    e.open = m_open;
+    // A room whose players are all away (their places kept for a rejoin) is offered to nobody:
+    // whoever came in would find nobody there. It is offered again when one of them is back.
+    e.open = m_open && !awaitingItsPlayers();
     e.visible = m_visible;
     e.playerCount = static_cast<int>(m_members.size() + m_seats.size());
     e.maxPlayers = m_maxPlayers;

@@ -57,6 +57,8 @@ public:
     // Inactive players keep their seats: they count against the room's size.
     bool isFull() const { return static_cast<int>(m_members.size() + m_seats.size()) >= m_maxPlayers; }
     bool empty() const { return m_members.empty() && m_seats.empty(); }
+    // Every player it has is away, their places kept for a rejoin: only they may come in.
+    bool awaitingItsPlayers() const { return m_members.empty() && !m_seats.empty(); }
     // Whether a random join may pick it: open, visible, with a player and with space.
     bool joinable() const { return m_open && m_visible && !m_members.empty() && !isFull(); }
     AddressEntry* owner() const { return m_owner; }
@@ -106,6 +108,9 @@ public:
     bool listed = false;
     // Its place in the random-join index, or kNotIndexed.
     std::size_t joinableSlot = kNotIndexed;
+    // When a player last sent a game message (scene, object, stream, call); the room is made
+    // with it set to its creation. A room silent for too long is closed (RoomIdle.cpp).
+    std::chrono::steady_clock::time_point lastGameMessage;
 
 private:
     std::string m_name;

@@ -105,9 +105,13 @@ void RoomHost::tick()
     if (now - m_lastHousekeeping < std::chrono::seconds(1)) return;
     m_lastHousekeeping = now;
     expireHiddenRooms(now);
+    closeIdleRooms(now);
     if (m_thread == 0) {
-        std::lock_guard<std::mutex> lock(m_limits.mutex);
-        m_limits.addresses.sweep(now);
+        {
+            std::lock_guard<std::mutex> lock(m_limits.mutex);
+            m_limits.addresses.sweep(now);
+        }
+        handBackMemory();
     }
 }
 
@@ -282,6 +286,7 @@ void RoomHost::process(ServerPlayer& player, std::string_view bytes)
     if (m_log.enabled(ServerLog::Level::Debug))
         m_log.debug(who(player) + ": " + ClientMessage::opName(message.body));
     m_frame = bytes;
+    noteGameMessage(player, message);
     std::visit([this, &player](const auto& m) { handle(player, m); }, message.body);
     m_frame = {};
 }
@@ -296,6 +301,7 @@ void RoomHost::failRequest(ServerPlayer& p, SM::Request request, ReturnCode code
 {
     if (m_log.enabled(ServerLog::Level::Debug))
         m_log.debug(who(p) + ": request " + std::to_string(static_cast<int>(request)) + " failed: " + message);
+    if (request == SM::Request::JoinRandomRoom && code == ReturnCode::NoRoomAvailable) p.randomMissAt = Clock::now();
     p.peer->send(frame(SM::RequestFailed{request, code, message}));
 }
 
@@ -343,6 +349,12 @@ void RoomHost::handle(ServerPlayer& p, const M::JoinLobby&)
         refuse(p, "join-lobby", ReturnCode::AlreadyInRoom, "leave the room before joining the lobby");
         return;
     }
+    // Each join-lobby brings a first page: after the connection's first, it counts as a page request.
+    if (p.joinedLobby && !p.pageRequests.take(Clock::now())) {
+        m_metrics.refuse(ServerMetrics::Refusal::PageRequests);
+        return refuse(p, "join-lobby", ReturnCode::TooManyRequests, "too many page requests; slow down");
+    }
+    p.joinedLobby = true;
     p.space->addToLobby(p);
     if (m_directory) m_directory->watchLobby(p.space->gameVersion(), true);  // other nodes' rooms follow
     p.peer->send(frame(SM::LobbyJoined{}));
@@ -373,19 +385,100 @@ bool RoomHost::takeRoomRequest(ServerPlayer& p, SM::Request request)
     return false;
 }
 
+// A random search is a join-random and, when that finds nothing, a create. Two players who
+// search at the same moment both find nothing, so each create of a public room that follows
+// its own failed join-random by a few seconds looks again first: a room that has become
+// joinable here meanwhile (one thread handles its requests one after the other), or, with
+// several threads, the room of the search just before, handed out under the shared
+// directory's lock. The player then joins that room instead of making its own; the joined-room
+// it gets names the room. True when the request has been taken care of.
+namespace {
+// How many times one search's create may be sent on to another room before it makes its own.
+constexpr int kMaxPairingMoves = 3;
+}  // namespace
+
+bool RoomHost::pairSearch(ServerPlayer& p, const M::CreateRoom& m)
+{
+    constexpr auto kPairingWindow = std::chrono::seconds(5);
+    if (!m.visible || !m.open || !p.randomMissAt || Clock::now() - *p.randomMissAt > kPairingWindow) return false;
+    if (Room* room = p.space->pickRandomJoinable(m_random)) {
+        p.randomMissAt.reset();
+        if (m_log.enabled(ServerLog::Level::Debug)) m_log.debug(who(p) + ": its search meets room " + room->name());
+        enterRoom(p, *room);
+        return true;
+    }
+    if (m_arrived && !p.pairingRetried) {
+        // Sent here for a search's room that this thread has not made yet: once more, after
+        // what this thread has queued already (the making of that room among it).
+        p.pairingRetried = true;
+        const std::uint64_t serial = p.serial;
+        std::string request = MessageCodec::encode(CM{m});
+        p.waiting = true;
+        boost::asio::post(m_tickTimer.get_executor(), [this, serial, request = std::move(request)] {
+            ServerPlayer* player = bySerial(serial);
+            if (!player) return;
+            player->waiting = false;
+            m_arrived = true;
+            process(*player, request);
+            m_arrived = false;
+            answered(serial);
+        });
+        return true;
+    }
+    p.pairingRetried = false;
+    // The room it was sent to went to someone else: it asks the directory again, a few times.
+    if (m_arrived && ++p.pairingMoves > kMaxPairingMoves) return false;
+    if (!m_directory || m_config.threads <= 1) return false;
+    const std::string version = p.space->gameVersion();
+    m_directory->pairSearch(version, m.name, later(p, [this, m](ServerPlayer& player, RoomDirectory::Route route) {
+        if (player.room) return failRequest(player, SM::Request::CreateRoom, ReturnCode::AlreadyInRoom, "already in a room");
+        player.randomMissAt.reset();
+        switch (route.kind) {
+        case RoomDirectory::Route::Kind::Here:
+            if (onOtherThread(route)) {
+                // The other search's room is there: the create is handled again on that thread,
+                // which joins the room (or, if it has gone, makes this one there).
+                player.randomMissAt = Clock::now();
+                return moveAway(player, route.thread, MessageCodec::encode(CM{m}));
+            }
+            if (Room* room = player.space->findRoom(route.room); room && room->joinable()) return enterRoom(player, *room);
+            // Taken by someone else meanwhile: ask again, a few times.
+            player.randomMissAt = Clock::now();
+            if (++player.pairingMoves <= kMaxPairingMoves && pairSearch(player, m)) return;
+            return claimAndCreate(player, m);
+        case RoomDirectory::Route::Kind::Nowhere:
+            return createRoom(player, m, true);  // claimed, and the next search comes here
+        default:
+            return claimAndCreate(player, m);
+        }
+    }));
+    return true;
+}
+
 void RoomHost::handle(ServerPlayer& p, const M::CreateRoom& m)
 {
     constexpr auto kRequest = SM::Request::CreateRoom;
     if (p.room) return failRequest(p, kRequest, ReturnCode::AlreadyInRoom, "already in a room");
-    if (!takeRoomRequest(p, kRequest)) return;
+    // A search's create handled again (moved to its room's thread, or once more after what
+    // that thread had queued) was counted when it came.
+    if (!m_arrived && !takeRoomRequest(p, kRequest)) return;
     if (!TextRules::isValidName(m.name)) return failRequest(p, kRequest, ReturnCode::InvalidName, "invalid room name");
     if (m.maxPlayers < 1 || m.maxPlayers > ProtocolLimits::kMaxPlayersPerRoom)
         return failRequest(p, kRequest, ReturnCode::InvalidMaxPlayers, "max players must be 1 to 255");
+    if (!m_arrived) p.pairingMoves = 0;
+    if (pairSearch(p, m)) return;
+    claimAndCreate(p, m);
+}
+
+// The name must be free on every thread and node before the room is made.
+void RoomHost::claimAndCreate(ServerPlayer& p, const M::CreateRoom& m)
+{
     if (!m_directory || p.space->findRoom(m.name)) return createRoom(p, m, false);
     // The name must be free on every node: a private room's code finds one room only.
     const std::string version = p.space->gameVersion();
     p.waiting = true;
-    m_directory->claimName(version, m.name, [this, serial = p.serial, m, version](RoomDirectory::Claim claim) {
+    m_directory->claimName(version, m.name, [this, serial = p.serial, m, version,
+                                             request = std::string(m_frame)](RoomDirectory::Claim claim) {
         ServerPlayer* player = bySerial(serial);
         if (!player) {
             if (claim == RoomDirectory::Claim::Free)
@@ -393,12 +486,32 @@ void RoomHost::handle(ServerPlayer& p, const M::CreateRoom& m)
             return;
         }
         player->waiting = false;
-        if (claim == RoomDirectory::Claim::Taken)
-            failRequest(*player, SM::Request::CreateRoom, ReturnCode::RoomNameTaken, "a room with that name exists");
-        else
-            createRoom(*player, m, claim == RoomDirectory::Claim::Free);
+        if (claim == RoomDirectory::Claim::Taken) return takenElsewhere(*player, m, request);
+        createRoom(*player, m, claim == RoomDirectory::Claim::Free);
         answered(serial);
     });
+}
+
+// A name taken on another thread: the player goes there, where the room's kind and maker
+// decide whether the answer is a guess. On another node neither is known here, so it is one.
+void RoomHost::takenElsewhere(ServerPlayer& p, const M::CreateRoom& m, const std::string& request)
+{
+    const auto refuseTaken = [this](ServerPlayer& player) {
+        chargeGuess(player, Clock::now());
+        failRequest(player, SM::Request::CreateRoom, ReturnCode::RoomNameTaken, "a room with that name exists");
+    };
+    if (m_config.threads <= 1) {
+        refuseTaken(p);
+        answered(p.serial);
+        return;
+    }
+    m_directory->findByName(p.space->gameVersion(), m.name,
+                            later(p, [this, m, request, refuseTaken](ServerPlayer& player, RoomDirectory::Route route) {
+                                if (onOtherThread(route) && !player.room && !player.space->findRoom(m.name))
+                                    return moveAway(player, route.thread, request);
+                                if (player.space->findRoom(m.name)) return createRoom(player, m, false);
+                                refuseTaken(player);
+                            }));
 }
 
 // The checks again (the world may have changed while the directory answered), then the room.
@@ -409,7 +522,12 @@ void RoomHost::createRoom(ServerPlayer& p, const M::CreateRoom& m, bool claimed)
         if (claimed)
             m_directory->roomChanged(p.space->gameVersion(), RoomListEntry{m.name, false, false, 0, 1, true}, false);
     };
-    if (p.space->findRoom(m.name)) return failRequest(p, kRequest, ReturnCode::RoomNameTaken, "a room with that name exists");
+    if (const Room* taken = p.space->findRoom(m.name)) {
+        // "Taken" tells that a private room of that code exists: a guess, unless the room is
+        // one of this address's own.
+        if (!taken->visible() && taken->owner() != p.address) chargeGuess(p, Clock::now());
+        return failRequest(p, kRequest, ReturnCode::RoomNameTaken, "a room with that name exists");
+    }
     if (m_limits.rooms.fetch_add(1) >= m_config.maxRooms) {
         m_limits.rooms.fetch_sub(1);
         release();
@@ -418,6 +536,12 @@ void RoomHost::createRoom(ServerPlayer& p, const M::CreateRoom& m, bool claimed)
     }
     {
         std::lock_guard<std::mutex> lock(m_limits.mutex);
+        if (p.address->rooms >= m_config.roomsPerAddress) {
+            m_limits.rooms.fetch_sub(1);
+            release();
+            m_metrics.refuse(ServerMetrics::Refusal::AddressRooms);
+            return failRequest(p, kRequest, ReturnCode::LimitReached, "too many rooms from this network address");
+        }
         if (!m.visible && p.address->hiddenRooms >= m_config.hiddenRoomsPerAddress) {
             m_limits.rooms.fetch_sub(1);
             release();
@@ -428,39 +552,12 @@ void RoomHost::createRoom(ServerPlayer& p, const M::CreateRoom& m, bool claimed)
         if (!m.visible) ++p.address->hiddenRooms;
     }
     Room& room = p.space->createRoom(m.name, m.visible, m.open, static_cast<int>(m.maxPlayers), p.address);
-    if (m_directory) m_directory->roomOwner(p.space->gameVersion(), room.name(), p.address->key);
+    if (m_directory) m_directory->roomOwner(p.space->gameVersion(), room.name(), p.address->network);
     ++m_roomCount;
     if (!m.visible) m_hiddenRooms.push_back({p.space->gameVersion(), room.name(), room.createdAt()});
+    watchIdle(*p.space, room);
     m_log.debug(who(p) + ": created room " + room.name());
     enterRoom(p, room);
-}
-
-// A join by name is a guess at a private room's code when it finds no room, or a private room
-// that is closed or full. Guesses are limited per connection and per address; once the whole
-// server has seen more than normal play makes, only addresses without a recent failed guess
-// may guess at all.
-bool RoomHost::mayGuess(ServerPlayer& p, Clock::time_point now, int& retrySeconds)
-{
-    std::lock_guard<std::mutex> lock(m_limits.mutex);
-    TokenBucket& m_serverGuesses = m_limits.serverGuesses;
-    AddressEntry& address = *p.address;
-    const bool recentFailure = address.everFailed && now - address.lastGuessFailure < m_config.guessWindow;
-    retrySeconds = 0;
-    if (!p.guesses.hasToken(now)) retrySeconds = std::max(retrySeconds, p.guesses.secondsToToken(now));
-    if (!address.guesses.hasToken(now)) retrySeconds = std::max(retrySeconds, address.guesses.secondsToToken(now));
-    if (recentFailure && !m_serverGuesses.hasToken(now))
-        retrySeconds = std::max(retrySeconds, m_serverGuesses.secondsToToken(now));
-    return retrySeconds == 0;
-}
-
-void RoomHost::guessFailed(ServerPlayer& p, Clock::time_point now)
-{
-    std::lock_guard<std::mutex> lock(m_limits.mutex);
-    p.guesses.take(now);
-    p.address->guesses.take(now);
-    m_limits.serverGuesses.take(now);
-    p.address->everFailed = true;
-    p.address->lastGuessFailure = now;
 }
 
 void RoomHost::handle(ServerPlayer& p, const M::JoinRoom& m)
@@ -472,19 +569,24 @@ void RoomHost::handle(ServerPlayer& p, const M::JoinRoom& m)
     if (m_arrived) return finishJoinByName(p, m.name, true);
     if (!takeRoomRequest(p, kRequest)) return;
     if (!TextRules::isValidName(m.name)) return failRequest(p, kRequest, ReturnCode::InvalidName, "invalid room name");
-    const Clock::time_point now = Clock::now();
-    int retry = 0;
-    if (!mayGuess(p, now, retry)) {
-        m_metrics.refuse(ServerMetrics::Refusal::Guesses);
-        return failRequest(p, kRequest, ReturnCode::TooManyGuesses,
-                           "too many room codes that found no room; try again in " + seconds(retry));
+    // A room in the lobby's list is no secret: joining it by name is no guess.
+    Room* local = p.space->findRoom(m.name);
+    if (!local || !local->visible()) {
+        int retry = 0;
+        if (!takeGuess(p, Clock::now(), retry)) {
+            m_metrics.refuse(ServerMetrics::Refusal::Guesses);
+            return failRequest(p, kRequest, ReturnCode::TooManyGuesses,
+                               "too many room codes that found no room; try again in " + seconds(retry));
+        }
     }
-    if (p.space->findRoom(m.name) || !m_directory) return finishJoinByName(p, m.name, false);
+    if (local || !m_directory) return finishJoinByName(p, m.name, false);
     m_directory->findByName(p.space->gameVersion(), m.name,
                             later(p, [this, name = m.name, request = std::string(m_frame)](ServerPlayer& player,
                                                                                             RoomDirectory::Route route) {
-                                if (route.kind == RoomDirectory::Route::Kind::Elsewhere)
+                                if (route.kind == RoomDirectory::Route::Kind::Elsewhere) {
+                                    if (player.guess.pending) settleGuess(player, false);  // it found the room
                                     return redirect(player, SM::Request::JoinRoom, route);
+                                }
                                 if (onOtherThread(route) && !player.room && !player.space->findRoom(name))
                                     return moveAway(player, route.thread, request);
                                 finishJoinByName(player, name, false);
@@ -498,10 +600,18 @@ void RoomHost::finishJoinByName(ServerPlayer& p, const std::string& name, bool f
 {
     constexpr auto kRequest = SM::Request::JoinRoom;
     Room* room = p.space->findRoom(name);
-    const bool privateRefusal = room && !room->visible() && (!room->open() || room->isFull());
-    if ((!room && !fromTicket) || privateRefusal) guessFailed(p, Clock::now());
+    const bool nobodyThere = room && room->awaitingItsPlayers();
+    const bool privateRefusal = room && !room->visible() && (!room->open() || room->isFull() || nobodyThere);
+    const bool ownRoom = room && room->owner() == p.address;
+    if (p.guess.pending) {
+        settleGuess(p, ((!room && !fromTicket) || privateRefusal) && !ownRoom);
+    } else if (privateRefusal && !ownRoom) {
+        chargeGuess(p, Clock::now());
+    }
     if (!room) return failRequest(p, kRequest, ReturnCode::RoomNotFound, "no room with that name");
     if (!room->open()) return failRequest(p, kRequest, ReturnCode::RoomClosed, "the room is closed");
+    // Only its own players' rejoins get into a room whose players are all away.
+    if (nobodyThere) return failRequest(p, kRequest, ReturnCode::RoomClosed, "nobody is in the room now");
     if (room->isFull()) return failRequest(p, kRequest, ReturnCode::RoomFull, "the room is full");
     enterRoom(p, *room);
 }
@@ -738,6 +848,7 @@ void RoomHost::finishRejoin(ServerPlayer& p, const M::RejoinRoom& m)
         stale->peer->closeWithError(ReturnCode::ConnectionClosed, "the player rejoined on another connection");
     }
     const Room::Seat* seat = room ? room->findSeat(m.secret) : nullptr;
+    if (!seat && !(room && room->owner() == p.address)) chargeGuess(p, Clock::now());
     if (!seat)
         return failRequest(p, kRequest, ReturnCode::RejoinRefused,
                            "no place to rejoin: the room is gone, the wait is over or the proof is wrong");

@@ -7,6 +7,9 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <queue>
+#include <vector>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -59,6 +62,10 @@ public:
     // (nullptr) this server is the whole service. Set before start().
     void setDirectory(RoomDirectory* directory);
 
+    // Bytes a second the player may send now: the connection's cap, and in a room its share of
+    // what the room may relay to any one member (RoomTraffic.cpp).
+    double byteRate(const ServerPlayer& player) const;
+
     // Readable from any thread (the metrics).
     std::size_t roomCount() const { return m_roomCount.load(std::memory_order_relaxed); }
     std::size_t playerCount() const { return m_playerCount.load(std::memory_order_relaxed); }
@@ -90,6 +97,9 @@ private:
     auto later(ServerPlayer& p, F f);
     void resume(std::uint64_t serial);
     void createRoom(ServerPlayer& p, const M::CreateRoom& m, bool claimed);
+    void takenElsewhere(ServerPlayer& p, const M::CreateRoom& m, const std::string& request);
+    bool pairSearch(ServerPlayer& p, const M::CreateRoom& m);
+    void claimAndCreate(ServerPlayer& p, const M::CreateRoom& m);
     void finishJoinByName(ServerPlayer& p, const std::string& name, bool fromTicket);
     void finishJoinRandom(ServerPlayer& p, RoomDirectory::Route route);
     void joinFromTicket(ServerPlayer& p, ServerMessage::Request request, std::optional<RoomDirectory::Ticket> ticket);
@@ -116,12 +126,21 @@ private:
     void refuse(ServerPlayer& p, const char* op, ReturnCode code, const std::string& message);
     void failRequest(ServerPlayer& p, ServerMessage::Request request, ReturnCode code, const std::string& message);
     bool takeRoomRequest(ServerPlayer& p, ServerMessage::Request request);
-    bool mayGuess(ServerPlayer& p, Clock::time_point now, int& retrySeconds);
-    void guessFailed(ServerPlayer& p, Clock::time_point now);
+    // The guess budgets (RoomGuesses.cpp). takeGuess reserves one guess for an attempt or
+    // says how long to wait; settleGuess keeps it (failed) or gives it back; chargeGuess
+    // counts an answer that told of a room without a reservation (create, rejoin).
+    bool takeGuess(ServerPlayer& p, Clock::time_point now, int& retrySeconds);
+    void settleGuess(ServerPlayer& p, bool failed);
+    void chargeGuess(ServerPlayer& p, Clock::time_point now);
     void removeRoom(VersionSpace& space, Room& room);
     void tick();
     void flushLobby(VersionSpace& space);
     void expireHiddenRooms(Clock::time_point now);
+    // Rooms with no game message for the idle time are closed (RoomIdle.cpp).
+    void watchIdle(VersionSpace& space, Room& room);
+    void noteGameMessage(ServerPlayer& p, const ClientMessage& message);
+    void closeIdleRooms(Clock::time_point now);
+    void handBackMemory();
     std::string who(const ServerPlayer& p) const;
 
     static SharedFrame frame(ServerMessage::Body body);
@@ -142,6 +161,15 @@ private:
         Clock::time_point createdAt;
     };
     std::deque<HiddenRoom> m_hiddenRooms;
+    // Every room by the time it may be idle, earliest first.
+    struct IdleCheck {
+        Clock::time_point due;
+        std::string gameVersion;
+        std::string name;
+        Clock::time_point createdAt;
+        bool operator>(const IdleCheck& other) const { return due > other.due; }
+    };
+    std::priority_queue<IdleCheck, std::vector<IdleCheck>, std::greater<IdleCheck>> m_idleChecks;
     // Inactive seats in the order their windows end (the window is the same for all).
     struct SeatDeadline {
         std::string gameVersion;

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <boost/asio/post.hpp>
 #include <sstream>
@@ -178,7 +179,21 @@ bool RoomServer::open(std::string& error)
                (m_tls ? " with TLS" : " without TLS") + " on " + std::to_string(m_threads.size()) +
                (m_threads.size() == 1 ? " thread" : " threads"));
     if (!m_config.metricsHost.empty()) {
-        m_metricsEndpoint.emplace(io0(), [this] { return metricsText(); });
+        std::string token;
+        if (!m_config.metricsTokenFile.empty()) {
+            std::ifstream in(m_config.metricsTokenFile);
+            if (!in || !std::getline(in, token) || token.empty()) {
+                error = "cannot read a token from the first line of " + m_config.metricsTokenFile;
+                return false;
+            }
+            if (token.back() == '\r') token.pop_back();
+        }
+        boost::system::error_code addressError;
+        const auto metricsAddress = asio::ip::make_address(m_config.metricsHost, addressError);
+        if (token.empty() && (addressError || !metricsAddress.is_loopback()))
+            m_log.error("warning: the metrics on " + m_config.metricsHost +
+                        " are open to anyone who reaches that address; give --metrics-token-file");
+        m_metricsEndpoint.emplace(io0(), [this] { return metricsText(); }, token);
         if (!m_metricsEndpoint->open(m_config.metricsHost, m_config.metricsPort, error)) return false;
         m_log.info("metrics on http://" + m_config.metricsHost + ":" + std::to_string(m_metricsEndpoint->port()) + "/metrics");
     }
@@ -247,6 +262,11 @@ std::string RoomServer::metricsText() const
            counter(&ServerMetrics::acceptErrors));
     metric("counter", "rooms_expired_total", "Private rooms closed because nobody joined them in time.",
            counter(&ServerMetrics::roomsExpired));
+    metric("counter", "rooms_idle_closed_total", "Rooms closed because their players sent no game message for the idle time.",
+           counter(&ServerMetrics::roomsIdleClosed));
+    metric("counter", "refusals_closed_at_once_total",
+           "Connections over a cap answered 503 straight from the accept, with too many refusals under way.",
+           counter(&ServerMetrics::refusalsClosedAtOnce));
     out << "# HELP tavo_rooms_refusals_total Connections and requests refused, by reason.\n"
            "# TYPE tavo_rooms_refusals_total counter\n";
     for (std::size_t i = 0; i < static_cast<std::size_t>(ServerMetrics::Refusal::Count); ++i)
@@ -320,26 +340,37 @@ void RoomServer::onAccept(boost::system::error_code ec, Socket socket, RoomThrea
     const std::string remote = peer.address().to_string() + ":" + std::to_string(peer.port());
     const std::string key = AddressBook::keyOf(peer.address());
     std::string refusal;
+    std::string atOnce;
     AddressEntry* address = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_limits.mutex);
         address = &m_limits.addresses.entry(key, std::chrono::steady_clock::now());
         refusal = refusalFor(*address);
         if (!refusal.empty() && m_limits.refusing >= m_config.maxRefusalsInFlight) {
-            // Too many refusals under way to answer this one too: a closed socket is still an answer.
-            socket.close(endpointError);
-            return accept();
+            // Too many refusals under way for a session each: this one is answered from here.
+            refusal.swap(atOnce);
         }
-        ++m_limits.connections;
-        if (!refusal.empty()) {
+        if (!atOnce.empty()) {
+            // counted nowhere: it is answered and closed below
+        } else if (!refusal.empty()) {
+            ++m_limits.connections;
             ++m_limits.refusing;
         } else {
+            ++m_limits.connections;
             ++address->connections;
             ++address->handshaking;
             ++m_limits.handshaking;
         }
     }
+    if (!atOnce.empty()) {
+        answerAtOnce(socket, atOnce);
+        return accept();
+    }
     socket.set_option(tcp::no_delay(true), endpointError);
+    // A fixed send buffer: what the kernel holds for a client that does not read is bounded
+    // too (autotuning would let it grow to megabytes), and the queue cap is reached soon after.
+    if (m_config.socketSendBuffer > 0)
+        socket.set_option(asio::socket_base::send_buffer_size(static_cast<int>(m_config.socketSendBuffer)), endpointError);
     const std::uint64_t id = m_nextId++;
     const PlainSession::Context context{m_config, m_log, target};
     const bool refusing = !refusal.empty();
@@ -355,6 +386,33 @@ void RoomServer::onAccept(boost::system::error_code ec, Socket socket, RoomThrea
     accept();
 }
 
+// The 503 without a session, for a burst beyond the refusals under way: what the client sent
+// is read first and again after the answer, so that the close is a FIN after the 503 and not
+// a reset that would take the answer with it. Nothing here waits.
+void RoomServer::answerAtOnce(Socket& socket, const std::string& reason)
+{
+    ++m_threads.front()->metrics().refusalsClosedAtOnce;
+    boost::system::error_code ec;
+    if (m_tls) {  // no plain-text answer fits before a TLS handshake
+        socket.close(ec);
+        return;
+    }
+    socket.non_blocking(true, ec);
+    const auto drain = [&socket] {
+        boost::system::error_code e;
+        std::array<char, 4096> scratch;
+        for (int i = 0; i < 4 && socket.available(e) > 0 && !e; ++i) socket.read_some(asio::buffer(scratch), e);
+    };
+    drain();
+    const std::string response = "HTTP/1.1 503 Service Unavailable\r\nServer: tavo-rooms\r\n"
+                                 "Content-Type: text/plain; charset=utf-8\r\nRetry-After: 10\r\nConnection: close\r\n"
+                                 "Content-Length: " + std::to_string(reason.size()) + "\r\n\r\n" + reason;
+    socket.write_some(asio::buffer(response), ec);
+    socket.shutdown(tcp::socket::shutdown_send, ec);
+    drain();
+    socket.close(ec);
+}
+
 std::string RoomServer::refusalFor(const AddressEntry& address)
 {
     using Refusal = ServerMetrics::Refusal;
@@ -366,6 +424,14 @@ std::string RoomServer::refusalFor(const AddressEntry& address)
     if (address.connections >= m_config.maxConnectionsPerAddress) {
         m_metrics.refuse(Refusal::AddressConnections);
         return "too many connections from this network address";
+    }
+    // Near full, an address that already holds its share waits: 40 addresses cannot take the
+    // last places from everybody else.
+    const std::size_t open = m_limits.connections - m_limits.refusing;
+    if (static_cast<double>(open) >= m_config.busyShare * static_cast<double>(m_config.maxConnections) &&
+        static_cast<double>(address.connections) >= std::max(1.0, m_config.addressShare * static_cast<double>(m_config.maxConnections))) {
+        m_metrics.refuse(Refusal::AddressShare);
+        return "the server is nearly full and this network address holds its share; try again later";
     }
     if (address.handshaking >= m_config.maxHandshakesPerAddress) {
         m_metrics.refuse(Refusal::AddressHandshakes);

@@ -61,6 +61,7 @@ private:
     bool openDirectory(std::string& error);
     void accept();
     void onAccept(boost::system::error_code ec, Socket socket, RoomThread& target);
+    void answerAtOnce(Socket& socket, const std::string& reason);
     std::string refusalFor(const AddressEntry& address);
     void beginStop();
     std::string metricsText() const;

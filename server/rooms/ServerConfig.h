@@ -20,13 +20,23 @@ struct ServerConfig {
     std::size_t maxConnections = 0;             // 0: what the descriptor limit leaves room for, at most 20000
     std::size_t maxConnectionsPerAddress = 500;
     std::size_t maxHandshakesPerAddress = 50;   // connections of one address not yet welcomed
-    std::size_t maxRefusalsInFlight = 256;      // refusals being answered at once; beyond, closed at once
+    std::size_t maxRefusalsInFlight = 1024;     // refusals answered by a session each; beyond, a 503 from the accept
     std::size_t maxRooms = 20000;
     std::size_t maxObjectsPerPlayer = 8;
     std::size_t maxObjectsPerRoom = 64;
     double messagesPerSecond = 100;     // sustained per connection; beyond it reading pauses
     double messageBurst = 200;
-    std::size_t maxQueuedBytes = 1024 * 1024;             // per connection, waiting to be written
+    // Frames waiting to be written to one client, beyond what its socket buffers hold; one
+    // frame always fits. A client that lets more pile up is not reading and is dropped.
+    std::size_t maxQueuedBytes = 32 * 1024;
+    // The kernel's send buffer of each connection (the kernel doubles it for its bookkeeping);
+    // 0: the system's autotuning.
+    std::size_t socketSendBuffer = 64 * 1024;
+    // Bytes per second one connection may send (beyond them reading pauses), and the bytes a
+    // room relays to any one member: a writer in a room of n players may relay only
+    // relayBytesPerSecond / (n - 1), so that all writers together stay within it.
+    double bytesInPerSecond = 32 * 1024;
+    double relayBytesPerSecond = 64 * 1024;
     std::chrono::milliseconds idleTimeout{20000};         // ping after half of it, close after all of it
     std::chrono::milliseconds handshakeTimeout{10000};    // TLS, WebSocket and hello together
     std::chrono::milliseconds shutdownGrace{2000};        // how long stop() waits for goodbyes
@@ -42,8 +52,24 @@ struct ServerConfig {
     double guessesPerConnection = 5;                     // refilled over a minute
     double guessesPerAddress = 30;                       // refilled over guessWindow
     std::chrono::seconds guessWindow{600};
-    double guessesPerServer = 30;                        // a minute; then only addresses without a failure in the window may guess
+    // The whole server's failed guesses, refilled over guessWindow: once they are used up only
+    // addresses without a failure in the window may guess, and those draw on firstGuessesPerServer.
+    double guessesPerServer = 30;
+    double firstGuessesPerServer = 15;
     std::size_t hiddenRoomsPerAddress = 10;
+    // Rooms of every kind one address may hold at once.
+    std::size_t roomsPerAddress = 100;
+    // Once the server holds busyShare of its connections, an address that holds addressShare
+    // of them gets no more: the last places stay for addresses that hold few.
+    double busyShare = 0.8;
+    double addressShare = 0.01;
+    // A random join picks first among the networks (IPv4 blocks of this many bits, IPv6 /48)
+    // whose players wait, then a room of that network: rented blocks of many addresses weigh
+    // as one. 32: every address on its own.
+    unsigned randomPickPrefix = 24;
+    // A room whose players sent no game message (scene, object, stream, call) for this long
+    // is closed. 0: never.
+    std::chrono::seconds roomIdleTimeout{1800};
     std::chrono::seconds hiddenRoomTimeout{600};         // a private room nobody joined closes after it
 
     // How long a player whose connection dropped (or who left asking to stay inactive) keeps
@@ -55,6 +81,9 @@ struct ServerConfig {
     // The metrics endpoint (plain HTTP, Prometheus text); off when metricsHost is empty.
     std::string metricsHost;
     unsigned short metricsPort = 0;
+    // A file whose first line is the bearer token a scrape must send; needed to serve metrics
+    // on an address other than loopback without a warning.
+    std::string metricsTokenFile;
 
     // Several nodes as one service: the shared directory (empty: this node alone) and the
     // address clients are sent to when a room they ask for lives here.

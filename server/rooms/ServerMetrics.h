@@ -17,12 +17,15 @@ struct ServerMetrics {
         Guesses,             // joins by name refused after too many that found no room
         HiddenRooms,         // private rooms from one address
         Rooms,               // --max-rooms reached
+        AddressRooms,        // rooms of every kind from one address
+        AddressShare,        // connections of an address holding its share of a nearly full server
         Count
     };
     static const char* name(Refusal refusal)
     {
         static constexpr const char* kNames[] = {"server_full", "address_connections", "address_handshakes",
-                                                 "room_requests", "page_requests", "guesses", "hidden_rooms", "rooms"};
+                                                 "room_requests", "page_requests", "guesses", "hidden_rooms", "rooms",
+                                                 "address_rooms", "address_share"};
         static_assert(std::size(kNames) == static_cast<std::size_t>(Refusal::Count));
         return kNames[static_cast<std::size_t>(refusal)];
     }
@@ -33,6 +36,8 @@ struct ServerMetrics {
     std::atomic<std::uint64_t> queueDrops{0};     // connections dropped because their outgoing queue overflowed
     std::atomic<std::uint64_t> acceptErrors{0};
     std::atomic<std::uint64_t> roomsExpired{0};   // private rooms nobody joined in time
+    std::atomic<std::uint64_t> roomsIdleClosed{0};  // rooms closed after no game message for the idle time
+    std::atomic<std::uint64_t> refusalsClosedAtOnce{0};  // over-cap connections answered without a session
     std::array<std::atomic<std::uint64_t>, static_cast<std::size_t>(Refusal::Count)> refusals{};
     // Messages per second over the last full second, updated by the server once a second.
     std::atomic<double> messagesInPerSecond{0};

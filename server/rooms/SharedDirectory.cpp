@@ -121,6 +121,38 @@ std::optional<std::pair<std::size_t, std::string>> SharedDirectory::pickJoinable
     return std::make_pair(v->second.rooms.at(name).thread, name);
 }
 
+SharedDirectory::Pairing SharedDirectory::pairSearch(std::size_t thread, const std::string& gameVersion,
+                                                     const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Version& v = version(gameVersion);
+    Pairing answer;
+    if (!v.searchSeat.empty() && v.searchSeat != name) {
+        const auto seat = v.rooms.find(v.searchSeat);
+        // Still there and not full: made and waiting (joinable), or claimed and about to be
+        // made (its entry a placeholder of no players).
+        const bool open = seat != v.rooms.end() &&
+                          (seat->second.joinableSlot != kNotJoinable || seat->second.entry.playerCount == 0);
+        if (open) {
+            answer.kind = Pairing::Kind::JoinThat;
+            answer.thread = seat->second.thread;
+            answer.room = v.searchSeat;
+            v.searchSeat.clear();
+            return answer;
+        }
+    }
+    Entry e;
+    e.thread = thread;
+    e.entry = RoomListEntry{name, false, false, 0, 1, false};
+    if (!v.rooms.try_emplace(name, std::move(e)).second) {
+        answer.kind = Pairing::Kind::NameTaken;
+        return answer;
+    }
+    v.searchSeat = name;
+    answer.kind = Pairing::Kind::MakeYours;
+    return answer;
+}
+
 std::vector<RoomListEntry> SharedDirectory::watch(std::size_t thread, const std::string& gameVersion, bool watching,
                                                   std::uint64_t& generation, bool& anyone)
 {

@@ -41,6 +41,17 @@ public:
     // players, then one of its rooms, so that many rooms from one address catch no more players
     // than one room of another. Its thread and name.
     std::optional<std::pair<std::size_t, std::string>> pickJoinable(const std::string& gameVersion);
+    // The answer to a random search about to make a room (RoomDirectory::pairSearch).
+    struct Pairing {
+        enum class Kind { JoinThat, MakeYours, NameTaken };
+        Kind kind = Kind::MakeYours;
+        std::size_t thread = 0;
+        std::string room;
+    };
+    // Under the one lock, so that two searches of the same moment on two threads meet: the
+    // room of the search before, if it is still there and has space, or else name is claimed
+    // for the thread and becomes the room the next search is sent to.
+    Pairing pairSearch(std::size_t thread, const std::string& gameVersion, const std::string& name);
     // The thread starts or stops following the lobby of a version. On a start, the listable
     // rooms of the other threads (and nodes) are returned at once; later changes are posted to
     // it with the returned generation. Whether any thread follows the version now is in anyone.
@@ -68,6 +79,7 @@ private:
         std::vector<std::string> ownerKeys;
         std::unordered_map<std::string, RoomListEntry> otherNodes;  // listable rooms of other nodes
         std::vector<std::uint64_t> watching;  // per thread: its generation, 0 when not watching
+        std::string searchSeat;  // the room of the last search that found nobody, or empty
     };
     static constexpr std::size_t kNotJoinable = static_cast<std::size_t>(-1);
 

@@ -15,14 +15,17 @@ struct SharedLimits {
     using Clock = std::chrono::steady_clock;
 
     explicit SharedLimits(const ServerConfig& config)
-        : addresses(config.guessesPerAddress, config.guessWindow),
-          serverGuesses(config.guessesPerServer, std::chrono::minutes(1), Clock::now())
+        : addresses(config.guessesPerAddress, config.guessWindow, config.randomPickPrefix),
+          serverGuesses(config.guessesPerServer, config.guessWindow, Clock::now()),
+          firstGuesses(config.firstGuessesPerServer, config.guessWindow, Clock::now())
     {
     }
 
     mutable std::mutex mutex;   // guards addresses, every AddressEntry and serverGuesses
     AddressBook addresses;
-    TokenBucket serverGuesses;  // failed guesses a minute on the whole server
+    TokenBucket serverGuesses;  // failed guesses on the whole server, refilled over the guess window
+    TokenBucket firstGuesses;   // once those are used up: guesses of addresses without a failure
+    std::size_t peakConnections = 0;  // since memory was last handed back to the system (thread 0 only)
     std::atomic<std::size_t> connections{0};  // open sessions, those being refused included
     std::atomic<std::size_t> refusing{0};     // of those, the ones being refused
     std::atomic<std::size_t> handshaking{0};  // not refused and not yet welcomed

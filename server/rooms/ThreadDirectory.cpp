@@ -97,6 +97,26 @@ void ThreadDirectory::findRandom(const std::string& gameVersion, int hops, std::
                       });
 }
 
+void ThreadDirectory::pairSearch(const std::string& gameVersion, const std::string& name, std::function<void(Route)> done)
+{
+    Route route;
+    if (m_cluster) {
+        // Searches on other nodes are not paired here: the room is made the ordinary way.
+        route.kind = Route::Kind::Unavailable;
+    } else {
+        const SharedDirectory::Pairing pairing = m_shared.pairSearch(m_thread, gameVersion, name);
+        if (pairing.kind == SharedDirectory::Pairing::Kind::JoinThat) {
+            route.kind = Route::Kind::Here;
+            route.thread = pairing.thread;
+            route.room = pairing.room;
+        } else {
+            route.kind = pairing.kind == SharedDirectory::Pairing::Kind::MakeYours ? Route::Kind::Nowhere
+                                                                                 : Route::Kind::Unavailable;
+        }
+    }
+    boost::asio::post(m_io, [done = std::move(done), route = std::move(route)] { done(route); });
+}
+
 void ThreadDirectory::redeem(const std::string& ticket, std::function<void(std::optional<Ticket>)> done)
 {
     if (!m_cluster) {

@@ -27,6 +27,7 @@ public:
     void claimName(const std::string& gameVersion, const std::string& name, std::function<void(Claim)> done) override;
     void findByName(const std::string& gameVersion, const std::string& name, std::function<void(Route)> done) override;
     void findRandom(const std::string& gameVersion, int hops, std::function<void(Route)> done) override;
+    void pairSearch(const std::string& gameVersion, const std::string& name, std::function<void(Route)> done) override;
     void redeem(const std::string& ticket, std::function<void(std::optional<Ticket>)> done) override;
     void watchLobby(const std::string& gameVersion, bool watching) override;
     void setLobbySink(std::function<void(const std::string&, const std::vector<RoomListEntry>&)> sink) override

@@ -25,6 +25,12 @@ public:
         m_tokens -= 1;
         return true;
     }
+    // Gives back one token taken for something that turned out not to need it.
+    void giveBack(Clock::time_point now)
+    {
+        refill(now);
+        m_tokens = std::min(m_capacity, m_tokens + 1);
+    }
     bool hasToken(Clock::time_point now)
     {
         refill(now);

@@ -50,6 +50,7 @@ public:
     static constexpr bool kTls = IsTlsStream<typename WsStream::next_layer_type>::value;
     // Plain connections write all the frames waiting for one client in one system call.
     static constexpr bool kGathers = std::is_same_v<typename WsStream::next_layer_type, OrderedWriteSocket>;
+    static constexpr std::size_t kKeptReadBuffer = 4096;
 
     // Everything a session needs from the server that accepted it.
     struct Context {
@@ -65,7 +66,8 @@ public:
         : m_ws(std::forward<StreamArgs>(streamArgs)...), m_id(id), m_remote(std::move(remote)),
           m_host(&context.owner.host()), m_config(context.config), m_log(context.log), m_owner(&context.owner),
           m_metrics(&context.owner.metrics()), m_address(address), m_refusal(std::move(refusal)),
-          m_limiter(context.config.messagesPerSecond, context.config.messageBurst), m_lastHeard(Clock::now())
+          m_limiter(context.config.messagesPerSecond, context.config.messageBurst),
+          m_bytes(context.config.bytesInPerSecond, 2 * context.config.bytesInPerSecond), m_lastHeard(Clock::now())
     {
         m_helloTimer.emplace(m_ws.get_executor());
         m_pauseTimer.emplace(m_ws.get_executor());
@@ -249,9 +251,12 @@ private:
             return read();
         }
         const auto data = m_in.cdata();
+        const std::size_t size = data.size();
         m_metrics->messagesIn.fetch_add(1, std::memory_order_relaxed);
         m_host->receive(*m_player, std::string_view(static_cast<const char*>(data.data()), data.size()));
         m_in.consume(m_in.size());
+        // A buffer that grew for one big message is not kept for the connection's life.
+        if (m_in.capacity() > kKeptReadBuffer) m_in.shrink_to_fit();
         if (m_finished || m_moving) return;
         if (!m_greeted && m_player->helloDone) {
             m_greeted = true;
@@ -259,9 +264,12 @@ private:
             m_owner->sessionGreeted(m_id);
         }
         m_limiter.take();
+        const double byteRate = m_host->byteRate(*m_player);
+        m_bytes.setRate(byteRate, std::max(2 * byteRate, 1024.0));
+        m_bytes.take(static_cast<double>(size));
         // A request that waits for the directory: the next messages wait in the socket.
         if (m_player->waiting) return pauseReading();
-        const auto pause = m_limiter.pause();
+        const auto pause = std::max(m_limiter.pause(), m_bytes.pause());
         if (pause.count() == 0) return read();
         m_pauseTimer->expires_after(pause);
         m_pauseTimer->async_wait([self = this->shared_from_this()](boost::beast::error_code) { self->read(); });
@@ -319,9 +327,10 @@ private:
     // Queues a frame, or a ping when frame is null.
     void enqueue(const SharedFrame& frame)
     {
+        const bool wasEmpty = m_queue.empty();
         m_queue.push_back(frame);
         if (frame) m_queuedBytes += frame->size();
-        if (m_queuedBytes > m_config.maxQueuedBytes) {
+        if (m_queuedBytes > m_config.maxQueuedBytes && !wasEmpty) {
             m_metrics->queueDrops.fetch_add(1, std::memory_order_relaxed);
             m_log.info(name() + ": outgoing queue over " + std::to_string(m_config.maxQueuedBytes) +
                        " bytes, the client is not keeping up");
@@ -485,7 +494,8 @@ private:
     AddressEntry& m_address;
     std::string m_refusal;
     std::optional<boost::beast::http::request_parser<boost::beast::http::empty_body>> m_upgrade;
-    RateLimiter m_limiter;
+    RateLimiter m_limiter;  // messages
+    RateLimiter m_bytes;    // bytes, at the rate RoomHost::byteRate gives
     std::optional<boost::asio::steady_timer> m_helloTimer;  // made again on each thread it moves to
     std::optional<boost::asio::steady_timer> m_pauseTimer;
     Clock::time_point m_lastHeard;

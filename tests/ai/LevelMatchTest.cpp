@@ -19,7 +19,8 @@ struct Played {
     int player = 0;
     int computer = 0;
     std::vector<Drawn> lines;
-    // Computer lines that left a box with three sides while a line existed that did not.
+    // Computer lines that left a box with three sides while a line existed that did not,
+    // before the computer's exact endgame (where a sacrifice can be the best line).
     int computerGifts = 0;
 };
 
@@ -49,7 +50,8 @@ Played playMatch(std::uint64_t seed, const char* computer, Level player)
             if (now.drawn(i) && !((seen >> i) & 1u)) {
                 seen |= std::uint64_t{1} << i;
                 out.lines.push_back({side, SearchBoard::lineAt(i), host.engine.time().time});
-                if (side == PlayerTurn::player2 && before.closes(i) == 0 && before.givesBox(i) && safeLeft(before))
+                if (side == PlayerTurn::player2 && before.closes(i) == 0 && before.givesBox(i) && safeLeft(before) &&
+                    before.freeLines() > MoveChooser::kHardExactLines)
                     ++out.computerGifts;
                 before.play(i);
             }
@@ -94,8 +96,8 @@ TEST(LevelMatches, HardBeatsNormalThroughTheMatchScreen)
 }
 
 // Counted over a dozen matches through the real screens: the greedy computer hands over
-// boxes it need not, Hard never does. (Expert may, once it plays exactly: a sacrifice that
-// wins the chains later is the best line then.)
+// boxes it need not, Hard never does before its exact endgame. (Expert may, once it plays
+// exactly or fights for control: a sacrifice that wins the chains later is the best line.)
 TEST(LevelMatches, OnlyTheGreedyComputerGivesBoxesAwayWhileASafeLineExists)
 {
     for (const char* level : {"Normal", "Hard"}) {

@@ -178,7 +178,9 @@ int tournament(Level strong, Level weak, int games)
         Board board = boardWithRandomSpecials(rng);
         SearchBoard s(board, boxValuesOf(board), PlayerTurn::player1);
         const PlayerTurn strongSide = g % 2 ? PlayerTurn::player1 : PlayerTurn::player2;
-        MoveChooser a(strong, random), b(weak, random);
+        // Expert's exact search from 32 lines mostly finishes within its budget, so the
+        // result hangs little on the speed of the machine.
+        MoveChooser a(strong, random, 32), b(weak, random, 32);
         while (!s.over()) s.play(s.toMove() == strongSide ? a.choose(s) : b.choose(s));
         if (s.score(strongSide) > s.score(otherSide(strongSide))) ++wins;
     }

@@ -5,6 +5,8 @@
 #include "server/names/PlayerName.h"
 #include "support/BackendFixture.h"
 #include "support/Stores.h"
+#include "platform/rooms/protocol/ProtocolLimits.h"
+#include "support/RawSocket.h"
 #include "support/TestClient.h"
 #include "support/TestServer.h"
 
@@ -131,9 +133,13 @@ TEST(RoomNickNames, TheRoomServerRefusesInvisibleAndControlNicknamesInTheHello)
         {"line separator", "A\xE2\x80\xA8" "B", false},
         {"only spaces", "   ", false},
     };
+    // The hello is sent raw: the game's own client cleans a nickname before it travels.
     for (const Case& c : cases) {
-        TestClient client(c.nick);
-        EXPECT_EQ(client.connect(server), c.welcome) << c.what;
+        RawSocket raw(server.port());
+        raw.send(ClientMessage{ClientMessage::Hello{ProtocolLimits::kProtocolVersion, "1", c.nick, ""}});
+        EXPECT_TRUE(raw.waitForAny({ServerMessage::Op::Welcome, ServerMessage::Op::Error})) << c.what;
+        ASSERT_FALSE(raw.received.empty()) << c.what;
+        EXPECT_EQ(std::holds_alternative<ServerMessage::Welcome>(raw.received.back().body), c.welcome) << c.what;
     }
 }
 

@@ -30,6 +30,7 @@ public:
         stream.write(std::string("null"));
         stream.write(std::int32_t{0});
         stream.write(0.5f);
+        stream.write(std::int32_t{0});  // not paused
         ++writes;
     }
     std::string userId = "null";
@@ -118,8 +119,12 @@ TEST_P(OpponentPicture, TheOpponentsPictureIsFetchedOnceItsIdArrivesAndAnIdThatI
 
     // The opponent's real id, as its stream carries it: the picture is fetched once and shown.
     writer.userId = bobId;
-    ASSERT_TRUE(play([&] { return manager().FacebookOppPictureSprite && handler->mAvtar2->picture() == manager().FacebookOppPictureSprite; }));
+    // The card shows it cut round for its round slot.
+    ASSERT_TRUE(play([&] { return manager().FacebookOppPictureSprite && handler->mAvtar2->picture() != before; }));
     EXPECT_EQ(manager().FacebookOppPictureSprite->width, 140);
+    const PicturePtr shown = handler->mAvtar2->picture();
+    EXPECT_EQ(shown->width, 140);
+    EXPECT_EQ(shown->name, manager().FacebookOppPictureSprite->name + " (round)");
     host->frames(60);
     EXPECT_EQ(host->log.count(LogLevel::Info, "ScoreDeck.GetFacebookUserPicture => Success!"), asked + 1);
 }

@@ -80,8 +80,11 @@ TEST_F(RandomMatchmaking, ALonePlayerPlaysTheComputerAfterAboutNineteenSeconds)
     EXPECT_FALSE(searchingSoundOn(a));
     EXPECT_EQ(a.host.settings.getInt(SettingKeys::Multi), 1);
     a.host.frames(1);  // the match screen's first frame names the opponent
-    // The computer plays under a guest-style name, not as the computer.
+    // The computer plays under a guest-style name, not as the computer, and the match keeps
+    // the chat of an online one.
     EXPECT_NE(a.host.findAs<Text>("OppName")->text, "Comp");
+    ASSERT_NE(a.host.find("Chat"), nullptr);
+    EXPECT_TRUE(a.host.find("Chat")->activeInHierarchy());
     // The room went with the fall-back: a stranger searching now gets a room of their own.
     ASSERT_TRUE(runUntil({&a}, [&] { return !a.rooms.isInRoom(); }, 200));
     searchUntilWaiting(b, {&a, &b});

@@ -3,11 +3,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "support/TestServer.h"
@@ -84,6 +87,46 @@ TEST(TwoProcesses, MeetByRandomMatchmakingAndFinishAMatch)
     GameInBackground second(dir / "second", server, scriptPath("online-random-second.tavo"), 8);
     EXPECT_EQ(second.exitStatus(), "0") << second.output();
     EXPECT_EQ(first.exitStatus(), "0") << first.output();
+}
+
+// Two players who tap Random at the same moment: both processes start together, and each
+// must play the online match against the other (searches that missed each other would each
+// end against the computer). The tries run side by side, each pair with its
+// own room server; TAVO_TOGETHER_TRIES sets how many (a few by default, 50 for a long run).
+TEST(TwoProcesses, TwoWhoSearchAtTheSameMomentMeet)
+{
+    int tries = 4;
+    if (const char* n = std::getenv("TAVO_TOGETHER_TRIES")) tries = std::max(1, std::atoi(n));
+    constexpr int kSideBySide = 5;
+    int met = 0;
+    std::string failures;
+    for (int first = 0; first < tries; first += kSideBySide) {
+        const int batch = std::min(kSideBySide, tries - first);
+        std::vector<std::unique_ptr<TestServer>> servers;
+        std::vector<std::unique_ptr<GameInBackground>> games;
+        for (int i = 0; i < batch; ++i) {
+            servers.push_back(std::make_unique<TestServer>());
+            const fs::path dir = freshDir("tavo-together-" + std::to_string(first + i));
+            for (int phone = 0; phone < 2; ++phone)
+                games.push_back(std::make_unique<GameInBackground>(dir / (phone ? "b" : "a"), *servers.back(),
+                                                                   scriptPath("online-random-together.tavo"),
+                                                                   100 + 2 * (first + i) + phone));
+        }
+        for (int i = 0; i < batch; ++i) {
+            // Met: both reached the online match, each with the other as its opponent.
+            GameInBackground& a = *games[2 * i];
+            GameInBackground& b = *games[2 * i + 1];
+            const bool ended = a.exitStatus() == "0" && b.exitStatus() == "0";
+            const std::string aName = a.waitFor("PlayerName=(.*)\n", std::chrono::seconds(1));
+            const std::string bName = b.waitFor("PlayerName=(.*)\n", std::chrono::seconds(1));
+            const std::string aOpp = a.waitFor("OppName=(.*)\n", std::chrono::seconds(1));
+            const std::string bOpp = b.waitFor("OppName=(.*)\n", std::chrono::seconds(1));
+            if (ended && !aName.empty() && aOpp == bName && bOpp == aName) ++met;
+            else failures += "try " + std::to_string(first + i) + ":\n" + a.output() + "\n" + b.output() + "\n";
+        }
+    }
+    RecordProperty("met", std::to_string(met) + " of " + std::to_string(tries));
+    EXPECT_EQ(met, tries) << failures;
 }
 
 // The same with a private room: the second process types the code the first one shows.

@@ -50,6 +50,22 @@ TEST_F(Chat, TheChatButtonIsThereOnlyInAGameChosenAsOnline)
     }
 }
 
+// Every online match has the chat, whatever mode was played before: a friend match by code
+// or from the lobby arrives on the match screen without writing "Multi".
+TEST_F(Chat, TheOnlineMatchScreenHasTheChatWhateverMultiHolds)
+{
+    for (int multi : {0, 2, 1}) {
+        SCOPED_TRACE(multi);
+        host.settings.setInt("Multi", multi);
+        ASSERT_TRUE(host.engine.loadSceneNow("Multiplayer"));
+        host.frames(1);
+        ASSERT_NE(host.find("Chat"), nullptr);
+        EXPECT_TRUE(host.find("Chat")->activeInHierarchy());
+        EXPECT_TRUE(host.tap("Chat"));
+        EXPECT_TRUE(host.find("ChatWindow")->activeInHierarchy());
+    }
+}
+
 TEST_F(Chat, StartingTheScreenClearsBothPictureNumbers)
 {
     online().chatID = 4;

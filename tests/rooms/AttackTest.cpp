@@ -42,12 +42,26 @@ ServerConfig attackConfig()
     config.guessesPerServer = 20;
     config.hiddenRoomsPerAddress = 3;
     config.hiddenRoomTimeout = std::chrono::seconds(2);
+    config.roomsPerAddress = 5;
+    config.maxConnections = 400;  // 40 addresses can reach it; past 80 % an address holds at most 4
+    // The byte caps as shipped: the match beside every attack streams well inside them.
+    config.bytesInPerSecond = ServerConfig{}.bytesInPerSecond;
+    config.relayBytesPerSecond = ServerConfig{}.relayBytesPerSecond;
+    config.maxQueuedBytes = ServerConfig{}.maxQueuedBytes;
+    config.socketSendBuffer = ServerConfig{}.socketSendBuffer;
     return config;
 }
 
 std::string loopback(int n)
 {
     return "127.0." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
+}
+
+// The n-th address of a /24 block of its own (127.B.0.x with B from 1): a network apart from
+// the test's own players, who connect from 127.0.0.1.
+std::string inBlock(int block, int n)
+{
+    return "127." + std::to_string(block) + ".0." + std::to_string(n % 250 + 1);
 }
 
 // The code of the request-failed that answers the last room request, or Ok when it was joined.
@@ -119,12 +133,147 @@ void guessingFromOneAddress(const TestServer& server, const ServerConfig& config
 
 void guessingFromManyAddresses(const TestServer& server, const ServerConfig& config)
 {
+    // 60 addresses of one rented block (127.0.4.x), one connection each.
     const int addresses = 60;
-    const Counts counts = guess(server, 100, addresses, 1, 4);
-    // Past the server-wide budget only addresses without a failed guess may try, once each.
-    EXPECT_LE(counts.notFound, static_cast<int>(config.guessesPerServer) + addresses);
+    const Counts counts = guess(server, 1000, addresses, 1, 4);
+    // Past the server-wide budget only addresses without a failed guess may try, and their
+    // whole block shares one small allowance: the server answers a bounded number of codes
+    // however many addresses ask.
+    EXPECT_LE(counts.notFound, static_cast<int>(config.guessesPerServer) + 2 + 1);
     EXPECT_GT(counts.tooManyGuesses, 0);
+    // A friend from another network still gets in with the right code.
     friendsStillMeet(server, "815");
+}
+
+// The name-taken answer of create-room, and a refused rejoin, tell of a room as a failed join
+// does: they use the guesses up, and a connection that has none left may not join by name.
+// A name held by the player's own address is no guess.
+void createOracle(const TestServer& server, const ServerConfig& config)
+{
+    std::vector<std::unique_ptr<RawSocket>> hosts;
+    for (int i = 0; i < 4; ++i) {
+        hosts.push_back(player(server, inBlock(10 + i, 1)));
+        ASSERT_TRUE(hosts.back());
+        hosts.back()->send(CM{CM::CreateRoom{"90" + std::to_string(i), false, true, 2}});
+        ASSERT_EQ(answerOf(*hosts.back()), ReturnCode::Ok);
+    }
+    auto scanner = player(server, inBlock(20, 1));
+    ASSERT_TRUE(scanner);
+    for (int i = 0; i < 4; ++i) {
+        scanner->send(CM{CM::CreateRoom{"90" + std::to_string(i), true, true, 2}});
+        EXPECT_EQ(answerOf(*scanner), ReturnCode::RoomNameTaken);
+    }
+    scanner->send(CM{CM::RejoinRoom{"900", std::string(64, 'a'), {}}});
+    EXPECT_EQ(answerOf(*scanner), ReturnCode::RejoinRefused);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // a room request again
+    scanner->send(CM{CM::JoinRoom{"903"}});
+    EXPECT_EQ(answerOf(*scanner), ReturnCode::TooManyGuesses) << "five answers about names were free";
+
+    // The same from the address that holds the private room: its own name is no guess.
+    auto sameAddress = player(server, inBlock(10, 1));
+    ASSERT_TRUE(sameAddress);
+    for (int i = 0; i < 5; ++i) {
+        sameAddress->send(CM{CM::CreateRoom{"900", true, true, 2}});
+        EXPECT_EQ(answerOf(*sameAddress), ReturnCode::RoomNameTaken);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    sameAddress->send(CM{CM::JoinRoom{"nothing-here"}});
+    EXPECT_EQ(answerOf(*sameAddress), ReturnCode::RoomNotFound);
+    (void)config;
+}
+
+// 25 addresses try to hold 320 codes: each gets its share of rooms, and a friend who draws
+// codes from the same range finds a free one.
+void squattingFromManyAddresses(const TestServer& server, const ServerConfig& config)
+{
+    std::vector<std::unique_ptr<RawSocket>> held;
+    int code = 0, limit = 0;
+    for (int a = 0; a < 25; ++a)
+        for (int i = 0; i < 8; ++i, ++code) {
+            auto s = player(server, inBlock(30, a));
+            ASSERT_TRUE(s);
+            s->send(CM{CM::CreateRoom{std::to_string(code), i % 2 == 0, true, 2}});
+            const ReturnCode answer = answerOf(*s);
+            if (answer == ReturnCode::Ok) held.push_back(std::move(s));
+            else if (answer == ReturnCode::LimitReached) ++limit;
+        }
+    EXPECT_LE(held.size(), 25 * config.roomsPerAddress);
+    EXPECT_GT(limit, 0);
+    // The friend's app draws again when a code is taken.
+    TestClient host("Host"), friendPlayer("Friend");
+    ASSERT_TRUE(host.connect(server));
+    ASSERT_TRUE(friendPlayer.connect(server));
+    bool made = false;
+    std::string madeCode;
+    for (int c = 0; c < code && !made; c += 7) {
+        madeCode = std::to_string(c);
+        made = host.create(madeCode, RoomOptions{false, true, 2});
+    }
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(friendPlayer.join(madeCode));
+}
+
+// 40 addresses of one block fill the server with connections; past 80 % of the cap each
+// holds its share only, and a new address still gets in.
+void connectionCapture(const TestServer& server, const ServerConfig& config)
+{
+    std::vector<std::unique_ptr<RawSocket>> held;
+    int refused = 0;
+    for (int round = 0; round < 12; ++round)
+        for (int a = 0; a < 40; ++a) {
+            try {
+                auto s = std::make_unique<RawSocket>(server.port(), 0, inBlock(40, a));
+                if (s->hello()) held.push_back(std::move(s));
+                else ++refused;
+            } catch (const std::exception&) {
+                ++refused;  // the upgrade was answered 503
+            }
+        }
+    const std::size_t busy = static_cast<std::size_t>(config.busyShare * static_cast<double>(config.maxConnections));
+    EXPECT_LE(held.size(), std::max<std::size_t>(busy, 40 * 4) + 40);
+    EXPECT_GT(refused, 0);
+    const RawSocket::Upgrade over = RawSocket::tryUpgrade(server.port(), inBlock(40, 0));
+    EXPECT_EQ(over.status, 503);
+    EXPECT_NE(over.body.find("holds its share"), std::string::npos) << over.body;
+    EXPECT_TRUE(RawSocket::tryUpgrade(server.port(), inBlock(41, 0)).upgraded);
+    TestClient other;
+    EXPECT_TRUE(other.connect(server));
+}
+
+// 40 addresses of one block each wait in rooms; 10 hosts of other networks wait in one each.
+// Random joins are fair between networks, so the block wins fewer than 1 in 4.
+void randomCapture(const TestServer& server, const ServerConfig& config)
+{
+    std::vector<std::unique_ptr<RawSocket>> waiting;
+    for (int a = 0; a < 40; ++a)
+        for (std::size_t r = 0; r < config.roomsPerAddress; ++r) {
+            waiting.push_back(player(server, inBlock(50, a)));
+            ASSERT_TRUE(waiting.back());
+            waiting.back()->send(CM{CM::CreateRoom{"bait" + std::to_string(a) + "-" + std::to_string(r), true, true, 255}});
+            ASSERT_EQ(answerOf(*waiting.back()), ReturnCode::Ok);
+        }
+    for (int h = 0; h < 10; ++h) {
+        waiting.push_back(player(server, inBlock(60 + h, 1)));
+        ASSERT_TRUE(waiting.back());
+        waiting.back()->send(CM{CM::CreateRoom{"host" + std::to_string(h), true, true, 255}});
+        ASSERT_EQ(answerOf(*waiting.back()), ReturnCode::Ok);
+    }
+    int intoBait = 0, picks = 0;
+    for (int searcher = 0; searcher < 50; ++searcher) {
+        auto s = player(server, inBlock(100 + searcher % 20, searcher));
+        ASSERT_TRUE(s);
+        for (int i = 0; i < 4; ++i) {
+            s->send(CM{CM::JoinRandomRoom{}});
+            if (!s->waitFor(SM::Op::JoinedRoom)) continue;
+            ++picks;
+            if (std::get<SM::JoinedRoom>(s->received.back().body).name.rfind("bait", 0) == 0) ++intoBait;
+            s->send(CM{CM::LeaveRoom{false}});
+            s->waitFor(SM::Op::LeftRoom);
+        }
+    }
+    EXPECT_EQ(picks, 200);
+    // 1 network of 11: about 18 of 200; a quarter is 50.
+    EXPECT_LT(intoBait, picks / 4);
 }
 
 void squattingCodes(const TestServer& server, const ServerConfig& config)
@@ -219,18 +368,28 @@ void lobbyChurn(const TestServer& server, const ServerConfig& config)
     EXPECT_LE(watcher.events.count("roomList:") - before, static_cast<int>(seconds * perSecond) + 4);
 }
 
-void joinRandomFlood(const TestServer& server, const ServerConfig&)
+void joinRandomFlood(const TestServer& server, const ServerConfig& config)
 {
-    // One address waits in many rooms; three other players wait in one each.
+    // One address waits in as many rooms as it may; three other players wait in one each.
     std::vector<std::unique_ptr<RawSocket>> baits, hosts;
-    for (int i = 0; i < 30; ++i) {
-        baits.push_back(player(server, loopback(50)));
-        ASSERT_TRUE(baits.back());
-        baits.back()->send(CM{CM::CreateRoom{"bait" + std::to_string(i), true, true, 255}});
-        ASSERT_EQ(answerOf(*baits.back()), ReturnCode::Ok);
-    }
+    const auto makeBaits = [&] {
+        baits.clear();
+        int refused = 0;
+        for (int i = 0; i < 30; ++i) {
+            auto s = player(server, inBlock(70, 0));
+            if (!s) continue;
+            s->send(CM{CM::CreateRoom{"bait" + std::to_string(i), true, true, 255}});
+            const ReturnCode answer = answerOf(*s);
+            if (answer == ReturnCode::Ok) baits.push_back(std::move(s));
+            else if (answer == ReturnCode::LimitReached) ++refused;
+        }
+        // Rooms of every kind count against the address's share.
+        EXPECT_EQ(baits.size(), config.roomsPerAddress);
+        EXPECT_EQ(refused, 30 - static_cast<int>(config.roomsPerAddress));
+    };
+    makeBaits();
     for (int i = 0; i < 3; ++i) {
-        hosts.push_back(player(server, loopback(51 + i)));
+        hosts.push_back(player(server, inBlock(71 + i, 0)));
         ASSERT_TRUE(hosts.back());
         hosts.back()->send(CM{CM::CreateRoom{"host" + std::to_string(i), true, true, 255}});
         ASSERT_EQ(answerOf(*hosts.back()), ReturnCode::Ok);
@@ -247,15 +406,10 @@ void joinRandomFlood(const TestServer& server, const ServerConfig&)
     }
     EXPECT_GT(flood.tooManyRequests, 0);
     // The bait rooms are gone with their makers: make them again, then look for opponents.
-    for (std::size_t i = 0; i < baits.size(); ++i) {
-        baits[i] = player(server, loopback(50));
-        ASSERT_TRUE(baits[i]);
-        baits[i]->send(CM{CM::CreateRoom{"bait" + std::to_string(i), true, true, 255}});
-        ASSERT_EQ(answerOf(*baits[i]), ReturnCode::Ok);
-    }
+    makeBaits();
     int intoBait = 0, picks = 0;
     for (int searcher = 0; searcher < 10; ++searcher) {
-        auto s = player(server, loopback(60 + searcher));
+        auto s = player(server, inBlock(80 + searcher, 0));
         ASSERT_TRUE(s);
         for (int i = 0; i < 4; ++i) {
             s->send(CM{CM::JoinRandomRoom{}});
@@ -266,9 +420,101 @@ void joinRandomFlood(const TestServer& server, const ServerConfig&)
             s->waitFor(SM::Op::LeftRoom);
         }
     }
-    // Four addresses wait, so about a quarter of the picks go to the bait address, not 30 of 33.
+    // Four networks wait, so about a quarter of the picks go to the bait address, not 5 of 8.
     EXPECT_EQ(picks, 40);
     EXPECT_LT(intoBait, picks * 6 / 10);
+}
+
+// One player of a room sends calls of 15 KB as fast as its socket takes them. The server
+// reads it only at its byte cap, so the other member receives no more than the cap allows
+// and keeps up.
+void byteFlood(const TestServer& server, const ServerConfig& config)
+{
+    auto flooder = player(server, inBlock(90, 1));
+    auto reader = player(server, inBlock(91, 1));
+    ASSERT_TRUE(flooder && reader);
+    flooder->send(CM{CM::CreateRoom{"flood", true, true, 2}});
+    ASSERT_EQ(answerOf(*flooder), ReturnCode::Ok);
+    reader->send(CM{CM::JoinRoom{"flood"}});
+    ASSERT_EQ(answerOf(*reader), ReturnCode::Ok);
+    // 29 texts of 500 bytes: a call near the 16 KB cap of one message.
+    constexpr std::size_t kTexts = 29, kText = 500, kCall = kTexts * kText;
+    constexpr int kCalls = 40;
+    const std::vector<StreamValue> args(kTexts, StreamValue{std::string(kText, 'x')});
+    std::thread sending([&] {
+        try {
+            for (int i = 0; i < kCalls; ++i) flooder->send(CM{CM::CallOthers{1, "spam", args}});
+        } catch (const std::exception&) {
+            // cut below while blocked
+        }
+    });
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::seconds(2);
+    std::size_t bytes = 0;
+    reader->received.clear();
+    while (Clock::now() < end) {
+        if (!reader->waitFor(SM::Op::RemoteCall, std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now())))
+            break;
+        for (const SM& m : reader->received)
+            if (const auto* call = std::get_if<SM::RemoteCall>(&m.body))
+                for (const StreamValue& v : call->args) bytes += std::get<std::string>(v).size();
+        reader->received.clear();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    flooder->cut();
+    sending.join();
+    // The burst (two seconds of the cap), the cap over the time, and the call that was read last.
+    const double allowed = 2 * config.bytesInPerSecond + seconds * config.bytesInPerSecond + kCall;
+    EXPECT_GT(bytes, 0u);
+    EXPECT_LE(static_cast<double>(bytes), allowed) << "of " << kCall * kCalls << " sent";
+    EXPECT_FALSE(reader->closed);
+}
+
+// Connections that ask for lobby pages and never read: each is dropped once what waits for
+// it passes the queue cap, while a lobby member that reads stays.
+void nonReadersWithLobbyPages(const TestServer& server, const ServerConfig&)
+{
+    std::vector<std::unique_ptr<RawSocket>> rooms;
+    for (int a = 0; a < 20; ++a)
+        for (int r = 0; r < 5; ++r) {
+            rooms.push_back(player(server, inBlock(92, a)));
+            ASSERT_TRUE(rooms.back());
+            rooms.back()->send(CM{CM::CreateRoom{std::string(48, 'r') + std::to_string(a * 5 + r), true, true, 4}});
+            ASSERT_EQ(answerOf(*rooms.back()), ReturnCode::Ok);
+        }
+    TestClient watcher("Watcher");
+    ASSERT_TRUE(watcher.connect(server));
+    ASSERT_TRUE(watcher.rooms.joinLobby());
+    const auto dropsBefore = [&] {
+        int n = 0;
+        for (const std::string& line : server.logLines())
+            if (line.find("not keeping up") != std::string::npos) ++n;
+        return n;
+    };
+    const int before = dropsBefore();
+    constexpr int kNonReaders = 30;
+    std::vector<std::unique_ptr<RawSocket>> silent;
+    for (int i = 0; i < kNonReaders; ++i) {
+        silent.push_back(std::make_unique<RawSocket>(server.port(), 4096, inBlock(93, i % 10)));
+        ASSERT_TRUE(silent.back()->hello());
+        silent.back()->send(CM{CM::JoinLobby{}});
+    }
+    // First pages (a join-lobby brings one) as fast as the page limit lets them come, for
+    // three seconds; never a read.
+    const auto end = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < end) {
+        for (auto& s : silent) {
+            try {
+                s->send(CM{CM::JoinLobby{}});
+            } catch (const std::exception&) {
+            }
+        }
+        pollUntil({&watcher.rooms}, [] { return false; }, std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(pollUntil({&watcher.rooms}, [&] { return dropsBefore() - before >= kNonReaders; }, std::chrono::seconds(10)))
+        << dropsBefore() - before << " of " << kNonReaders << " dropped";
+    EXPECT_TRUE(watcher.rooms.isConnected());
+    EXPECT_GE(watcher.rooms.lobbyRooms().size(), 100u);
 }
 
 struct ServerAttack {
@@ -305,7 +551,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, ServerUnderAttack,
                                            ServerAttack{"SquattingPrivateCodes", squattingCodes},
                                            ServerAttack{"ConnectionFloodFromOneAddress", connectionFlood},
                                            ServerAttack{"LobbyChurn", lobbyChurn},
-                                           ServerAttack{"JoinRandomFlood", joinRandomFlood}),
+                                           ServerAttack{"JoinRandomFlood", joinRandomFlood},
+                                           ServerAttack{"CreateRoomAsACodeOracle", createOracle},
+                                           ServerAttack{"SquattingCodesFromManyAddresses", squattingFromManyAddresses},
+                                           ServerAttack{"ConnectionsFromManyAddresses", connectionCapture},
+                                           ServerAttack{"RandomJoinsCapturedByManyAddresses", randomCapture},
+                                           ServerAttack{"ByteFlood", byteFlood},
+                                           ServerAttack{"NonReadersWithLobbyPages", nonReadersWithLobbyPages}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // A server that takes the upgrade and never welcomes: the client gives up with a clear code.

@@ -30,6 +30,24 @@ TEST(CommandLine, TheLimitsForTheOpenInternetAreSettings)
         {{"--rejoin-window", "30"}, [](const ServerConfig& c) { return c.rejoinWindow == std::chrono::seconds(30); }},
         {{"--rejoin-window", "0"}, [](const ServerConfig& c) { return c.rejoinWindow.count() == 0; }},
         {{}, [](const ServerConfig& c) { return c.rejoinWindow == std::chrono::seconds(22); }},
+        {{"--rooms-per-address", "20", "--busy-percent", "90", "--address-share-percent", "2"},
+         [](const ServerConfig& c) {
+             return c.roomsPerAddress == 20 && c.busyShare == 0.9 && c.addressShare == 0.02;
+         }},
+        {{"--bytes-in-per-second", "4096", "--relay-bytes-per-second", "8192", "--max-queued-bytes", "16384"},
+         [](const ServerConfig& c) {
+             return c.bytesInPerSecond == 4096 && c.relayBytesPerSecond == 8192 && c.maxQueuedBytes == 16384;
+         }},
+        {{"--room-idle-timeout", "0", "--random-pick-prefix", "32", "--first-guesses-per-server", "5"},
+         [](const ServerConfig& c) {
+             return c.roomIdleTimeout.count() == 0 && c.randomPickPrefix == 32 && c.firstGuessesPerServer == 5;
+         }},
+        {{"--metrics", "0.0.0.0:9770", "--metrics-token-file", "/run/secrets/metrics"},
+         [](const ServerConfig& c) { return c.metricsTokenFile == "/run/secrets/metrics"; }},
+        {{"--metrics-token-file", "/run/secrets/metrics"}, nullptr},  // without --metrics
+        {{"--bytes-in-per-second", "100"}, nullptr},                 // below one message's worth
+        {{"--busy-percent", "0"}, nullptr},
+        {{"--random-pick-prefix", "40"}, nullptr},
         {{"--rejoin-window", "-1"}, nullptr},
         {{"--max-connections-per-address", "0"}, nullptr},
         {{"--guess-window", "many"}, nullptr},

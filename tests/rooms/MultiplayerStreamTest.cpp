@@ -76,8 +76,12 @@ TEST_F(MultiplayerStream, TheMasterNeverReadsBoxesAndIgnoresMalformedUpdatesWhol
         update("1,0,0", 0, 50),     // three pieces
         update("1,0,0,1,", 0, 50),  // a trailing comma
         {std::int32_t{50}, std::string("null"), std::int32_t{0}},  // short
-        {std::string("50"), std::string("null"), std::int32_t{0}, std::string("null"), std::int32_t{0}, 0.5f},
-        {std::int32_t{50}, std::string("null"), std::int32_t{-1}, std::string("null"), std::int32_t{0}, 0.5f},
+        {std::string("50"), std::string("null"), std::int32_t{0}, std::string("null"), std::int32_t{0}, 0.5f,
+         std::int32_t{0}},
+        {std::int32_t{50}, std::string("null"), std::int32_t{-1}, std::string("null"), std::int32_t{0}, 0.5f,
+         std::int32_t{0}},
+        {std::int32_t{50}, std::string("null"), std::int32_t{0}, std::string("null"), std::int32_t{0}, 0.5f,
+         std::int32_t{2}},  // a pause flag that is neither 0 nor 1
     };
     for (const auto& u : bad) {
         sendFor(u, 8);
@@ -90,10 +94,11 @@ TEST_F(MultiplayerStream, AGuestSendsNullAsItsUserIdAndTheMasterSendsTheBoxes)
 {
     ASSERT_TRUE(runUntil([&] { return !guest.hand.received.empty(); }));
     const auto& u = guest.hand.received.back();
-    ASSERT_EQ(u.size(), 31u);
+    ASSERT_EQ(u.size(), 32u);
     EXPECT_EQ(std::get<std::string>(u[1]), "null");
     int special = 0;
-    for (std::size_t i = 6; i < 31; ++i) special += std::get<std::int32_t>(u[i]) >= 2;
+    EXPECT_EQ(std::get<std::int32_t>(u[6]), 0);  // not paused
+    for (std::size_t i = 7; i < 32; ++i) special += std::get<std::int32_t>(u[i]) >= 2;
     EXPECT_EQ(special, 4);
 }
 

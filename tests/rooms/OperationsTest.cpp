@@ -8,6 +8,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
 #include <thread>
 
 #include "support/Polling.h"
@@ -22,13 +25,14 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-std::string httpGet(unsigned short port, const std::string& target, int& status)
+std::string httpGet(unsigned short port, const std::string& target, int& status, const std::string& authorization = {})
 {
     asio::io_context io;
     beast::tcp_stream stream(io);
     stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     http::request<http::empty_body> request{http::verb::get, target, 11};
     request.set(http::field::host, "127.0.0.1");
+    if (!authorization.empty()) request.set(http::field::authorization, authorization);
     http::write(stream, request);
     beast::flat_buffer buffer;
     http::response<http::string_body> response;
@@ -60,6 +64,86 @@ TEST(Operations, MetricsAreServedOnTheirOwnPortInPrometheusText)
         EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
     httpGet(server.metricsPort(), "/other", status);
     EXPECT_EQ(status, 404);
+}
+
+// With a token file a scrape must bring the token; a wrong or missing one is a 401.
+TEST(Operations, MetricsWithATokenFileAnswerOnlyTheBearerOfTheToken)
+{
+    const std::string file = ::testing::TempDir() + "/metrics-token-" + std::to_string(::getpid());
+    {
+        std::FILE* out = std::fopen(file.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::fputs("s3cret-token\n", out);
+        std::fclose(out);
+    }
+    ServerConfig config = TestServer::quickConfig();
+    config.metricsHost = "127.0.0.1";
+    config.metricsTokenFile = file;
+    TestServer server(config);
+    struct Case {
+        const char* authorization;
+        int status;
+    };
+    for (const Case& c : {Case{"", 401}, Case{"Bearer wrong-token", 401}, Case{"Bearer s3cret-tokenX", 401},
+                          Case{"s3cret-token", 401}, Case{"Bearer s3cret-token", 200}}) {
+        int status = 0;
+        const std::string text = httpGet(server.metricsPort(), "/metrics", status, c.authorization);
+        EXPECT_EQ(status, c.status) << c.authorization;
+        EXPECT_EQ(text.find("tavo_rooms_rooms"), c.status == 200 ? text.find("tavo_rooms_rooms") : std::string::npos);
+    }
+    std::remove(file.c_str());
+}
+
+// A burst of connections far over the cap: every one is answered 503 with the reason, none is
+// reset, whether each refusal gets a session (up to the refusals allowed under way) or, beyond
+// them, its answer straight from the accept.
+void burstOfRefusals(std::size_t refusalsInFlight)
+{
+    ServerConfig config = TestServer::quickConfig();
+    config.maxConnections = 10;
+    config.maxRefusalsInFlight = refusalsInFlight;
+    TestServer server(config);
+    std::vector<std::unique_ptr<RawSocket>> held;
+    for (int i = 0; i < 10; ++i) {
+        held.push_back(std::make_unique<RawSocket>(server.port(), 0, "127.0.2." + std::to_string(i + 1)));
+        ASSERT_TRUE(held.back()->hello());
+    }
+    constexpr int kBurst = 500;
+    asio::io_context io;
+    std::vector<std::unique_ptr<tcp::socket>> burst;
+    const std::string upgrade =
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    for (int i = 0; i < kBurst; ++i) {
+        auto s = std::make_unique<tcp::socket>(io);
+        s->open(tcp::v4());
+        s->bind(tcp::endpoint(asio::ip::make_address("127.0.1." + std::to_string(i % 250 + 1)), 0));
+        s->connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), server.port()));
+        beast::error_code ec;
+        asio::write(*s, asio::buffer(upgrade), ec);  // a refusal may come before the request is all out
+        burst.push_back(std::move(s));
+    }
+    int answered = 0, reset = 0, other = 0;
+    for (auto& s : burst) {
+        std::string text;
+        beast::error_code ec;
+        char chunk[1024];
+        for (;;) {
+            const std::size_t n = s->read_some(asio::buffer(chunk), ec);
+            text.append(chunk, n);
+            if (ec) break;
+        }
+        if (text.rfind("HTTP/1.1 503", 0) == 0 && text.find("the server is full") != std::string::npos) ++answered;
+        else if (ec == asio::error::connection_reset) ++reset;
+        else ++other;
+    }
+    EXPECT_EQ(answered, kBurst) << reset << " reset, " << other << " other";
+}
+
+TEST(Operations, EveryRefusalInABurstIsA503WithItsReason)
+{
+    burstOfRefusals(ServerConfig{}.maxRefusalsInFlight);
+    burstOfRefusals(4);
 }
 
 unsigned short freePort()

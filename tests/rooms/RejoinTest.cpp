@@ -237,14 +237,12 @@ TEST(RejoinRefusal, WrongProofsAreRefusedAlikeAndChangeNothingAndNoSecretIsLogge
         EXPECT_EQ(failed.code, ReturnCode::RejoinRefused);
         EXPECT_EQ(failed.message.find("Duel"), std::string::npos);
     }
-    // The kept place is still there, inactive, for the right proof.
+    // The kept place is still there for the right proof; while its only player is away
+    // nobody else gets in.
     other.received.clear();
     other.send(CM{CM::JoinRoom{"Duel"}});
-    ASSERT_TRUE(other.waitFor(SM::Op::JoinedRoom));
-    const auto& joined = std::get<SM::JoinedRoom>(other.received.back().body);
-    ASSERT_EQ(joined.players.size(), 2u);
-    EXPECT_TRUE(joined.players[0].inactive);
-    EXPECT_NE(joined.rejoinSecret, secret);
+    ASSERT_TRUE(other.waitFor(SM::Op::RequestFailed));
+    EXPECT_EQ(std::get<SM::RequestFailed>(other.received.back().body).code, ReturnCode::RoomClosed);
 
     RawSocket back(server.port());
     ASSERT_TRUE(back.hello());
@@ -255,7 +253,17 @@ TEST(RejoinRefusal, WrongProofsAreRefusedAlikeAndChangeNothingAndNoSecretIsLogge
     EXPECT_EQ(rejoined.masterActor, 1);
     EXPECT_FALSE(rejoined.players[0].inactive);
     EXPECT_NE(rejoined.rejoinSecret, secret);
-    ASSERT_TRUE(other.waitFor(SM::Op::PlayerReturned));
+
+    // With its player back the room takes others again (a new connection: this one has
+    // used up its burst of room requests).
+    RawSocket newcomer(server.port());
+    ASSERT_TRUE(newcomer.hello());
+    newcomer.send(CM{CM::JoinRoom{"Duel"}});
+    ASSERT_TRUE(newcomer.waitFor(SM::Op::JoinedRoom));
+    const auto& joined = std::get<SM::JoinedRoom>(newcomer.received.back().body);
+    ASSERT_EQ(joined.players.size(), 2u);
+    EXPECT_FALSE(joined.players[0].inactive);
+    EXPECT_NE(joined.rejoinSecret, secret);
 
     // An old secret is spent once used.
     RawSocket late(server.port());

@@ -48,6 +48,15 @@ public:
     // A joinable room of another node, chosen at random, with a ticket; hops counts the
     // redirects the request has been through.
     virtual void findRandom(const std::string& gameVersion, int hops, std::function<void(Route)> done) = 0;
+    // A random search is about to make room name (its join-random found nothing): at once and
+    // for every thread together, either the room of a search made just before it, which is then
+    // offered to nobody else (Here, with its thread and name), or Nowhere: the name is claimed
+    // and this room is the one the next search is sent to. Unavailable: the directory does not
+    // pair searches (the room is made the ordinary way).
+    virtual void pairSearch(const std::string& /*gameVersion*/, const std::string& /*name*/, std::function<void(Route)> done)
+    {
+        done(Route{Route::Kind::Unavailable, {}, {}});
+    }
     // Consumes a ticket issued for this node; nothing when it is unknown, used or expired.
     virtual void redeem(const std::string& ticket, std::function<void(std::optional<Ticket>)> done) = 0;
     // Whether this node has lobby members of the version, whose lists hold the rooms of every node.

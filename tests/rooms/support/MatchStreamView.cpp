@@ -9,6 +9,7 @@ void MatchStreamView::onSerializeView(StateStream& stream, std::int32_t senderAc
         stream.write(next.lineMessage);
         stream.write(next.eventCode);
         stream.write(next.turnTime);
+        stream.write(next.paused);
         for (std::int32_t box : next.boxes) stream.write(box);
         ++writes;
         ++next.score;
@@ -17,7 +18,7 @@ void MatchStreamView::onSerializeView(StateStream& stream, std::int32_t senderAc
     }
     MatchUpdate u;
     if (!stream.read(u.score) || !stream.read(u.userId) || !stream.read(u.chat) || !stream.read(u.lineMessage) ||
-        !stream.read(u.eventCode) || !stream.read(u.turnTime)) {
+        !stream.read(u.eventCode) || !stream.read(u.turnTime) || !stream.read(u.paused)) {
         ++malformed;
         return;
     }

@@ -15,9 +15,9 @@ void HandPlayer::onSerializeView(StateStream& stream, std::int32_t)
     }
 }
 
-std::vector<StreamValue> handUpdate(const std::string& line, std::int32_t code, std::int32_t score)
+std::vector<StreamValue> handUpdate(const std::string& line, std::int32_t code, std::int32_t score, bool paused)
 {
-    return {score, std::string("null"), std::int32_t{0}, line, code, 0.5f};
+    return {score, std::string("null"), std::int32_t{0}, line, code, 0.5f, std::int32_t{paused ? 1 : 0}};
 }
 
 std::vector<StreamValue> handUpdateWithBoxes(const std::string& line, const std::vector<std::int32_t>& boxes,

@@ -25,8 +25,10 @@ public:
 };
 
 // One update as the hand-played phone writes it: score, user id "null", no chat, the line
-// message, the event code and half the turn time left; the room master's 25 boxes come after.
-std::vector<StreamValue> handUpdate(const std::string& line, std::int32_t code = 0, std::int32_t score = 0);
+// message, the event code, half the turn time left and the pause flag (not paused unless
+// asked); the room master's 25 boxes come after.
+std::vector<StreamValue> handUpdate(const std::string& line, std::int32_t code = 0, std::int32_t score = 0,
+                                    bool paused = false);
 // The same with the room master's 25 box values.
 std::vector<StreamValue> handUpdateWithBoxes(const std::string& line, const std::vector<std::int32_t>& boxes,
                                              std::int32_t code = 0, std::int32_t score = 0);

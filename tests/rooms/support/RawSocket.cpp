@@ -167,3 +167,9 @@ bool RawSocket::hungUp()
     m_io.poll();
     return m_hungUp;
 }
+
+void RawSocket::cut()
+{
+    beast::error_code ignored;
+    beast::get_lowest_layer(m_ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
+}

@@ -43,6 +43,8 @@ public:
     void stopAnswering();
     // Runs that reading without blocking; true once the server has hung up.
     bool hungUp();
+    // Shuts the TCP connection down both ways; a send blocked on another thread returns.
+    void cut();
 
     std::vector<ServerMessage> received;
     // The last error the server sent, and the WebSocket close code once closed.

@@ -38,6 +38,10 @@ ServerConfig TestServer::quickConfig()
     config.messagesPerSecond = 2000;
     config.messageBurst = 400;
     config.maxQueuedBytes = 256 * 1024;
+    config.socketSendBuffer = 0;  // the kernel's own buffers, as the slow-reader tests expect
+    // The tests stream far faster than a match; the byte caps have tests of their own.
+    config.bytesInPerSecond = 16.0 * 1024 * 1024;
+    config.relayBytesPerSecond = 64.0 * 1024 * 1024;
     // A player who drops is gone at once, as the tests of leaving expect; the rejoin tests
     // give the server a window of their own.
     config.rejoinWindow = std::chrono::milliseconds(0);

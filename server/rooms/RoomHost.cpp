@@ -477,8 +477,10 @@ void RoomHost::claimAndCreate(ServerPlayer& p, const M::CreateRoom& m)
     // The name must be free on every node: a private room's code finds one room only.
     const std::string version = p.space->gameVersion();
     p.waiting = true;
+    // The request is made anew from the message: this may run from a directory's answer, long
+    // after the frame that asked has gone.
     m_directory->claimName(version, m.name, [this, serial = p.serial, m, version,
-                                             request = std::string(m_frame)](RoomDirectory::Claim claim) {
+                                             request = MessageCodec::encode(CM{m})](RoomDirectory::Claim claim) {
         ServerPlayer* player = bySerial(serial);
         if (!player) {
             if (claim == RoomDirectory::Claim::Free)

@@ -12,10 +12,10 @@ set(TAVO_LAYER_RULES
   "app:app shell matchmaking online ai social core common platform"
 )
 
-# A static library of every .cpp under folder (main.cpp aside), linked to the given targets.
+# A static library of every .cpp under folder (the entry points main.cpp and web_main.cpp aside), linked to the given targets.
 function(tavo_game_layer target folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/${folder}/main\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "/${folder}/(web_)?main\\.cpp$")
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARGN})

@@ -1,6 +1,7 @@
 #include "platform/automation/ScriptRunner.h"
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -192,6 +193,18 @@ bool ScriptRunner::step(const std::string& line, bool& quit)
         std::string shown = textOf(name, found);
         if (!found) return fail("expect-text: no text object named '" + name + "' on screen '" + engine.sceneName() + "'");
         if (shown != text) return fail("expected " + name + " to show '" + text + "', found '" + shown + "'");
+        return true;
+    }
+    if (cmd == "where") {
+        // The control's rectangle where a finger would touch it, for drivers of real input.
+        Node* n = arg.empty() ? nullptr : engine.scene().ui().find(arg);
+        if (!n || !n->activeInHierarchy())
+            return fail("where: no active object named '" + arg + "' on screen '" + engine.sceneName() + "'");
+        const Rect r = m_host.pageRect(n->worldRect());
+        char rect[160];
+        std::snprintf(rect, sizeof rect, "%.1f,%.1f,%.1f,%.1f", r.x, r.y, r.w, r.h);
+        m_out << arg << "=" << rect << "\n";
+        m_out.flush();
         return true;
     }
     if (cmd == "print") {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Geometry.h"
+
 class Engine;
 
 // What a script drives: the engine, one frame at a time, and screenshots.
@@ -18,11 +20,14 @@ public:
     virtual void setBackKey(bool held) = 0;
     // True once the game has asked to close.
     virtual bool quitRequested() = 0;
+    // Where a rectangle of the 720×1280 screen is on the host's page or window, in the
+    // units its input uses (a browser's CSS pixels); a headless host has the screen itself.
+    virtual Rect pageRect(const Rect& screen) const { return screen; }
 };
 
 // Runs a plain-text script of commands against a headless game, one command a line:
 //   wait S | tap NAME | tap-if NAME | type NAME TEXT | key NAME | back | wait-scene NAME S |
-//   expect-scene NAME | expect-text NAME TEXT | print NAME | shot FILE.png | quit
+//   expect-scene NAME | expect-text NAME TEXT | print NAME | where NAME | shot FILE.png | quit
 // Blank lines and lines starting with # are skipped. A failed command stops the run.
 // A command that follows a screen load waits until that screen has started (run its start
 // work), so a screenshot or a text check sees the screen a player would see; only `wait`,

@@ -1,5 +1,5 @@
 #pragma once
-#include <coroutine>
+#include "platform/engine/Coroutine.h"
 #include <utility>
 #include <algorithm>
 #include <cstdint>
@@ -29,13 +29,13 @@ public:
         std::uint64_t wakeFrame = 0;
         std::function<bool()> until;
 
-        Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Sequence get_return_object() { return Sequence(tavo::co::coroutine_handle<promise_type>::from_promise(*this)); }
+        tavo::co::suspend_always initial_suspend() noexcept { return {}; }
+        tavo::co::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = tavo::co::coroutine_handle<promise_type>;
 
     Sequence() = default;
     explicit Sequence(Handle h) : m_h(h) {}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +176,20 @@ TEST(HeadlessRun, ScriptCommandsDriveTheGame)
     EXPECT_EQ(out, "Counter=2\n");
 }
 
+TEST(HeadlessRun, WherePrintsTheRectangleOfAControl)
+{
+    // A headless run's page is the screen itself: the control's own rectangle.
+    ProbeApp p;
+    ASSERT_TRUE(p.app->open());
+    std::string out, err;
+    EXPECT_EQ(p.script("where Go\n", out, err), 0) << err;
+    const Rect r = p.host.engine.scene().ui().find("Go")->worldRect();
+    char want[120];
+    std::snprintf(want, sizeof want, "Go=%.1f,%.1f,%.1f,%.1f\n", r.x, r.y, r.w, r.h);
+    EXPECT_EQ(out, want);
+    EXPECT_GT(r.w, 0);
+}
+
 TEST(HeadlessRun, CommandsAfterAScreenLoadSeeTheStartedScreen)
 {
     // Every command that looks at the screen, straight after the tap that loaded it.
@@ -254,6 +269,8 @@ TEST(HeadlessRun, FailingLinesStopWithAClearMessage)
         {"wait-scene Other\n", "wait-scene needs a screen name and a number of seconds"},
         {"key escape\n", "probe.tavo:1: key needs one of left, right, up, down, enter, space, found 'escape'"},
         {"key\n", "key needs one of"},
+        {"where Missing\n", "probe.tavo:1: where: no active object named 'Missing' on screen 'Probe'"},
+        {"where\n", "where: no active object named ''"},
     };
     for (auto& c : cases) {
         ProbeApp p;

@@ -1,7 +1,8 @@
 # The game's subsystems and the platform, each with the folders its includes may reach.
 # Lowest first; a folder may include itself and anything listed for it, nothing else.
 set(TAVO_LAYER_RULES
-  "platform:platform"
+  "protocol:protocol"
+  "platform:platform protocol"
   "common:common platform"
   "core:core common platform"
   "ai:ai core common platform"
@@ -10,6 +11,10 @@ set(TAVO_LAYER_RULES
   "social:social core common platform"
   "shell:shell matchmaking online ai social core common platform"
   "app:app shell matchmaking online ai social core common platform"
+  "server:server protocol"
+  "fuzz:fuzz protocol"
+  "bench:bench app shell matchmaking online ai social core common platform protocol server tests"
+  "tests:tests app shell matchmaking online ai social core common platform protocol server bench"
 )
 
 # A static library of every .cpp under folder (the entry points main.cpp and web_main.cpp aside), linked to the given targets.

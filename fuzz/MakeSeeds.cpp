@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rooms/protocol/MessageCodec.h"
+#include "protocol/MessageCodec.h"
 
 int main(int argc, char** argv)
 {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/rooms/protocol/MessageCodec.h"
-#include "platform/rooms/protocol/TextRules.h"
+#include "protocol/MessageCodec.h"
+#include "protocol/TextRules.h"
 
 namespace {
 template <class Message>

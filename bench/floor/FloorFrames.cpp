@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/rooms/protocol/MessageCodec.h"
-#include "platform/rooms/protocol/ProtocolLimits.h"
+#include "protocol/MessageCodec.h"
+#include "protocol/ProtocolLimits.h"
 
 int main()
 {

@@ -5,7 +5,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/host_name_verification.hpp>
 
-#include "platform/rooms/protocol/ProtocolLimits.h"
+#include "protocol/ProtocolLimits.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;

@@ -14,7 +14,7 @@
 #include <variant>
 
 #include "platform/rooms/ClientConnection.h"
-#include "platform/rooms/ServiceUrl.h"
+#include "protocol/ServiceUrl.h"
 
 // The room client's socket with Boost.Beast: one WebSocket (plain or TLS) on a private
 // io_context that runs only when pump() is called from the game thread, so nothing here ever

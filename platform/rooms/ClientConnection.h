@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/rooms/ReturnCode.h"
-#include "platform/rooms/ServiceUrl.h"
+#include "protocol/ReturnCode.h"
+#include "protocol/ServiceUrl.h"
 
 // The socket under the room client: one WebSocket (plain or TLS) polled from the game
 // thread. It carries whole binary frames each way and knows nothing of their meaning.

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 #include "platform/device/Device.h"
-#include "platform/rooms/Rotation.h"
-#include "platform/rooms/StreamValue.h"
+#include "protocol/Rotation.h"
+#include "protocol/StreamValue.h"
 
 // A networked object of the current room: made from a template by its owner, copied to every
 // member, removed when its owner leaves. Its id is also the id of its network view.

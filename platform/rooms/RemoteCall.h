@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "platform/rooms/StreamValue.h"
+#include "protocol/StreamValue.h"
 
 // A remote call that another player sent through a network view.
 struct RemoteCall {

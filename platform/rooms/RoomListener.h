@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 #include "platform/rooms/NetworkObject.h"
-#include "platform/rooms/ReturnCode.h"
-#include "platform/rooms/RoomListEntry.h"
+#include "protocol/ReturnCode.h"
+#include "protocol/RoomListEntry.h"
 #include "platform/rooms/RoomPlayer.h"
 
 // What a game component overrides to hear from the room service. Every call comes from

@@ -6,12 +6,12 @@
 #include "platform/rooms/CurrentRoom.h"
 #include "platform/rooms/NetworkObject.h"
 #include "platform/rooms/NetworkViewHandler.h"
-#include "platform/rooms/RoomListEntry.h"
+#include "protocol/RoomListEntry.h"
 #include "platform/rooms/RoomListener.h"
 #include "platform/rooms/RoomOptions.h"
 #include "platform/rooms/RoomServiceConfig.h"
-#include "platform/rooms/Rotation.h"
-#include "platform/rooms/StreamValue.h"
+#include "protocol/Rotation.h"
+#include "protocol/StreamValue.h"
 #include "platform/rooms/Subscription.h"
 
 // The client side of the real-time room service: connection, lobby, rooms, scene sync,

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "platform/rooms/StreamValue.h"
+#include "protocol/StreamValue.h"
 
 // One update of a networked object's state stream. On the owner's copy the object writes its
 // values in order; on every other copy it reads them back in the same order. A read of the

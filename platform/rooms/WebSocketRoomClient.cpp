@@ -6,10 +6,10 @@
 #include <type_traits>
 
 #include "platform/rooms/ClientConnection.h"
-#include "platform/rooms/ServiceUrl.h"
-#include "platform/rooms/protocol/MessageCodec.h"
-#include "platform/rooms/protocol/ProtocolLimits.h"
-#include "platform/rooms/protocol/TextRules.h"
+#include "protocol/ServiceUrl.h"
+#include "protocol/MessageCodec.h"
+#include "protocol/ProtocolLimits.h"
+#include "protocol/TextRules.h"
 
 using CM = ClientMessage;
 using SM = ServerMessage;

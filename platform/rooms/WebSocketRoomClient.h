@@ -12,8 +12,8 @@
 
 #include "platform/device/Log.h"
 #include "platform/rooms/RoomService.h"
-#include "platform/rooms/ServiceUrl.h"
-#include "platform/rooms/protocol/ServerMessage.h"
+#include "protocol/ServiceUrl.h"
+#include "protocol/ServerMessage.h"
 
 class ClientConnection;
 struct ClientMessage;

@@ -6,8 +6,8 @@
 #include <boost/asio/steady_timer.hpp>
 #include <memory>
 
-#include "platform/rooms/protocol/MessageCodec.h"
-#include "platform/rooms/protocol/ProtocolLimits.h"
+#include "protocol/MessageCodec.h"
+#include "protocol/ProtocolLimits.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;

@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "platform/rooms/ServiceUrl.h"
-#include "platform/rooms/protocol/ServerMessage.h"
+#include "protocol/ServiceUrl.h"
+#include "protocol/ServerMessage.h"
 
 // One hostile connection of the load generator. It uses only valid messages, as fast as the
 // server answers them, while the streaming rooms measure what that does to real matches.

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/rooms/ServiceUrl.h"
-#include "platform/rooms/protocol/ServerMessage.h"
+#include "protocol/ServiceUrl.h"
+#include "protocol/ServerMessage.h"
 #include "server/load/LoadShared.h"
 
 // One simulated phone of the load test: it connects, creates or joins its room, makes its

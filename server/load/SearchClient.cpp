@@ -4,8 +4,8 @@
 #include <boost/asio/post.hpp>
 #include <memory>
 
-#include "platform/rooms/protocol/MessageCodec.h"
-#include "platform/rooms/protocol/ProtocolLimits.h"
+#include "protocol/MessageCodec.h"
+#include "protocol/ProtocolLimits.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;

@@ -5,8 +5,8 @@
 #include <boost/beast/websocket.hpp>
 #include <string>
 
-#include "platform/rooms/ServiceUrl.h"
-#include "platform/rooms/protocol/ServerMessage.h"
+#include "protocol/ServiceUrl.h"
+#include "protocol/ServerMessage.h"
 
 // One player of the load generator who searches as the game does: join-random, and when
 // there is no room, create one (visible, open, for two) and wait there. It counts the players

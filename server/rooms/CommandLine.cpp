@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/rooms/protocol/TextRules.h"
+#include "protocol/TextRules.h"
 
 namespace {
 // The numeric options: each with its range and where it goes.

@@ -1,6 +1,6 @@
 #include "server/rooms/LobbyFeed.h"
 
-#include "platform/rooms/protocol/ProtocolLimits.h"
+#include "protocol/ProtocolLimits.h"
 #include "server/rooms/Room.h"
 
 void LobbyFeed::roomChanged(Room& room)

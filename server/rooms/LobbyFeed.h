@@ -6,8 +6,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-#include "platform/rooms/RoomListEntry.h"
-#include "platform/rooms/protocol/ServerMessage.h"
+#include "protocol/RoomListEntry.h"
+#include "protocol/ServerMessage.h"
 
 class Room;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include "platform/rooms/ReturnCode.h"
+#include "protocol/ReturnCode.h"
 #include "server/rooms/PlayerTransfer.h"
 
 // One encoded frame, shared by every connection it is sent to.

@@ -5,7 +5,7 @@
 
 #include <openssl/crypto.h>
 
-#include "platform/rooms/protocol/ProtocolLimits.h"
+#include "protocol/ProtocolLimits.h"
 
 Room::Room(std::string name, bool visible, bool open, int maxPlayers, AddressEntry* owner)
     : m_name(std::move(name)), m_visible(visible), m_open(open), m_maxPlayers(maxPlayers),

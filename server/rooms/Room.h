@@ -5,7 +5,7 @@
 #include <deque>
 #include <string>
 #include <vector>
-#include "platform/rooms/RoomListEntry.h"
+#include "protocol/RoomListEntry.h"
 #include "server/rooms/Peer.h"
 #include "server/rooms/ServerPlayer.h"
 

@@ -4,9 +4,9 @@
 
 #include <boost/asio/post.hpp>
 
-#include "platform/rooms/protocol/MessageCodec.h"
-#include "platform/rooms/protocol/ProtocolLimits.h"
-#include "platform/rooms/protocol/TextRules.h"
+#include "protocol/MessageCodec.h"
+#include "protocol/ProtocolLimits.h"
+#include "protocol/TextRules.h"
 #include "server/names/PlayerName.h"
 
 using CM = ClientMessage;

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include "platform/rooms/protocol/ClientMessage.h"
-#include "platform/rooms/protocol/ServerMessage.h"
+#include "protocol/ClientMessage.h"
+#include "protocol/ServerMessage.h"
 #include "server/rooms/AddressBook.h"
 #include "server/rooms/Peer.h"
 #include "server/rooms/PlayerTransfer.h"

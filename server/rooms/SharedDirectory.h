@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
-#include "platform/rooms/RoomListEntry.h"
+#include "protocol/RoomListEntry.h"
 
 class ThreadDirectory;
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <type_traits>
 
-#include "platform/rooms/protocol/MessageCodec.h"
-#include "platform/rooms/protocol/ProtocolLimits.h"
+#include "protocol/MessageCodec.h"
+#include "protocol/ProtocolLimits.h"
 #include "server/rooms/AddressBook.h"
 #include "server/rooms/OrderedWriteSocket.h"
 #include "server/rooms/RateLimiter.h"

@@ -5,7 +5,7 @@
 #include "server/names/PlayerName.h"
 #include "support/BackendFixture.h"
 #include "support/Stores.h"
-#include "platform/rooms/protocol/ProtocolLimits.h"
+#include "protocol/ProtocolLimits.h"
 #include "support/RawSocket.h"
 #include "support/TestClient.h"
 #include "support/TestServer.h"

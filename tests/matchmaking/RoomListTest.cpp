@@ -9,7 +9,7 @@
 #include "common/SettingKeys.h"
 #include "matchmaking/lobby/CustomMatchmakingLobbyController.h"
 #include "matchmaking/lobby/RoomButton.h"
-#include "platform/rooms/protocol/ProtocolLimits.h"
+#include "protocol/ProtocolLimits.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"

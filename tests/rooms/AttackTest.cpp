@@ -10,8 +10,8 @@
 #include <ostream>
 #include <thread>
 
-#include "platform/rooms/protocol/MessageCodec.h"
-#include "platform/rooms/protocol/ProtocolLimits.h"
+#include "protocol/MessageCodec.h"
+#include "protocol/ProtocolLimits.h"
 #include "support/HostileServer.h"
 #include "support/ParallelMatch.h"
 #include "support/Polling.h"

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/rooms/protocol/MessageCodec.h"
-#include "platform/rooms/protocol/ProtocolLimits.h"
+#include "protocol/MessageCodec.h"
+#include "protocol/ProtocolLimits.h"
 #include "support/MatchStreamView.h"
 #include "support/Polling.h"
 #include "support/RawSocket.h"

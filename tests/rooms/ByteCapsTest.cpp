@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/board/Board.h"
-#include "platform/rooms/protocol/MessageCodec.h"
+#include "protocol/MessageCodec.h"
 #include "server/rooms/ServerConfig.h"
 
 namespace {

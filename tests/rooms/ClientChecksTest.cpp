@@ -2,8 +2,8 @@
 
 #include <ostream>
 
-#include "platform/rooms/protocol/MessageCodec.h"
-#include "platform/rooms/protocol/ProtocolLimits.h"
+#include "protocol/MessageCodec.h"
+#include "protocol/ProtocolLimits.h"
 #include "support/HostileServer.h"
 #include "support/Polling.h"
 #include "support/TestClient.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/rooms/protocol/ProtocolLimits.h"
+#include "protocol/ProtocolLimits.h"
 #include "support/Polling.h"
 #include "support/RawSocket.h"
 #include "support/TestClient.h"

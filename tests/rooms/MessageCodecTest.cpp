@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "platform/rooms/protocol/MessageCodec.h"
-#include "platform/rooms/protocol/MessageWriter.h"
-#include "platform/rooms/protocol/ProtocolLimits.h"
+#include "protocol/MessageCodec.h"
+#include "protocol/MessageWriter.h"
+#include "protocol/ProtocolLimits.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/rooms/protocol/TextRules.h"
+#include "protocol/TextRules.h"
 #include "server/names/PlayerName.h"
 #include "support/Polling.h"
 #include "support/TestClient.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <sstream>
 
-#include "platform/rooms/protocol/TextRules.h"
+#include "protocol/TextRules.h"
 
 namespace {
 using Reply = RedisLink::Reply;

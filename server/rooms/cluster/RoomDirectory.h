@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include "platform/rooms/RoomListEntry.h"
-#include "platform/rooms/protocol/ServerMessage.h"
+#include "protocol/RoomListEntry.h"
+#include "protocol/ServerMessage.h"
 
 // Where the rooms of other nodes are found: the narrow seam between the room logic and the
 // directory that several tavo-rooms nodes share. The room logic reports what happens to its

@@ -3,8 +3,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <stdexcept>
 
-#include "platform/rooms/protocol/MessageCodec.h"
-#include "platform/rooms/protocol/ProtocolLimits.h"
+#include "protocol/MessageCodec.h"
+#include "protocol/ProtocolLimits.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include "platform/rooms/protocol/ClientMessage.h"
-#include "platform/rooms/protocol/ServerMessage.h"
+#include "protocol/ClientMessage.h"
+#include "protocol/ServerMessage.h"
 
 // A hand-driven WebSocket client for hostile tests: it sends whatever bytes a test gives it
 // and reads the server's answers, or deliberately reads nothing at all.

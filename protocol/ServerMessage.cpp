@@ -1,4 +1,4 @@
-#include "platform/rooms/protocol/ServerMessage.h"
+#include "protocol/ServerMessage.h"
 
 #include <iterator>
 

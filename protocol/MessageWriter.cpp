@@ -1,4 +1,4 @@
-#include "platform/rooms/protocol/MessageWriter.h"
+#include "protocol/MessageWriter.h"
 
 #include <cstring>
 

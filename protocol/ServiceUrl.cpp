@@ -1,4 +1,4 @@
-#include "platform/rooms/ServiceUrl.h"
+#include "protocol/ServiceUrl.h"
 
 #include <charconv>
 

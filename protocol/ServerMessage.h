@@ -4,11 +4,11 @@
 #include <utility>
 #include <variant>
 #include <vector>
-#include "platform/rooms/ReturnCode.h"
-#include "platform/rooms/RoomListEntry.h"
-#include "platform/rooms/Rotation.h"
-#include "platform/rooms/StreamValue.h"
-#include "platform/rooms/protocol/Vector3.h"
+#include "protocol/ReturnCode.h"
+#include "protocol/RoomListEntry.h"
+#include "protocol/Rotation.h"
+#include "protocol/StreamValue.h"
+#include "protocol/Vector3.h"
 
 // One message from the room server to a game client. The alternatives are plain aggregates
 // without member defaults (nested defaults would hide their default constructors from

@@ -2,10 +2,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include "platform/rooms/ReturnCode.h"
-#include "platform/rooms/StreamValue.h"
-#include "platform/rooms/protocol/ClientMessage.h"
-#include "platform/rooms/protocol/ServerMessage.h"
+#include "protocol/ReturnCode.h"
+#include "protocol/StreamValue.h"
+#include "protocol/ClientMessage.h"
+#include "protocol/ServerMessage.h"
 
 // Turns room-protocol messages into WebSocket frame bodies (MessagePack) and back. Decoding is
 // strict and bounded: exact field counts and types, caps on sizes, strings and lists, UTF-8

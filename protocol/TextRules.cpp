@@ -1,8 +1,8 @@
-#include "platform/rooms/protocol/TextRules.h"
+#include "protocol/TextRules.h"
 
 #include <iterator>
 
-#include "platform/rooms/protocol/ProtocolLimits.h"
+#include "protocol/ProtocolLimits.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/rooms/protocol/ClientMessage.h"
+#include "protocol/ClientMessage.h"
 
 #include <iterator>
 

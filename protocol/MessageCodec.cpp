@@ -1,4 +1,4 @@
-#include "platform/rooms/protocol/MessageCodec.h"
+#include "protocol/MessageCodec.h"
 
 #include <cmath>
 #include <cstdint>
@@ -7,9 +7,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/rooms/protocol/MessageWriter.h"
-#include "platform/rooms/protocol/ProtocolLimits.h"
-#include "platform/rooms/protocol/TextRules.h"
+#include "protocol/MessageWriter.h"
+#include "protocol/ProtocolLimits.h"
+#include "protocol/TextRules.h"
 
 namespace {
 

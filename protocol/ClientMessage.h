@@ -4,9 +4,9 @@
 #include <utility>
 #include <variant>
 #include <vector>
-#include "platform/rooms/Rotation.h"
-#include "platform/rooms/StreamValue.h"
-#include "platform/rooms/protocol/Vector3.h"
+#include "protocol/Rotation.h"
+#include "protocol/StreamValue.h"
+#include "protocol/Vector3.h"
 
 // One message from a game client to the room server. The alternatives are plain aggregates
 // without member defaults (nested defaults would hide their default constructors from

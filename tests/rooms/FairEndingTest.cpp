@@ -225,7 +225,9 @@ TEST_P(Stalls, AMatchWhereEachPhoneWaitsOnTheOtherEndsAfterTheTurnAndTheWait)
     ASSERT_EQ(host.sceneName(), "GameOver");
     EXPECT_EQ(wonOnline(online()), c.won);
     host.frames(1);
-    if (c.ending == Ending::stalled) EXPECT_EQ(host.findAs<Text>("EndReason")->text, "The connection to the match was lost.");
+    if (c.ending == Ending::stalled) {
+        EXPECT_EQ(host.findAs<Text>("EndReason")->text, "The connection to the match was lost.");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

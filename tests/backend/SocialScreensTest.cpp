@@ -243,7 +243,8 @@ TEST_P(SocialScreens, TheMeButtonBringsThePlayersRowIntoViewFromAPageNotLoaded)
     auto* board = host->engine.scene().findComponent<LeaderboardMenu>();
     ASSERT_NE(board, nullptr);
     ASSERT_TRUE(host->tap("GlobalTab"));
-    ASSERT_TRUE(play([&] { return board->_entries == 10 && text("RowScore_1") == "110"; }));
+    ASSERT_TRUE(play([&] { return board->_entries == 10 && text("RowScore_1") == "110"; }))
+        << "entries " << board->_entries << ", first " << text("RowScore_1") << ", last " << text("RowScore_10");
     EXPECT_EQ(host->find("Row_12"), nullptr) << "Ada's row is not loaded yet";
 
     ASSERT_TRUE(host->tap("MyRow"));

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "app/GameWorld.h"
+#include "app/RoomJoiner.h"
 #include "platform/Services.h"
 #include "platform/ads/DesktopAdverts.h"
 #include "platform/backend/WebGameBackend.h"
@@ -27,38 +28,6 @@
 #include "platform/web/CurlWebClient.h"
 
 namespace {
-
-// Development start straight into a named room on the online match screen: connects, joins
-// the room (or creates it when nobody has yet) and opens "Multiplayer" once inside.
-class RoomJoiner : public RoomListener {
-public:
-    RoomJoiner(RoomService& rooms, Engine& engine, Log& log, std::string room)
-        : m_rooms(rooms), m_engine(engine), m_log(log), m_room(std::move(room))
-    {
-        m_events = rooms.subscribe(*this);
-    }
-    void onConnectedToMaster(const std::string&) override { m_rooms.joinRoom(m_room); }
-    void onJoinRoomFailed(ReturnCode, const std::string&) override { m_rooms.createRoom(m_room, RoomOptions{true, true, 2}); }
-    void onCreateRoomFailed(ReturnCode, const std::string& message) override
-    {
-        // The other process made it first; join it, a few times at most.
-        if (++m_tries > 5) return m_log.error("tavo: cannot enter the room '" + m_room + "': " + message);
-        m_rooms.joinRoom(m_room);
-    }
-    void onJoinedRoom() override { m_engine.loadScene("Multiplayer"); }
-    void onConnectionLost(ReturnCode, const std::string& message) override
-    {
-        m_log.error("tavo: the room service is out of reach: " + message);
-    }
-
-private:
-    RoomService& m_rooms;
-    Engine& m_engine;
-    Log& m_log;
-    std::string m_room;
-    int m_tries = 0;
-    Subscription m_events;
-};
 
 // Takes --join-room NAME out of the command line; the rest goes to the common options.
 std::string takeJoinRoom(int& argc, char** argv, std::string& error)

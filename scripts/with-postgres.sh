@@ -3,6 +3,8 @@
 # listening on 127.0.0.1 at a free port (its socket in that folder too), with
 # TAVO_TEST_POSTGRES_URL set to it. The server and the folder go away when the command ends.
 # As root the server runs as the "postgres" user (PostgreSQL refuses to run as root).
+# Each tavo-backend opens a connection per request thread (8 by default), and the tests start
+# one back-end each, side by side: the cluster takes 400 connections rather than the usual 100.
 #   bash scripts/with-postgres.sh ctest --test-dir build -L backend
 set -euo pipefail
 
@@ -51,7 +53,7 @@ trap cleanup EXIT
 "${run_as[@]}" "$bindir/initdb" -D "$dir/data" -A trust -U postgres -E UTF8 --no-sync >"$dir/initdb.log" 2>&1 ||
   { cat "$dir/initdb.log" >&2; exit 1; }
 "${run_as[@]}" "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
-  -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
+  -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=400" \
   start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
 
 export TAVO_TEST_POSTGRES_URL="postgresql://postgres@127.0.0.1:$port/postgres"

@@ -17,7 +17,9 @@ void LeaderboardMenu::start()
 {
     for (Node* n = _leaderboardEntryParent ? _leaderboardEntryParent->parent() : nullptr; n && !_scrollRect; n = n->parent())
         _scrollRect = dynamic_cast<ScrollView*>(n);
-    GetLeaderboard(Constants::LeaderboardName, true, 0);
+    // A tab tapped before the screen started has asked for its board already: asking again
+    // would add the same page twice.
+    if (!m_loading) GetLeaderboard(Constants::LeaderboardName, friendsShown(), 0);
     describe();
 }
 

@@ -245,6 +245,9 @@ TEST_P(SocialScreens, TheMeButtonBringsThePlayersRowIntoViewFromAPageNotLoaded)
     ASSERT_TRUE(host->tap("GlobalTab"));
     ASSERT_TRUE(play([&] { return board->_entries == 10 && text("RowScore_1") == "110"; }))
         << "entries " << board->_entries << ", first " << text("RowScore_1") << ", last " << text("RowScore_10");
+    // The board the screen asked for when it opened is not added to the one the tab asked for.
+    play([] { return false; }, 1.0);
+    EXPECT_EQ(board->_entries, 10);
     EXPECT_EQ(host->find("Row_12"), nullptr) << "Ada's row is not loaded yet";
 
     ASSERT_TRUE(host->tap("MyRow"));

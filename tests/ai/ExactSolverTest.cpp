@@ -6,6 +6,7 @@
 
 #include "ai/search/ExactSolver.h"
 #include "ai/search/RandomBoards.h"
+#include "RandomPositions.h"
 
 namespace {
 
@@ -59,19 +60,6 @@ SearchBoard playedEndgame(unsigned seed, int left, const BoxValues* values = nul
         const auto& from = safe.empty() ? all : safe;
         s.play(from[rng() % from.size()]);
     }
-    return s;
-}
-
-// Lines drawn at random from a fresh board.
-SearchBoard scatteredEndgame(unsigned seed, int left)
-{
-    std::mt19937 rng(seed);
-    Board board = boardWithRandomSpecials(rng);
-    SearchBoard s(board, boxValuesOf(board), PlayerTurn::player1);
-    std::vector<int> order(SearchBoard::kLines);
-    for (int i = 0; i < SearchBoard::kLines; ++i) order[static_cast<std::size_t>(i)] = i;
-    std::shuffle(order.begin(), order.end(), rng);
-    for (int i = 0; i < SearchBoard::kLines - left; ++i) s.play(order[static_cast<std::size_t>(i)]);
     return s;
 }
 

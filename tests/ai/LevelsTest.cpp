@@ -6,6 +6,7 @@
 #include "ai/search/ExactSolver.h"
 #include "ai/search/MoveChooser.h"
 #include "ai/search/RandomBoards.h"
+#include "RandomPositions.h"
 
 namespace {
 
@@ -25,24 +26,11 @@ int bruteForce(SearchBoard& s)
     return best;
 }
 
-// A random position with `left` free lines, reached by random play from a fresh board.
-SearchBoard randomEndgame(unsigned seed, int left)
-{
-    std::mt19937 rng(seed);
-    Board board = boardWithRandomSpecials(rng);
-    SearchBoard s(board, boxValuesOf(board), PlayerTurn::player1);
-    std::vector<int> order(SearchBoard::kLines);
-    for (int i = 0; i < SearchBoard::kLines; ++i) order[static_cast<std::size_t>(i)] = i;
-    std::shuffle(order.begin(), order.end(), rng);
-    for (int i = 0; i < SearchBoard::kLines - left; ++i) s.play(order[static_cast<std::size_t>(i)]);
-    return s;
-}
-
 TEST(ExactSolver, MatchesBruteForceOnSmallEndgames)
 {
     ExactSolver solver;
     for (unsigned seed = 1; seed <= 60; ++seed) {
-        SearchBoard s = randomEndgame(seed, 5 + static_cast<int>(seed % 5));
+        SearchBoard s = scatteredEndgame(seed, 5 + static_cast<int>(seed % 5));
         SearchBoard ref = s;
         const int exact = bruteForce(ref);
         const auto result = solver.solve(s);
@@ -61,7 +49,7 @@ TEST(Expert, MoveKeepsTheExactValueOnRandomEndgames)
 {
     MoveChooser expert(Level::Expert, [](int) { return 0; });
     for (unsigned seed = 100; seed < 130; ++seed) {
-        SearchBoard s = randomEndgame(seed, 9);
+        SearchBoard s = scatteredEndgame(seed, 9);
         SearchBoard ref = s;
         const int exact = bruteForce(ref);
         const int line = expert.choose(s);

@@ -182,6 +182,23 @@ bool ScriptRunner::step(const std::string& line, bool& quit)
         }
         return true;
     }
+    if (cmd == "wait-active") {
+        // Advance frames until the object NAME is shown on the screen, as a player waits for
+        // a sign (their turn's highlight, a popup) before acting.
+        auto [name, limit] = splitFirst(arg);
+        char* end = nullptr;
+        double s = std::strtod(limit.c_str(), &end);
+        if (name.empty() || limit.empty() || (end && *end) || !std::isfinite(s) || s < 0 || s > 3600)
+            return fail("wait-active needs an object name and a number of seconds from 0 to 3600, found '" + arg + "'");
+        const long frames = std::lround(s / kFrameTime);
+        for (long i = 0;; ++i) {
+            Node* n = engine.scene().ui().find(name);
+            if (n && n->activeInHierarchy()) return true;
+            if (i >= frames || m_host.quitRequested())
+                return fail("waited " + limit + " s for '" + name + "' to show on screen '" + engine.sceneName() + "'");
+            m_host.runFrame();
+        }
+    }
     if (cmd == "expect-scene") {
         if (engine.sceneName() != arg)
             return fail("expected screen '" + arg + "', found '" + engine.sceneName() + "'");

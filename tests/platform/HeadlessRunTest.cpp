@@ -107,6 +107,27 @@ void buildKeyProbe(Scene& s)
     s.add<KeyProbe>();
 }
 
+// Shows the text "Sign" half a second (30 frames) after the screen starts.
+class LateSign : public Component {
+public:
+    explicit LateSign(Node& sign) : m_sign(sign) {}
+    void update() override
+    {
+        if (++m_frames == 30) m_sign.setActive(true);
+    }
+
+private:
+    Node& m_sign;
+    int m_frames = 0;
+};
+
+void buildSign(Scene& s)
+{
+    auto& sign = s.ui().root().add<Text>("Sign", "here", 20);
+    sign.setActive(false);
+    s.add<LateSign>(sign);
+}
+
 struct ProbeApp {
     HeadlessHost host{1, false};
     AppOptions options;
@@ -118,6 +139,7 @@ struct ProbeApp {
         host.engine.registerScene("Other", [](Scene&) {});
         host.engine.registerScene("Late", buildLate);
         host.engine.registerScene("Keys", buildKeyProbe);
+        host.engine.registerScene("Sign", buildSign);
         host.engine.loadSceneNow("Probe");
         app = std::make_unique<DesktopApp>(options, host.engine, host.log, host.device);
         app->backKeyHook = [this](bool held) { host.device.setBackKeyHeld(held); };
@@ -228,6 +250,23 @@ TEST(HeadlessRun, ScriptFilesRunLineByLine)
     fs::remove_all(dir);
 }
 
+// wait-active runs frames until the object shows, and no longer.
+TEST(HeadlessRun, WaitActiveRunsFramesUntilTheObjectShows)
+{
+    ProbeApp p;
+    ASSERT_TRUE(p.app->open());
+    p.host.engine.loadSceneNow("Sign");
+    std::string out, err;
+    ASSERT_EQ(p.script("wait-active Sign 0.1\n", out, err), 1);
+    EXPECT_NE(err.find("probe.tavo:1: waited 0.1 s for 'Sign' to show on screen 'Sign'"), std::string::npos) << err;
+    ASSERT_EQ(p.script("wait-active Sign 2\nprint Sign\n", out, err), 0) << err;
+    EXPECT_EQ(out, "Sign=here\n");
+    const auto shownAt = p.host.engine.time().frameCount;
+    EXPECT_LE(shownAt, 32u) << "the sign shows on the 30th frame; waiting stops there";
+    ASSERT_EQ(p.script("wait-active Sign 0\n", out, err), 0) << "already shown: no wait at all";
+    EXPECT_EQ(p.host.engine.time().frameCount, shownAt);
+}
+
 // Each key command presses its key for exactly one frame.
 TEST(HeadlessRun, KeyCommandsPressOneKeyForOneFrame)
 {
@@ -271,6 +310,8 @@ TEST(HeadlessRun, FailingLinesStopWithAClearMessage)
         {"key\n", "key needs one of"},
         {"where Missing\n", "probe.tavo:1: where: no active object named 'Missing' on screen 'Probe'"},
         {"where\n", "where: no active object named ''"},
+        {"wait-active Missing 0.5\n", "probe.tavo:1: waited 0.5 s for 'Missing' to show on screen 'Probe'"},
+        {"wait-active Counter\n", "wait-active needs an object name and a number of seconds"},
     };
     for (auto& c : cases) {
         ProbeApp p;

@@ -3,44 +3,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include <unistd.h>
 
-#include "platform/sdl/SdlPictureDecoder.h"
 #include "support/GameProcess.h"
+#include "support/Screenshots.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::shared_ptr<Picture> readPicture(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    SdlPictureDecoder decoder;
-    std::string error;
-    return decoder.decode(bytes, error);
-}
-
-// How many pixels of two screenshots differ by more than a rounding step in any channel;
-// -1 when they cannot be compared at all.
-long differingPixels(const Picture& a, const Picture& b)
-{
-    if (a.width != b.width || a.height != b.height || !a.rgba || !b.rgba) return -1;
-    long n = 0;
-    for (std::size_t i = 0; i + 3 < a.rgba->size(); i += 4) {
-        bool differs = false;
-        for (int k = 0; k < 4; ++k) differs = differs || std::abs(int((*a.rgba)[i + k]) - int((*b.rgba)[i + k])) > 2;
-        n += differs;
-    }
-    return n;
-}
-
-}  // namespace
 
 // The whole tour of the app as a player takes it, through the real binary: every screen
 // from launch to an offline match and back, each with a screenshot, then quit.
@@ -67,8 +37,8 @@ TEST(TourScript, TheGameBinaryWalksEveryScreenAndQuits)
 
         // Each screen must look as it did when its reference was taken. References are
         // refreshed on purpose only: copy the new shot into tests/golden/tour/.
-        auto actual = readPicture(dir / name);
-        auto expected = readPicture(fs::path(TAVO_SOURCE_DIR) / "tests" / "golden" / "tour" / name);
+        auto actual = readScreenshot(dir / name);
+        auto expected = readScreenshot(fs::path(TAVO_SOURCE_DIR) / "tests" / "golden" / "tour" / name);
         ASSERT_TRUE(actual && expected) << name;
         EXPECT_EQ(differingPixels(*actual, *expected), 0) << name << " differs from its reference; see " << dir / name;
     }

@@ -157,6 +157,30 @@ BoxValues boxValuesOf(const Board& board)
     return values;
 }
 
+void placeSpecialBoxes(Board& board, const std::function<int(int)>& pick)
+{
+    int open = 0;
+    for (auto& row : board.Box)
+        for (std::int32_t v : row) open += v == 0;
+    const int wanted = open < kSpecialBoxes ? open : kSpecialBoxes;
+    for (int placed = 0; placed < wanted;) {
+        const int r = pick(Board::kBoxes);
+        const int c = pick(Board::kBoxes);
+        if (r < 0 || r >= Board::kBoxes || c < 0 || c >= Board::kBoxes || board.Box[r][c] != 0) continue;
+        board.Box[r][c] = placed == 0 ? 2 : 3;
+        ++placed;
+    }
+}
+
+std::vector<BoxAt> specialBoxes(const Board& board)
+{
+    std::vector<BoxAt> boxes;
+    for (int r = 0; r < Board::kBoxes; ++r)
+        for (int c = 0; c < Board::kBoxes; ++c)
+            if (board.Box[r][c] == 2 || board.Box[r][c] == 3) boxes.push_back({r, c});
+    return boxes;
+}
+
 PlayerTurn otherSide(PlayerTurn side)
 {
     return side == PlayerTurn::player1 ? PlayerTurn::player2 : PlayerTurn::player1;

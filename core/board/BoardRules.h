@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/board/Board.h"
 #include "core/board/MatchRecord.h"
@@ -59,6 +61,21 @@ struct BoxValues {
     int points[Board::kBoxes][Board::kBoxes] = {};
 };
 BoxValues boxValuesOf(const Board& board);
+
+// The special boxes of a match and their markers. A match has four special boxes, or as many
+// as there are open plain boxes when fewer. Each is placed by drawing a row and then a column
+// with pick(n), a uniform whole number from 0 to n - 1, again until the box drawn is open and
+// plain; the first placed holds 2, the others 3.
+constexpr int kSpecialBoxes = 4;
+void placeSpecialBoxes(Board& board, const std::function<int(int)>& pick);
+struct BoxAt {
+    int row = 0;
+    int col = 0;
+};
+// The boxes still holding 2 or 3, in reading order. Marker i of the match stands on the i-th,
+// and their number is the match's marker count (pCount), whether or not a screen has a marker
+// to show for each: a missing marker leaves its box plain to look at, never moves the others.
+std::vector<BoxAt> specialBoxes(const Board& board);
 
 PlayerTurn otherSide(PlayerTurn side);
 // A side that took a box draws again; otherwise the turn passes.

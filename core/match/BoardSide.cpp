@@ -166,6 +166,19 @@ Sequence BoardSide::goingToOver()
     showResult();
 }
 
+void BoardSide::placeMarkers()
+{
+    const std::vector<BoxAt> boxes = specialBoxes(m_record);
+    for (std::size_t i = 0; i < boxes.size() && i < mPower.size(); ++i) {
+        Image* marker = mPower[i];
+        Image* box = imageAt(mTavo, boxes[i].row, boxes[i].col);
+        if (!marker || !box) continue;
+        marker->setWorldPosition(box->worldPosition());
+        marker->setActive(true);
+    }
+    m_record.pCount = static_cast<std::int32_t>(boxes.size());
+}
+
 void BoardSide::useSeatPictures(Assets& assets, const std::string& seat)
 {
     lineVerD = assets.picture("match/line_v_" + seat);

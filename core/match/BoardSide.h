@@ -41,6 +41,11 @@ public:
     // Three seconds after the last box, the result screen (once per match).
     Sequence goingToOver();
 
+    // Puts marker i on the i-th special box of the board and shows it, and sets the record's
+    // pCount to the number of special boxes (the one rule of specialBoxes). A marker or a box
+    // image the screen lacks is left out.
+    void placeMarkers();
+
     // This side's pictures for its lines and boxes, in the colours of seat ("p1" or "p2").
     void useSeatPictures(Assets& assets, const std::string& seat);
     // Points at the same board images, leaves, effects, markers and badges as other.

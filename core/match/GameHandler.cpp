@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int kSpecialBoxes = 4;
-
 void setText(Text* t, int value)
 {
     if (t) t->text = std::to_string(value);
@@ -64,34 +62,8 @@ void GameHandler::startOnCleanBoard()
 
 void GameHandler::SetPower()
 {
-    int free = 0;
-    for (auto& row : m_tavo.Box)
-        for (int v : row) free += v == 0;
-    const int wanted = free < kSpecialBoxes ? free : kSpecialBoxes;
-    for (int placed = 0; placed < wanted;) {
-        int r = random().range(0, Board::kBoxes);
-        int c = random().range(0, Board::kBoxes);
-        if (m_tavo.Box[r][c] != 0) continue;
-        m_tavo.Box[r][c] = placed == 0 ? 2 : 3;
-        ++placed;
-    }
-
-    // The markers go down in row-major order, so the first one, the bomb, lands on the
-    // special box nearest the top left.
-    int marker = 0;
-    for (int r = 0; r < Board::kBoxes; ++r)
-        for (int c = 0; c < Board::kBoxes; ++c) {
-            int v = m_tavo.Box[r][c];
-            if (v != 2 && v != 3) continue;
-            if (static_cast<std::size_t>(marker) >= mPower.size()) continue;
-            Image* box = imageAt(mTavo, r, c);
-            Image* m = mPower[static_cast<std::size_t>(marker)];
-            if (!box || !m) continue;
-            m->setWorldPosition(box->worldPosition());
-            m->setActive(true);
-            ++marker;
-        }
-    m_tavo.pCount = marker;
+    placeSpecialBoxes(m_tavo, [this](int n) { return random().range(0, n); });
+    placeMarkers();
 }
 
 void GameHandler::update()

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int kSpecialBoxes = 4;
 // Seconds a missing opponent is waited for before the first sight of one, and after.
 constexpr float kFirstWait = 10;
 constexpr float kWait = 20;
@@ -87,30 +86,9 @@ void GameHandler_Multiplayer::start()
 
 void GameHandler_Multiplayer::SetPower()
 {
-    int free = 0;
-    for (auto& row : m_online.Box)
-        for (int v : row) free += v == 0;
-    const int wanted = free < kSpecialBoxes ? free : kSpecialBoxes;
-    for (int placed = 0; placed < wanted;) {
-        const int r = random().range(0, Board::kBoxes);
-        const int c = random().range(0, Board::kBoxes);
-        if (m_online.Box[r][c] != 0) continue;
-        m_online.Box[r][c] = placed == 0 ? 2 : 3;
-        ++placed;
-    }
-    count = 0;
-    for (int r = 0; r < Board::kBoxes; ++r)
-        for (int c = 0; c < Board::kBoxes; ++c) {
-            const int v = m_online.Box[r][c];
-            if (v != 2 && v != 3) continue;
-            if (static_cast<std::size_t>(count) < mPower.size() && mPower[static_cast<std::size_t>(count)])
-                if (Image* box = imageAt(mTavo, r, c)) {
-                    mPower[static_cast<std::size_t>(count)]->setWorldPosition(box->worldPosition());
-                    mPower[static_cast<std::size_t>(count)]->setActive(true);
-                }
-            ++count;
-        }
-    m_online.pCount = count;
+    placeSpecialBoxes(m_online, [this](int n) { return random().range(0, n); });
+    placeMarkers();
+    count = m_online.pCount;
 }
 
 void GameHandler_Multiplayer::SetName(const NetworkObject& view)

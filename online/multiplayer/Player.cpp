@@ -135,23 +135,12 @@ void Player::ReciveMessage(StateStream& stream)
     gameHandler->opponentUpdated();
     if (!takeLayout) return;
 
-    // The special-box layout, taken once: markers go on the special boxes in reading order.
-    int i = 0;
+    // The special-box layout, taken once it holds special boxes: the markers go on them as on
+    // the room master's board.
     for (int r = 0; r < Board::kBoxes; ++r)
-        for (int c = 0; c < Board::kBoxes; ++c) {
-            const std::int32_t v = boxes[static_cast<std::size_t>(r * Board::kBoxes + c)];
-            m_online.Box[r][c] = v;
-            if (v != 2 && v != 3) continue;
-            auto& markers = gameHandler->mPower;
-            if (static_cast<std::size_t>(i) < markers.size() && markers[static_cast<std::size_t>(i)])
-                if (Image* box = imageAt(gameHandler->mTavo, r, c)) {
-                    markers[static_cast<std::size_t>(i)]->setWorldPosition(box->worldPosition());
-                    markers[static_cast<std::size_t>(i)]->setActive(true);
-                }
-            services().settings->setInt(SettingKeys::getValue, 1);
-            ++i;
-        }
-    m_online.pCount = i;
+        for (int c = 0; c < Board::kBoxes; ++c) m_online.Box[r][c] = boxes[static_cast<std::size_t>(r * Board::kBoxes + c)];
+    gameHandler->placeMarkers();
+    if (m_online.pCount > 0) services().settings->setInt(SettingKeys::getValue, 1);
 }
 
 void Player::DrawLineHandler(const std::string& message)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/board/BoardRules.h"
 
 namespace {
@@ -87,4 +89,65 @@ TEST(BoardRules, ClearingAMatchEmptiesTheBoardAndTheScoresOnly)
     EXPECT_EQ(r.score2, 0);
     EXPECT_EQ(r.mTurn, PlayerTurn::player2) << "whose turn it is belongs to the next match's start";
     EXPECT_EQ(drawnLines(r), 0);
+}
+
+TEST(BoardRules, SpecialBoxesGoOnOpenPlainBoxesTheFirstPlacedHolding2)
+{
+    struct Case {
+        const char* name;
+        std::vector<BoxAt> taken;  // boxes already taken before the placement
+        std::vector<int> picks;    // row, column, row, column...
+        std::vector<BoxAt> placed; // in the order placed
+    };
+    const Case cases[] = {
+        {"four draws, four boxes", {}, {0, 0, 4, 4, 2, 3, 1, 0}, {{0, 0}, {4, 4}, {2, 3}, {1, 0}}},
+        {"a box drawn twice is drawn again", {}, {1, 1, 1, 1, 3, 2, 1, 1, 0, 4, 2, 2}, {{1, 1}, {3, 2}, {0, 4}, {2, 2}}},
+        {"a taken box is drawn again", {{0, 0}}, {0, 0, 0, 1, 0, 2, 0, 3, 0, 4}, {{0, 1}, {0, 2}, {0, 3}, {0, 4}}},
+    };
+    for (const auto& k : cases) {
+        Board b;
+        for (auto [r, c] : k.taken) b.Box[r][c] = 1;
+        std::size_t next = 0;
+        placeSpecialBoxes(b, [&](int n) {
+            EXPECT_EQ(n, Board::kBoxes);
+            return next < k.picks.size() ? k.picks[next++] : 0;
+        });
+        EXPECT_EQ(next, k.picks.size()) << k.name << ": every draw used, no more";
+        for (std::size_t i = 0; i < k.placed.size(); ++i)
+            EXPECT_EQ(b.Box[k.placed[i].row][k.placed[i].col], i == 0 ? 2 : 3) << k.name << " box " << i;
+        EXPECT_EQ(specialBoxes(b).size(), 4u) << k.name;
+    }
+}
+
+TEST(BoardRules, ABoardWithFewerOpenBoxesThanSpecialOnesGetsOneOnEachAndTheMarkersFollowReadingOrder)
+{
+    Board b;
+    for (auto& row : b.Box)
+        for (auto& v : row) v = 1;
+    b.Box[3][1] = 0;
+    b.Box[0][4] = 0;
+    // The draws walk the board in reading order, one box per row-and-column pair.
+    int cell = 0;
+    bool rowNext = true;
+    placeSpecialBoxes(b, [&](int) {
+        const int v = rowNext ? (cell / Board::kBoxes) % Board::kBoxes : cell++ % Board::kBoxes;
+        rowNext = !rowNext;
+        return v;
+    });
+    EXPECT_EQ(cell, 3 * Board::kBoxes + 2) << "the walk stops at the second open box, (3, 1)";
+    const auto boxes = specialBoxes(b);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].row, 0);
+    EXPECT_EQ(boxes[0].col, 4);
+    EXPECT_EQ(boxes[1].row, 3);
+    EXPECT_EQ(boxes[1].col, 1);
+
+    Board full;
+    for (auto& row : full.Box)
+        for (auto& v : row) v = 1;
+    placeSpecialBoxes(full, [](int) -> int {
+        ADD_FAILURE() << "no open box: nothing to draw";
+        return 0;
+    });
+    EXPECT_TRUE(specialBoxes(full).empty());
 }

@@ -252,6 +252,32 @@ TEST_F(MatchScreen, TheScreenStartsWithFourDifferentSpecialBoxesAndTheBombMarker
     }
 }
 
+TEST_F(MatchScreen, AMissingMarkerLeavesItsBoxWithoutOneAndTheOthersOnTheirOwnBoxes)
+{
+    // Marker i belongs to the i-th special box whatever else the screen lacks, and the marker
+    // count is the number of special boxes, so both phones and the computer read one layout.
+    start();
+    clearMatch(tavo);
+    for (Image* m : game().mPower) m->setActive(false);
+    Image* missing = game().mPower[1];
+    const Vec2 missingWasAt = missing->worldPosition();
+    game().mPower[1] = nullptr;
+    game().SetPower();
+    std::vector<Cell> specials;
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c)
+            if (tavo.Box[r][c] == 2 || tavo.Box[r][c] == 3) specials.push_back({r, c});
+    ASSERT_EQ(specials.size(), 4u);
+    EXPECT_EQ(tavo.pCount, 4);
+    for (int i : {0, 2, 3}) {
+        auto [r, c] = specials[static_cast<std::size_t>(i)];
+        EXPECT_EQ(image("Power_" + std::to_string(i)).worldPosition(), box(r, c).worldPosition()) << "marker " << i;
+        EXPECT_TRUE(image("Power_" + std::to_string(i)).active()) << "marker " << i;
+    }
+    EXPECT_FALSE(missing->active());
+    EXPECT_EQ(missing->worldPosition(), missingWasAt);
+}
+
 TEST_F(MatchScreen, AStaleBoardIsClearedAtTheStartInsteadOfHangingThePlacement)
 {
     // A full board left behind: placement would find no free box for the specials.

@@ -107,8 +107,11 @@ std::string phoneScript(const std::vector<Move>& moves, int phone, const fs::pat
         // The highlight shows on this phone's turn; both cards' scores are final by then.
         s << "wait-active SelBgP1 60\nprint ScoreP1\nprint ScoreP2\ntap " << moves[k].line << "\n";
         // The line shows after 1 s and the turn is decided 2 s later.
+        // Where the line's flame is: it runs a loop begun when the last line of its
+        // orientation showed, which may be the other phone's, at a time the network chose.
         if (std::find(shots.begin(), shots.end(), k) != shots.end())
-            s << "wait 2.5\nshot " << (dir / shotName(phone, k)).string() << "\nwait 0.7\n";
+            s << "wait 2.5\nshot " << (dir / shotName(phone, k)).string() << "\nwhere "
+              << (moves[k].line.starts_with("LineV") ? "FireV" : "FireH") << "\nwait 0.7\n";
         else
             s << "wait 3.2\n";
     }
@@ -132,8 +135,10 @@ std::vector<std::pair<std::string, std::string>> printedLines(const std::string&
 // scores that phone showed just before, its own first), then each phone's result screen.
 std::string matchLog(const std::vector<Move>& moves, const GameRun runs[2])
 {
-    std::vector<std::pair<std::string, std::string>> printed[2] = {printedLines(runs[0].output),
-                                                                   printedLines(runs[1].output)};
+    std::vector<std::pair<std::string, std::string>> printed[2];
+    for (int p = 0; p < 2; ++p)
+        for (auto& line : printedLines(runs[p].output))
+            if (!line.first.starts_with("Fire")) printed[p].push_back(std::move(line));
     std::size_t next[2] = {0, 0};
     auto take = [&](int phone, const std::string& name) {
         auto& lines = printed[phone];
@@ -160,6 +165,21 @@ std::string readText(const fs::path& path)
 {
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The flames' rectangles that a phone's script printed, in the order of its board pictures,
+// each widened to whole pixels and a pixel more on every side.
+std::vector<PixelArea> flames(const std::string& output)
+{
+    std::vector<PixelArea> out;
+    for (const auto& [name, rect] : printedLines(output)) {
+        if (!name.starts_with("Fire")) continue;
+        float x = 0, y = 0, w = 0, h = 0;
+        if (std::sscanf(rect.c_str(), "%f,%f,%f,%f", &x, &y, &w, &h) != 4) continue;
+        const int left = static_cast<int>(x) - 1, top = static_cast<int>(y) - 1;
+        out.push_back({left, top, static_cast<int>(x + w) + 2 - left, static_cast<int>(y + h) + 2 - top});
+    }
+    return out;
 }
 
 // The board on the match screen, in screenshot pixels: the cards above it carry running
@@ -226,18 +246,27 @@ TEST_F(TwoProcessGolden, AWholeOnlineMatchLooksAndScoresAsItsReference)
     TempDir::writeFile(out / "moves.txt", log);
     EXPECT_EQ(log, readText(golden / "moves.txt")) << "the match differs from its reference; see " << out;
 
-    std::vector<std::pair<std::string, bool>> shots;  // file, whether only the board counts
+    struct Shot {
+        std::string name;
+        bool boardOnly = false;
+        PixelArea flame;
+    };
+    std::vector<Shot> shots;
     for (int p = 0; p < 2; ++p) {
-        for (std::size_t k : shotMoves(moves, p)) shots.emplace_back(shotName(p, k), true);
-        shots.emplace_back(resultName(p), false);
+        const auto where = flames(runs[p].output);
+        const auto at = shotMoves(moves, p);
+        ASSERT_EQ(where.size(), at.size()) << runs[p].output;
+        for (std::size_t i = 0; i < at.size(); ++i) shots.push_back({shotName(p, at[i]), true, where[i]});
+        shots.push_back({resultName(p), false, {}});
     }
-    for (const auto& [name, boardOnly] : shots) {
-        auto actual = readScreenshot(out / name);
-        auto expected = readScreenshot(golden / name);
-        ASSERT_TRUE(actual) << name << " was not written";
-        ASSERT_TRUE(expected) << name << " has no reference in " << golden;
-        const long differing = boardOnly ? differingPixels(*actual, *expected, kBoard) : differingPixels(*actual, *expected);
-        EXPECT_EQ(differing, 0) << name << " differs from its reference; see " << out / name;
+    for (const Shot& shot : shots) {
+        auto actual = readScreenshot(out / shot.name);
+        auto expected = readScreenshot(golden / shot.name);
+        ASSERT_TRUE(actual) << shot.name << " was not written";
+        ASSERT_TRUE(expected) << shot.name << " has no reference in " << golden;
+        const long differing = shot.boardOnly ? differingPixels(*actual, *expected, kBoard, {shot.flame})
+                                              : differingPixels(*actual, *expected);
+        EXPECT_EQ(differing, 0) << shot.name << " differs from its reference; see " << out / shot.name;
     }
     // Kept for a look (or a refresh of the references) when something differed.
     if (!HasFailure()) fs::remove_all(dir);

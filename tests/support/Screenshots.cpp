@@ -26,6 +26,16 @@ long differingPixels(const Picture& a, const Picture& b)
 
 long differingPixels(const Picture& a, const Picture& b, PixelArea area)
 {
+    return differingPixels(a, b, area, {});
+}
+
+long differingPixels(const Picture& a, const Picture& b, PixelArea area, const std::vector<PixelArea>& left)
+{
+    const auto isLeft = [&left](int x, int y) {
+        for (const PixelArea& l : left)
+            if (x >= l.x && x < l.x + l.w && y >= l.y && y < l.y + l.h) return true;
+        return false;
+    };
     if (a.width != b.width || a.height != b.height || !a.rgba || !b.rgba) return -1;
     if (area.x < 0 || area.y < 0 || area.w <= 0 || area.h <= 0 || area.x + area.w > a.width ||
         area.y + area.h > a.height)
@@ -33,6 +43,7 @@ long differingPixels(const Picture& a, const Picture& b, PixelArea area)
     long n = 0;
     for (int y = area.y; y < area.y + area.h; ++y)
         for (int x = area.x; x < area.x + area.w; ++x) {
+            if (isLeft(x, y)) continue;
             const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width) + x) * 4;
             bool differs = false;
             for (std::size_t k = 0; k < 4; ++k)

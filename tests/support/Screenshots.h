@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "platform/ui/Picture.h"
 
@@ -21,3 +22,5 @@ struct PixelArea {
 // over the whole picture or only inside area; -1 when they cannot be compared at all.
 long differingPixels(const Picture& a, const Picture& b);
 long differingPixels(const Picture& a, const Picture& b, PixelArea area);
+// The same, leaving out the pixels inside any of the areas left.
+long differingPixels(const Picture& a, const Picture& b, PixelArea area, const std::vector<PixelArea>& left);

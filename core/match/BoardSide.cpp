@@ -24,18 +24,22 @@ void BoardSide::drawRequested(LineKind kind)
     const int rows = vertical ? Board::kBoxes : Board::kDots;
     const int cols = vertical ? Board::kDots : Board::kBoxes;
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
-            const Line line{kind, r, c};
-            if (lineValue(m_record, line) != 1) continue;
-            if (leaf_Animation)
-                if (Image* leaf = imageAt(vertical ? leaf_Animation->lineVer : leaf_Animation->lineHor, r, c))
-                    leaf->setActive(true);
-            Image* image = imageAt(vertical ? lineVer : lineHor, r, c);
-            startSequence(vertical ? DrawVerticleLine(image) : DrawHorizontalLine(image));
-            lineValue(m_record, line) = 2;
-            lineDrawn(line);
-            checkBoxCompleteVerticle();
-        }
+        for (int c = 0; c < cols; ++c)
+            if (const Line line{kind, r, c}; lineValue(m_record, line) == 1) drawRequestedLine(line);
+}
+
+void BoardSide::drawRequestedLine(Line line)
+{
+    if (!lineExists(line) || lineValue(m_record, line) != 1) return;
+    const bool vertical = line.kind == LineKind::Vertical;
+    if (leaf_Animation)
+        if (Image* leaf = imageAt(vertical ? leaf_Animation->lineVer : leaf_Animation->lineHor, line.row, line.col))
+            leaf->setActive(true);
+    Image* image = imageAt(vertical ? lineVer : lineHor, line.row, line.col);
+    startSequence(vertical ? DrawVerticleLine(image) : DrawHorizontalLine(image));
+    lineValue(m_record, line) = 2;
+    lineDrawn(line);
+    checkBoxCompleteVerticle();
 }
 
 void BoardSide::drawLineVerticle()
@@ -101,13 +105,13 @@ Sequence BoardSide::DrawPoint(int num, int i, int j)
         badge->setActive(true);
     }
     if (num == 2) {
-        score() += pointsOf(BoxKind::Power);
+        if (keepsScore()) score() += pointsOf(BoxKind::Power);
         SoundManager::instance->ClickPowerUp();
     } else if (num == 1) {
-        score() += pointsOf(BoxKind::Bomb);
+        if (keepsScore()) score() += pointsOf(BoxKind::Bomb);
         SoundManager::instance->ClickPointUp();
     } else if (num == 0) {
-        score() += pointsOf(BoxKind::Plain);
+        if (keepsScore()) score() += pointsOf(BoxKind::Plain);
         SoundManager::instance->ClickPointUp();
     }
 }
@@ -131,6 +135,10 @@ Sequence BoardSide::drawLine(Image* image, LineKind kind)
     co_await wait(1.0);
     if (kind == LineKind::Vertical) showDrawnLine(image, lineVerD, fierFiles_Ver, fierFiles_Hor);
     else showDrawnLine(image, lineHorD, fierFiles_Hor, fierFiles_Ver);
+    if (!decidesTurn()) {
+        --m_linesInFlight;
+        co_return;
+    }
     if (const double hold = secondsBeforeTurn(kind); hold > 0) co_await wait(hold);
     m_record.mTurn = turnAfterLine(m_side, boxMake);
     boxMake = false;

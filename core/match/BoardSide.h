@@ -24,6 +24,8 @@ public:
     // The drawing passes: every requested line of that orientation becomes drawn.
     void drawLineVerticle();
     void drawLineHorizontal();
+    // One requested line becomes drawn: its leaf, its drawing sequence, the boxes it closes.
+    void drawRequestedLine(Line line);
     // Takes every closed box that is still open for this side. True when it took one.
     bool checkBoxCompleteVerticle();
     // Whether box (row, col) has all four sides.
@@ -97,6 +99,11 @@ protected:
     // for the end of the match at once (otherwise the side does so when its line ends).
     virtual bool cracksAloud() const { return true; }
     virtual bool endsOnEachBox() const { return true; }
+    // Whether the side's badges add their points to its score here, and whether its line hands
+    // the turn on when drawn. A side played on another phone does neither: its score and its
+    // turn arrive from there.
+    virtual bool keepsScore() const { return true; }
+    virtual bool decidesTurn() const { return true; }
 
     Sequence drawLine(Image* image, LineKind kind);
     void drawRequested(LineKind kind);

@@ -12,6 +12,7 @@
 #include "core/match/DrawnLine.h"
 #include "core/match/TimeManager.h"
 #include "core/result/MatchEndReason.h"
+#include "online/multiplayer/OpponentSide_Multiplayer.h"
 #include "online/multiplayer/RoundPicture.h"
 #include "platform/Services.h"
 #include "platform/ads/Adverts.h"
@@ -62,6 +63,8 @@ void GameHandler_Multiplayer::start()
     for (Image* marker : mPower)
         if (marker) marker->setActive(false);
     if (rooms.isConnected() && rooms.isMasterClient()) SetPower();
+    if (!m_opponent)
+        services().log->error("GameHandler_Multiplayer: the screen has no seat for the opponent; its lines are not drawn");
     waitRoomTime = kFirstWait;
     showWaiting(false);
     askOppInfo();
@@ -269,68 +272,37 @@ void GameHandler_Multiplayer::turnDecided()
 
 void GameHandler_Multiplayer::boxCreate()
 {
-    for (int row = 0; row < Board::kBoxes; ++row)
-        for (int col = 0; col < Board::kBoxes; ++col) {
-            if (m_online.Box[row][col] == 1) continue;
-            if (CheckValue(row, col)) {
-                Image* box = imageAt(mTavo, row, col);
-                for (int i = 0; i < m_online.pCount && static_cast<std::size_t>(i) < mPower.size(); ++i) {
-                    Image* m = mPower[static_cast<std::size_t>(i)];
-                    if (!m || !box || !standsOn(*m, *box)) continue;
-                    m->setActive(false);
-                    const bool bomb = kindOfMarker(i) == BoxKind::Bomb;
-                    startSequence(DrawPointSecond(bomb ? 1 : 2, row, col));
-                    startSequence(DrawBoxBgOpp(row, col, bomb ? 2 : 3));
-                }
-                if (CrackAnim && box) {
-                    CrackAnim->setActive(false);
-                    CrackAnim->setWorldPosition(box->worldPosition());
-                    CrackAnim->setActive(true);
-                }
-                SoundManager::instance->ClickCrackSound();
-                if (m_online.Box[row][col] == 0) {
-                    startSequence(DrawPointSecond(0, row, col));
-                    startSequence(DrawBoxBgOpp(row, col, 0));
-                }
-                m_online.Box[row][col] = 1;
-            }
-            CheckWinOrLose();
-        }
+    if (m_opponent) m_opponent->checkBoxCompleteVerticle();
+    CheckWinOrLose();
 }
+
+namespace {
+
+Sequence nothing()
+{
+    co_return;
+}
+
+}  // namespace
 
 Sequence GameHandler_Multiplayer::DrawVerticleLineStatic(Image* image)
 {
-    co_await wait(1.0);
-    showDrawnLine(image, lineVerD, fierFiles_Ver, fierFiles_Hor);
+    return m_opponent ? m_opponent->DrawVerticleLine(image) : nothing();
 }
 
 Sequence GameHandler_Multiplayer::DrawHorizontalLineStatic(Image* image)
 {
-    co_await wait(1.0);
-    showDrawnLine(image, lineHorD, fierFiles_Hor, fierFiles_Ver);
+    return m_opponent ? m_opponent->DrawHorizontalLine(image) : nothing();
 }
 
 Sequence GameHandler_Multiplayer::DrawPointSecond(int num, int i, int j)
 {
-    co_await wait(0.8);
-    if (num >= 0 && static_cast<std::size_t>(num) < mPoint.size() && mPoint[static_cast<std::size_t>(num)]) {
-        Node* badge = mPoint[static_cast<std::size_t>(num)];
-        if (Image* box = imageAt(mTavo, i, j)) badge->setWorldPosition(box->worldPosition());
-        badge->setActive(true);
-    }
-    if (num == 2) SoundManager::instance->ClickPowerUp();
-    else SoundManager::instance->ClickPointUp();
+    return m_opponent ? m_opponent->DrawPoint(num, i, j) : nothing();
 }
 
 Sequence GameHandler_Multiplayer::DrawBoxBgOpp(int i, int j, int number)
 {
-    co_await wait(0.8);
-    if (Image* box = imageAt(mTavo, i, j)) {
-        if (number == 3) box->setPicture(boxPoweOpp);
-        else if (number == 2) box->setPicture(boxBombOpp);
-        else if (number == 0) box->setPicture(boxOpp);
-    }
-    SoundManager::instance->ClickBlastSound();
+    return m_opponent ? m_opponent->DrawBoxBg(i, j, number) : nothing();
 }
 
 void GameHandler_Multiplayer::beginEnding()

@@ -8,13 +8,15 @@
 
 #include "core/board/Tavo_Array_Multiplayer.h"
 class Image;
+class OpponentSide_Multiplayer;
 class Text;
 class TimeManager;
 struct NetworkObject;
 
 // Runs the online match screen on one phone: places the special boxes on the room master,
-// draws this phone's own lines and takes their boxes, takes the boxes the opponent's lines
-// close (those lines arrive through the state stream), drives the turn timer, freezes the
+// draws this phone's own lines and takes their boxes (the opponent's lines, which arrive
+// through the state stream, are drawn by its seat, OpponentSide_Multiplayer, on the same
+// board), ends the match when either side took the last box, drives the turn timer, freezes the
 // match while the opponent is missing and ends it on a full board, a dry timer, the
 // opponent's absence or the leave control. When this phone's own connection drops it waits
 // as for a missing opponent while the room service gets it back into the room; if that
@@ -31,7 +33,8 @@ public:
     // Called by each networked player object when it starts, with its object.
     void SetName(const NetworkObject& view);
     void gameLogic();
-    // Takes for the opponent every box that the line the stream just stored completed.
+    // Takes for the opponent every box that the line the stream just stored completed (its
+    // seat does), then looks for the end of the match.
     void boxCreate();
     void checkCurrenPlayerInRoom();
     // Asks the social network for the opponent's picture once per opponent id that names
@@ -50,13 +53,20 @@ public:
     float turnSeconds() const { return m_turnSeconds; }
     float turnLimitSeconds() const;
 
-    // The opponent's line after 1 s: its picture and flame, nothing else.
+    // The opponent's seat's sequences. The opponent's line after 1 s: its picture and
+    // flame, nothing else.
     Sequence DrawVerticleLineStatic(Image* image);
     Sequence DrawHorizontalLineStatic(Image* image);
     // After 0.8 s: the badge over an opponent's box (no score: that arrives in the stream).
     Sequence DrawPointSecond(int num, int i, int j);
     // After 0.8 s: an opponent's box in the opponent's colours.
     Sequence DrawBoxBgOpp(int i, int j, int number);
+
+    // The opponent's seat on this board; it takes its seat when the screen is built.
+    OpponentSide_Multiplayer* opponentSide() const { return m_opponent; }
+    void seatOpponent(OpponentSide_Multiplayer& side) { m_opponent = &side; }
+    // The one ending of this match, which the opponent's seat shares.
+    MatchEnding& matchEnding() { return m_matchEnding; }
 
     bool isRoomMaster() const { return m_isMaster; }
     // This phone's own turn value: player1 on the room master, player2 on the other phone.
@@ -78,9 +88,6 @@ public:
     Text* mTex_Player2 = nullptr;
     Text* mTex_ScoreMaster = nullptr;
     Text* mTex_ScoreOpp = nullptr;
-    PicturePtr boxOpp;
-    PicturePtr boxPoweOpp;
-    PicturePtr boxBombOpp;
 
     // The opponent is missing and the match is frozen.
     bool reConnect = false;
@@ -120,6 +127,7 @@ private:
     Tavo_Array_Multiplayer& m_online;
     const bool m_isMaster;
     MatchEnding m_matchEnding;
+    OpponentSide_Multiplayer* m_opponent = nullptr;
     Subscription m_roomEvents;
     std::string m_oppInfoAskedFor;
     struct RoundCopy {

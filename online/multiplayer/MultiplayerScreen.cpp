@@ -13,6 +13,7 @@
 #include "online/chat/ChatLayout.h"
 #include "online/multiplayer/GameHandler_Multiplayer.h"
 #include "online/multiplayer/GameSetupController.h"
+#include "online/multiplayer/OpponentSide_Multiplayer.h"
 #include "online/multiplayer/TouchHandler_Multiplayer.h"
 #include "platform/Services.h"
 #include "platform/engine/Engine.h"
@@ -91,9 +92,14 @@ void buildMultiplayer(Scene& scene, MatchRecords& records)
 
     matchLayout::attachBoard(game, board, leaves);
     game.useSeatPictures(assets, "p1");
-    game.boxOpp = assets.picture("match/box_p2");
-    game.boxPoweOpp = assets.picture("match/box_p2_power");
-    game.boxBombOpp = assets.picture("match/box_p2_bomb");
+    // The opponent's seat: on the same board, its boxes in the opponent's colours. Its lines
+    // keep this phone's line pictures: on this board every line looks the same, whoever
+    // drew it; the boxes show who took what.
+    auto& opponentSide = scene.add<OpponentSide_Multiplayer>(records.online, game);
+    opponentSide.shareBoardWith(game);
+    opponentSide.useSeatPictures(assets, "p2");
+    opponentSide.lineVerD = game.lineVerD;
+    opponentSide.lineHorD = game.lineHorD;
     game.mSelBgP1 = player.highlight;
     game.mSelBgP2 = opponent.highlight;
     game.mAvtar1 = player.avatar;

@@ -9,9 +9,9 @@
 #include "common/SoundManager.h"
 #include "core/board/BoardRules.h"
 #include "core/board/Tavo_Array_Multiplayer.h"
-#include "core/match/Leaf_Animation.h"
 #include "core/match/TimeManager.h"
 #include "online/multiplayer/GameHandler_Multiplayer.h"
+#include "online/multiplayer/OpponentSide_Multiplayer.h"
 #include "platform/Services.h"
 #include "platform/device/Log.h"
 #include "platform/rooms/RoomService.h"
@@ -155,11 +155,7 @@ void Player::DrawLineHandler(const std::string& message)
     // The writer repeats its message for the whole drawing; the first copy turns the cell to 2.
     if (cell != 1) return;
     SoundManager::instance->ClickDrawLine();
-    const bool vertical = line.kind == LineKind::Vertical;
-    if (Leaf_Animation* leaves = gameHandler->leaf_Animation)
-        if (Image* leaf = imageAt(vertical ? leaves->lineVer : leaves->lineHor, line.row, line.col)) leaf->setActive(true);
-    Image* image = imageAt(vertical ? gameHandler->lineVer : gameHandler->lineHor, line.row, line.col);
-    startSequence(vertical ? gameHandler->DrawVerticleLineStatic(image) : gameHandler->DrawHorizontalLineStatic(image));
-    cell = 2;
-    gameHandler->boxCreate();
+    // The opponent's seat draws it, takes what it closes, and the controller looks for the end.
+    if (OpponentSide_Multiplayer* opponent = gameHandler->opponentSide()) opponent->takeLine(line);
+    else cell = 2;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/board/BoardRules.h"
+#include "platform/ui/Image.h"
 #include "support/OnlinePhones.h"
 
 namespace {
@@ -33,6 +35,31 @@ TEST_F(MultiplayerStream, TheSameLineMessageIsHandledOnce)
     int draws = 0;
     for (const auto& e : host.audio.events()) draws += e.kind == RecordingAudioPlayer::Event::Kind::Play && e.clip.find("line") != std::string::npos;
     EXPECT_EQ(draws, 1);
+}
+
+// The opponent's seat on this board takes the box its line closes in the opponent's pictures,
+// with its badge, while the points and the turn stay as the opponent's updates say.
+TEST_F(MultiplayerStream, TheOpponentsLineTakesItsSpecialBoxInItsPicturesWithNoPointsOrTurnOfItsOwn)
+{
+    online().mTurn = PlayerTurn::player2;
+    const auto specials = specialBoxes(online());
+    ASSERT_EQ(specials.size(), 4u);
+    ASSERT_EQ(online().pCount, 4);
+    const auto [r, c] = specials[0];  // the bomb
+    online().LineV[r][c] = online().LineV[r][c + 1] = online().LineH[r + 1][c] = 2;
+    const std::string line = "1," + std::to_string(r) + "," + std::to_string(c) + ",1";
+    sendFor(update(line, 0, 6), 5);
+    EXPECT_EQ(online().Box[r][c], 1);
+    EXPECT_FALSE(handler->mPower[0]->active());
+    run(90);
+    Image* box = imageAt(handler->mTavo, r, c);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->picture(), host.assets.picture("match/box_p2_bomb"));
+    EXPECT_EQ(imageAt(handler->lineHor, r, c)->picture(), handler->lineHorD) << "this phone's line picture";
+    EXPECT_TRUE(handler->mPoint[1]->active()) << "the -1 badge";
+    EXPECT_EQ(online().score1, 0);
+    EXPECT_EQ(online().score2, 6) << "the opponent's score is the one its update carries";
+    EXPECT_EQ(online().mTurn, PlayerTurn::player2) << "the turn changes with the opponent's code 4 only";
 }
 
 TEST_F(MultiplayerStream, VerticalAndHorizontalMessagesAreDifferentLines)

@@ -1,14 +1,14 @@
 #include "common/FacebookAndPlayFabManager.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "common/GraphResult.h"
 #include "common/ImageUtils.h"
 #include "common/SocialUserId.h"
 #include "platform/Services.h"
-#include "platform/backend/NullGameBackend.h"
 #include "platform/device/Log.h"
-#include "platform/device/NullLog.h"
 #include "platform/settings/DeploymentSettings.h"
-#include "platform/social/NullSocialNetwork.h"
 #include "platform/social/SecretRedaction.h"
 #include "platform/social/SocialNetwork.h"
 #include "platform/ui/Assets.h"
@@ -37,28 +37,41 @@ FacebookAndPlayFabManager::FacebookAndPlayFabManager(const Services& services, A
     m_backend.setTitleId(_playFabTitleId);
 }
 
-FacebookAndPlayFabManager::FacebookAndPlayFabManager()
-    : m_log(NullLog::instance()),
-      m_social([]() -> SocialNetwork& {
-          static NullSocialNetwork none;
-          return none;
-      }()),
-      m_backend([]() -> GameBackend& {
-          static NullGameBackend none;
-          return none;
-      }())
+namespace {
+
+// The installed managers, the latest last.
+std::vector<FacebookAndPlayFabManager*>& installed()
 {
+    static std::vector<FacebookAndPlayFabManager*> managers;
+    return managers;
 }
+
+}  // namespace
 
 FacebookAndPlayFabManager::~FacebookAndPlayFabManager()
 {
-    if (_instance == this) _instance = &loggedOut();
+    auto& managers = installed();
+    managers.erase(std::remove(managers.begin(), managers.end(), this), managers.end());
 }
 
-FacebookAndPlayFabManager& FacebookAndPlayFabManager::loggedOut()
+void FacebookAndPlayFabManager::install()
 {
-    static FacebookAndPlayFabManager manager;
-    return manager;
+    auto& managers = installed();
+    managers.erase(std::remove(managers.begin(), managers.end(), this), managers.end());
+    managers.push_back(this);
+}
+
+FacebookAndPlayFabManager& FacebookAndPlayFabManager::Instance()
+{
+    if (installed().empty())
+        throw std::logic_error("FacebookAndPlayFabManager::Instance was asked for outside a game world: the manager "
+                               "is the world's, and no GameWorld lives now");
+    return *installed().back();
+}
+
+bool FacebookAndPlayFabManager::present()
+{
+    return !installed().empty();
 }
 
 bool FacebookAndPlayFabManager::FriendsPermissionGranted() const

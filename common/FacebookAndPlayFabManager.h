@@ -37,13 +37,15 @@ public:
     FacebookAndPlayFabManager(const FacebookAndPlayFabManager&) = delete;
     FacebookAndPlayFabManager& operator=(const FacebookAndPlayFabManager&) = delete;
 
-    // The app's manager. Never null: until the app installs its own, and after it is gone,
-    // a logged-out one without services answers.
-    static FacebookAndPlayFabManager* _instance;
-    static FacebookAndPlayFabManager& Instance() { return *_instance; }
-    // Makes this the app's manager; its destructor hands back to the logged-out one.
-    void install() { _instance = this; }
-    static FacebookAndPlayFabManager& loggedOut();
+    // The world's manager, by the name the game's code calls it: a thin forward to the
+    // manager of the GameWorld that lives now (the latest, when a test makes two). GameWorld
+    // hands its manager to the components that use it; outside a world there is none, and the
+    // forward throws rather than let a missing world go unnoticed.
+    static FacebookAndPlayFabManager& Instance();
+    // Whether a world's manager lives now.
+    static bool present();
+    // Makes this the world's manager for as long as it lives.
+    void install();
 
     // Read permissions asked at login; the friends permission makes the friends board.
     std::vector<std::string> _permissions{"public_profile", "email", "user_friends"};
@@ -96,7 +98,6 @@ public:
     bool ValidateResult(const SocialAnswer& result);
 
 private:
-    FacebookAndPlayFabManager();
     void graphPicture(const std::string& path, bool wantTexture, const char* successLine, GraphCallback success,
                       GraphCallback error);
     // True (logged, error called) when id is neither "me" nor a plain user id.
@@ -109,4 +110,3 @@ private:
     Lifetime m_life;
 };
 
-inline FacebookAndPlayFabManager* FacebookAndPlayFabManager::_instance = &FacebookAndPlayFabManager::loggedOut();

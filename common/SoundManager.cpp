@@ -1,7 +1,9 @@
 #include "common/SoundManager.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "common/Constant.h"
-#include "platform/audio/NullAudioPlayer.h"
 #include "platform/engine/Random.h"
 
 SoundManager::SoundManager(AudioPlayer& audio, const Constant& switches, Random& random, SoundClips clips)
@@ -26,18 +28,41 @@ SoundManager::SoundManager(AudioPlayer& audio, const Constant& switches, Random&
     efxSource = voice({});
 }
 
-SoundManager::~SoundManager()
+namespace {
+
+// The installed sound players, the latest last.
+std::vector<SoundManager*>& installed()
 {
-    if (instance == this) instance = &silent();
+    static std::vector<SoundManager*> players;
+    return players;
 }
 
-SoundManager& SoundManager::silent()
+}  // namespace
+
+SoundManager::~SoundManager()
 {
-    static NullAudioPlayer audio;
-    static const Constant off;
-    static Random random;
-    static SoundManager quiet(audio, off, random);
-    return quiet;
+    auto& players = installed();
+    players.erase(std::remove(players.begin(), players.end(), this), players.end());
+}
+
+void SoundManager::install()
+{
+    auto& players = installed();
+    players.erase(std::remove(players.begin(), players.end(), this), players.end());
+    players.push_back(this);
+}
+
+SoundManager& SoundManager::Forward::get() const
+{
+    if (installed().empty())
+        throw std::logic_error("SoundManager::instance was asked for outside a game world: the sound player is the "
+                               "world's, and no GameWorld lives now");
+    return *installed().back();
+}
+
+bool SoundManager::Forward::present() const
+{
+    return !installed().empty();
 }
 
 void SoundManager::effect(const std::unique_ptr<AudioSource>& source)

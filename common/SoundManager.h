@@ -33,12 +33,20 @@ public:
     SoundManager(const SoundManager&) = delete;
     SoundManager& operator=(const SoundManager&) = delete;
 
-    // The app's sound player. Never null: until the app installs its own, and after it is
-    // gone, a silent one answers.
-    static SoundManager* instance;
-    // Makes this the app's sound player; its destructor hands back to the silent one.
-    void install() { instance = this; }
-    static SoundManager& silent();
+    // The world's sound player, by the name the game's code calls it: a thin forward to the
+    // sound player of the GameWorld that lives now (the latest, when a test makes two). GameWorld
+    // hands its player to the components that use it; outside a world there is none, and the
+    // forward throws rather than let a missing world go unnoticed.
+    struct Forward {
+        SoundManager* operator->() const { return &get(); }
+        SoundManager& operator*() const { return get(); }
+        SoundManager& get() const;
+        // Whether a world's sound player lives now.
+        bool present() const;
+    };
+    static const Forward instance;
+    // Makes this the world's sound player for as long as it lives.
+    void install();
 
     void GameOverSound();
     void ClickSound();
@@ -78,4 +86,4 @@ private:
     Random& m_random;
 };
 
-inline SoundManager* SoundManager::instance = &SoundManager::silent();
+inline const SoundManager::Forward SoundManager::instance{};

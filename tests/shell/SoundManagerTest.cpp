@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 
 #include "common/Constant.h"
+#include "common/FacebookAndPlayFabManager.h"
 #include "common/SoundManager.h"
 #include "support/HeadlessHost.h"
 
@@ -85,23 +87,39 @@ TEST_F(SoundPlayer, StoppingWorksWhateverTheSwitchesSay)
     EXPECT_FALSE(sound->mMenu_Loop->isPlaying());
 }
 
-TEST_F(SoundPlayer, TheAppsPlayerIsInstalledAndASilentOneStandsInWhenItIsGone)
+TEST_F(SoundPlayer, TheAccessorsForwardToTheLatestWorldAndOutsideAnyWorldTheyThrow)
 {
-    EXPECT_EQ(SoundManager::instance, sound);
+    EXPECT_EQ(&*SoundManager::instance, sound);
+    EXPECT_EQ(&FacebookAndPlayFabManager::Instance(), &host.world.social);
     constant.Sound = true;
     SoundManager::instance->ClickSound();
     EXPECT_EQ(plays(), 1);
     {
-        // A second world (a second app in one process) takes over while it lives.
+        // A second world (a second app in one process) takes over while it lives; the first
+        // answers again once it is gone.
         Engine other(host.services, host.assets, 2);
         GameWorld second(other);
-        EXPECT_EQ(SoundManager::instance, &second.sound);
+        EXPECT_EQ(&*SoundManager::instance, &second.sound);
+        EXPECT_EQ(&FacebookAndPlayFabManager::Instance(), &second.social);
     }
-    ASSERT_NE(SoundManager::instance, nullptr);
-    EXPECT_EQ(SoundManager::instance, &SoundManager::silent());
-    SoundManager::instance->ClickSound();
-    SoundManager::instance->MenuSfx();
-    EXPECT_EQ(plays(), 1) << "the stand-in plays nothing";
+    EXPECT_EQ(&*SoundManager::instance, sound);
+    EXPECT_EQ(&FacebookAndPlayFabManager::Instance(), &host.world.social);
+}
+
+TEST(WorldAccessors, OutsideAnyWorldTheyThrowInsteadOfAnsweringSilently)
+{
+    ASSERT_FALSE(SoundManager::instance.present()) << "a world outlived its test";
+    ASSERT_FALSE(FacebookAndPlayFabManager::present());
+    EXPECT_THROW(SoundManager::instance->ClickSound(), std::logic_error);
+    EXPECT_THROW(FacebookAndPlayFabManager::Instance(), std::logic_error);
+    {
+        HeadlessHost host{1, false};
+        EXPECT_TRUE(SoundManager::instance.present());
+        EXPECT_NO_THROW(SoundManager::instance->ClickSound());
+        EXPECT_NO_THROW(FacebookAndPlayFabManager::Instance());
+    }
+    EXPECT_THROW(SoundManager::instance->MenuSfx(), std::logic_error);
+    EXPECT_THROW(FacebookAndPlayFabManager::Instance(), std::logic_error);
 }
 
 TEST_F(SoundPlayer, RandomizeSfxPicksAClipAndAPitchWithinTheRange)

@@ -199,6 +199,28 @@ bool ScriptRunner::step(const std::string& line, bool& quit)
             m_host.runFrame();
         }
     }
+    if (cmd == "wait-text") {
+        // Advance frames until the text object NAME shows TEXT, as a player waits for a word
+        // (the opponent's name on its card) before acting. The last word is the limit.
+        auto [name, rest] = splitFirst(arg);
+        const auto cut = rest.find_last_of(" \t");
+        const std::string text = cut == std::string::npos ? std::string() : trim(rest.substr(0, cut));
+        const std::string limit = cut == std::string::npos ? rest : rest.substr(cut + 1);
+        char* end = nullptr;
+        double s = std::strtod(limit.c_str(), &end);
+        if (name.empty() || text.empty() || limit.empty() || (end && *end) || !std::isfinite(s) || s < 0 || s > 3600)
+            return fail("wait-text needs an object name, a text and a number of seconds from 0 to 3600, found '" + arg +
+                        "'");
+        const long frames = std::lround(s / kFrameTime);
+        for (long i = 0;; ++i) {
+            bool found = false;
+            const std::string shown = textOf(name, found);
+            if (found && shown == text) return true;
+            if (i >= frames || m_host.quitRequested())
+                return fail("waited " + limit + " s for " + name + " to show '" + text + "', found '" + shown + "'");
+            m_host.runFrame();
+        }
+    }
     if (cmd == "expect-scene") {
         if (engine.sceneName() != arg)
             return fail("expected screen '" + arg + "', found '" + engine.sceneName() + "'");

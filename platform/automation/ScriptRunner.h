@@ -27,7 +27,7 @@ public:
 
 // Runs a plain-text script of commands against a headless game, one command a line:
 //   wait S | tap NAME | tap-if NAME | type NAME TEXT | key NAME | back | wait-scene NAME S |
-//   wait-active NAME S |
+//   wait-active NAME S | wait-text NAME TEXT S |
 //   expect-scene NAME | expect-text NAME TEXT | print NAME | where NAME | shot FILE.png | quit
 // Blank lines and lines starting with # are skipped. A failed command stops the run.
 // A command that follows a screen load waits until that screen has started (run its start

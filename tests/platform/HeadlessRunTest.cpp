@@ -267,6 +267,22 @@ TEST(HeadlessRun, WaitActiveRunsFramesUntilTheObjectShows)
     EXPECT_EQ(p.host.engine.time().frameCount, shownAt);
 }
 
+// wait-text runs frames until the text shows, and no longer.
+TEST(HeadlessRun, WaitTextRunsFramesUntilTheTextShows)
+{
+    ProbeApp p;
+    ASSERT_TRUE(p.app->open());
+    p.host.engine.loadSceneNow("Sign");
+    std::string out, err;
+    ASSERT_EQ(p.script("wait 0.1\n", out, err), 0) << err;
+    p.host.findAs<Text>("Sign")->text = "one two";
+    ASSERT_EQ(p.script("wait-text Sign one three 0.2\n", out, err), 1);
+    EXPECT_NE(err.find("waited 0.2 s for Sign to show 'one three', found 'one two'"), std::string::npos) << err;
+    const auto before = p.host.engine.time().frameCount;
+    ASSERT_EQ(p.script("wait-text Sign one two 1\n", out, err), 0) << err;
+    EXPECT_EQ(p.host.engine.time().frameCount, before) << "already shown: no wait at all";
+}
+
 // Each key command presses its key for exactly one frame.
 TEST(HeadlessRun, KeyCommandsPressOneKeyForOneFrame)
 {
@@ -312,6 +328,9 @@ TEST(HeadlessRun, FailingLinesStopWithAClearMessage)
         {"where\n", "where: no active object named ''"},
         {"wait-active Missing 0.5\n", "probe.tavo:1: waited 0.5 s for 'Missing' to show on screen 'Probe'"},
         {"wait-active Counter\n", "wait-active needs an object name and a number of seconds"},
+        {"wait-text Counter 0\n", "wait-text needs an object name, a text and a number of seconds"},
+        {"wait-text Counter 5 0.5\n", "probe.tavo:1: waited 0.5 s for Counter to show '5', found '0'"},
+        {"wait-text Nothing 5 0.1\n", "waited 0.1 s for Nothing to show '5', found ''"},
     };
     for (auto& c : cases) {
         ProbeApp p;

@@ -101,7 +101,10 @@ std::string phoneScript(const std::vector<Move>& moves, int phone, const fs::pat
 {
     const auto shots = shotMoves(moves, phone);
     std::ostringstream s;
-    s << "wait-scene Multiplayer 30\n";
+    // The room master is on the match screen before the other phone has arrived: a tap then
+    // would only wait as a request. Each starts once the opponent's name is on its card
+    // (a joining phone is named P and its seed).
+    s << "wait-scene Multiplayer 30\nwait-text OppName P" << 31 + (1 - phone) << " 60\n";
     for (std::size_t k = 0; k < moves.size(); ++k) {
         if (moves[k].phone != phone) continue;
         // The highlight shows on this phone's turn; both cards' scores are final by then.
@@ -207,10 +210,8 @@ protected:
                                                          std::to_string(server.port()) +
                                                          "\", \"region\": \"test\"}}\n");
         TempDir::writeFile(dir / (name + ".tavo"), script);
-        // Five times the wall clock: at ten, a line is in the stream for 0.3 s of wall time
-        // (three updates), and the other phone was seen to miss one now and then.
         const std::string args = "--headless --seed " + std::to_string(31 + phone) + " --data-dir '" + data.string() +
-                                 "' --join-room golden --speed 5 --script '" + (dir / (name + ".tavo")).string() + "'";
+                                 "' --join-room golden --speed 10 --script '" + (dir / (name + ".tavo")).string() + "'";
         return std::async(std::launch::async, [args] { return runGameBinary(args); });
     }
 

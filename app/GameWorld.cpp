@@ -57,7 +57,8 @@ void registerGameScreens(Engine& engine, GameWorld& world)
                          [random](Scene& s) { buildDelayStartWaitingRoomDemo(s, random); });
     engine.registerScene("CustomMatchmakingMenuDemo", buildCustomMatchmakingMenuDemo);
     engine.registerScene("CustomMatchmakingLobby", buildCustomMatchmakingLobby);
-    engine.registerScene("Multiplayer", [&world](Scene& s) { buildMultiplayer(s, world.records); });
+    engine.registerScene("Multiplayer",
+                         [&world](Scene& s) { buildMultiplayer(s, world.records, world.sound, world.social); });
     engine.registerScene("GameOver", [&world](Scene& s) { buildGameOver(s, world.records); });
     engine.registerScene("PrivacyPolicy", buildPrivacyPolicy);
     engine.registerScene("ExitScene", [&world](Scene& s) { buildExitScene(s, world.constant); });

@@ -42,9 +42,10 @@ void setText(Text* t, int value)
 
 }  // namespace
 
-GameHandler_Multiplayer::GameHandler_Multiplayer(Tavo_Array_Multiplayer& record, bool isMaster)
+GameHandler_Multiplayer::GameHandler_Multiplayer(Tavo_Array_Multiplayer& record, bool isMaster, SoundManager& sound,
+                                                 FacebookAndPlayFabManager& social)
     : BoardSide(record, isMaster ? PlayerTurn::player1 : PlayerTurn::player2, m_matchEnding), m_online(record),
-      m_isMaster(isMaster)
+      m_isMaster(isMaster), m_sound(sound), m_social(social)
 {
 }
 
@@ -109,7 +110,7 @@ void GameHandler_Multiplayer::askOppInfo()
     const std::string& id = m_online.oppId;
     if (id == m_oppInfoAskedFor || !isPlainUserId(id)) return;
     m_oppInfoAskedFor = id;
-    FacebookAndPlayFabManager::Instance().GetOppInfo(id);
+    m_social.GetOppInfo(id);
 }
 
 void GameHandler_Multiplayer::onConnectionLost(ReturnCode code, const std::string& message)
@@ -240,7 +241,7 @@ void GameHandler_Multiplayer::gameLogic()
     if (mSelBgP1) mSelBgP1->setActive(mine);
     if (mSelBgP2) mSelBgP2->setActive(!mine);
 
-    auto& social = FacebookAndPlayFabManager::Instance();
+    auto& social = m_social;
     // The id arrives with the stream, after the set-up and the player objects have started.
     askOppInfo();
     // The card's picture slots are round: a square profile picture is cut to its circle, once.
@@ -359,7 +360,7 @@ void GameHandler_Multiplayer::showResult()
     rooms.leaveRoom(true);
     rooms.disconnect();
     services().ads->showInterstitial();
-    SoundManager::instance->GameOverSound();
+    m_sound.GameOverSound();
     engine().loadScene("GameOver");
 }
 
@@ -376,7 +377,7 @@ void GameHandler_Multiplayer::endAsLeave()
     services().settings->setInt(SettingKeys::Version, 1);
     services().settings->setInt(SettingKeys::LeaveRoom, 1);
     services().ads->showInterstitial();
-    SoundManager::instance->GameOverSound();
+    m_sound.GameOverSound();
     engine().loadScene("GameOver");
 }
 

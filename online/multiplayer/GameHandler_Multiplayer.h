@@ -7,8 +7,10 @@
 #include "platform/rooms/Subscription.h"
 
 #include "core/board/Tavo_Array_Multiplayer.h"
+class FacebookAndPlayFabManager;
 class Image;
 class OpponentSide_Multiplayer;
+class SoundManager;
 class Text;
 class TimeManager;
 struct NetworkObject;
@@ -24,7 +26,9 @@ struct NetworkObject;
 class GameHandler_Multiplayer : public BoardSide, public RoomListener {
 public:
     // isMaster: whether this phone is the room master, which decides its own turn value.
-    GameHandler_Multiplayer(Tavo_Array_Multiplayer& record, bool isMaster);
+    // sound and social: the world's sound player and social manager.
+    GameHandler_Multiplayer(Tavo_Array_Multiplayer& record, bool isMaster, SoundManager& sound,
+                            FacebookAndPlayFabManager& social);
 
     void start() override;
     void update() override;
@@ -126,6 +130,8 @@ private:
 
     Tavo_Array_Multiplayer& m_online;
     const bool m_isMaster;
+    SoundManager& m_sound;
+    FacebookAndPlayFabManager& m_social;
     MatchEnding m_matchEnding;
     OpponentSide_Multiplayer* m_opponent = nullptr;
     Subscription m_roomEvents;

@@ -25,7 +25,7 @@ void GameSetupController::onObjectCreated(const NetworkObject& object)
     if (object.templateName != kPlayerTemplate) return;
     // One Player per object, even when the object is both listed and announced.
     if (m_players.count(object.id)) return;
-    m_players[object.id] = &scene().add<Player>(m_online, object);
+    m_players[object.id] = &scene().add<Player>(m_online, object, m_sound, m_social);
 }
 
 void GameSetupController::onObjectRemoved(const NetworkObject& object)

@@ -6,7 +6,9 @@
 #include "platform/rooms/RoomListener.h"
 #include "platform/rooms/Subscription.h"
 
+class FacebookAndPlayFabManager;
 class Player;
+class SoundManager;
 struct Tavo_Array_Multiplayer;
 
 // Hands the room over to the online match: makes this phone's networked player object when
@@ -17,7 +19,11 @@ public:
     // The networked player template: a folder name and a template name.
     static constexpr const char* kPlayerTemplate = "Online/Player";
 
-    explicit GameSetupController(Tavo_Array_Multiplayer& record) : m_online(record) {}
+    // The world's sound player and social manager go on to every Player it makes.
+    GameSetupController(Tavo_Array_Multiplayer& record, SoundManager& sound, FacebookAndPlayFabManager& social)
+        : m_online(record), m_sound(sound), m_social(social)
+    {
+    }
 
     void start() override;
     void CreatePlayer();
@@ -27,6 +33,8 @@ public:
 
 private:
     Tavo_Array_Multiplayer& m_online;
+    SoundManager& m_sound;
+    FacebookAndPlayFabManager& m_social;
     Subscription m_events;
     std::map<std::int32_t, Player*> m_players;
 };

@@ -33,7 +33,7 @@ using layout::label;
 
 }  // namespace
 
-void buildMultiplayer(Scene& scene, MatchRecords& records)
+void buildMultiplayer(Scene& scene, MatchRecords& records, SoundManager& sound, FacebookAndPlayFabManager& social)
 {
     Engine& engine = scene.engine();
     Assets& assets = engine.assets();
@@ -43,12 +43,12 @@ void buildMultiplayer(Scene& scene, MatchRecords& records)
     auto& leaves = scene.add<Leaf_Animation>();
     auto& crack = scene.add<CrackAnim>();
     auto& timer = scene.add<TimeManager>(records);
-    auto& touch = scene.add<TouchHandler_Multiplayer>(records.online);
+    auto& touch = scene.add<TouchHandler_Multiplayer>(records.online, sound);
     // Play by keyboard as offline: the focus asks for lines through touch input, before the
     // match's frame.
     auto& keyboard = scene.add<KeyboardFocus>(touch.guard([&touch](const std::string& rc) { touch.LineV(rc); }),
                                               touch.guard([&touch](const std::string& rc) { touch.LineH(rc); }));
-    auto& game = scene.add<GameHandler_Multiplayer>(records.online, master);
+    auto& game = scene.add<GameHandler_Multiplayer>(records.online, master, sound, social);
     game.node = &root.add<Node>("GameHandler");
     auto& advert = scene.add<Interstitial>();
     advert.node = &root.add<Node>("Interstitial");
@@ -119,5 +119,5 @@ void buildMultiplayer(Scene& scene, MatchRecords& records)
     // Every online match has the chat, however it was found (random, code or lobby).
     Node& chatWindow = buildChat(scene, records.online, true);
     keyboard.mCovers = {&pauseScreen, &waiting, &chatWindow};
-    scene.add<GameSetupController>(records.online);
+    scene.add<GameSetupController>(records.online, sound, social);
 }

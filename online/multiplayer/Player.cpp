@@ -65,8 +65,7 @@ void Player::onSerializeView(StateStream& stream, std::int32_t)
 void Player::SendMessage(StateStream& stream)
 {
     stream.write(m_online.score1);
-    auto& social = FacebookAndPlayFabManager::Instance();
-    stream.write(social.IsLoggedOnFacebook ? social.FacebookUserId : std::string("null"));
+    stream.write(m_social.IsLoggedOnFacebook ? m_social.FacebookUserId : std::string("null"));
     stream.write(m_online.chatID);
     stream.write(gameHandler->MessageText);
     if (m_online.sendAscliData == 4) {
@@ -154,7 +153,7 @@ void Player::DrawLineHandler(const std::string& message)
     if (cell == 0) cell = value;
     // The writer repeats its message for the whole drawing; the first copy turns the cell to 2.
     if (cell != 1) return;
-    SoundManager::instance->ClickDrawLine();
+    m_sound.ClickDrawLine();
     // The opponent's seat draws it, takes what it closes, and the controller looks for the end.
     if (OpponentSide_Multiplayer* opponent = gameHandler->opponentSide()) opponent->takeLine(line);
     else cell = 2;

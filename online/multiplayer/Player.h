@@ -7,7 +7,9 @@
 #include "platform/rooms/NetworkViewHandler.h"
 #include "platform/rooms/Subscription.h"
 
+class FacebookAndPlayFabManager;
 class GameHandler_Multiplayer;
+class SoundManager;
 struct Tavo_Array_Multiplayer;
 
 // The networked player object of the online match, one per phone. The owner's copy writes
@@ -16,7 +18,10 @@ struct Tavo_Array_Multiplayer;
 // pause screen is up and, from the room master, the 25 box values.
 class Player : public Component, public NetworkViewHandler {
 public:
-    Player(Tavo_Array_Multiplayer& record, NetworkObject object) : m_online(record), pv(std::move(object)) {}
+    Player(Tavo_Array_Multiplayer& record, NetworkObject object, SoundManager& sound, FacebookAndPlayFabManager& social)
+        : m_online(record), m_sound(sound), m_social(social), pv(std::move(object))
+    {
+    }
 
     void start() override;
     void onSerializeView(StateStream& stream, std::int32_t senderActor) override;
@@ -31,6 +36,8 @@ public:
 
 private:
     Tavo_Array_Multiplayer& m_online;
+    SoundManager& m_sound;
+    FacebookAndPlayFabManager& m_social;
 
 public:
     NetworkObject pv;

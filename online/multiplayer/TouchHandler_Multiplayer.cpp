@@ -34,7 +34,7 @@ void TouchHandler_Multiplayer::request(LineKind kind, const std::string& rc)
     lineValue(m_online, line) = 1;
     (vertical ? m_online.drawLineV : m_online.drawLineH) = true;
     m_online.isClick = true;
-    SoundManager::instance->ClickDrawLine();
+    m_sound.ClickDrawLine();
 }
 
 void TouchHandler_Multiplayer::LineV(const std::string& rc)

@@ -4,13 +4,14 @@
 #include "core/board/BoardRules.h"
 #include "platform/engine/Component.h"
 
+class SoundManager;
 struct Tavo_Array_Multiplayer;
 
 // Turns a tap on a line of the online board into a line request for the online match,
 // but only in this phone's own turn and while none of its lines is being drawn.
 class TouchHandler_Multiplayer : public Component {
 public:
-    explicit TouchHandler_Multiplayer(Tavo_Array_Multiplayer& record) : m_online(record) {}
+    TouchHandler_Multiplayer(Tavo_Array_Multiplayer& record, SoundManager& sound) : m_online(record), m_sound(sound) {}
 
     void start() override;
 
@@ -24,4 +25,5 @@ private:
     // phone would learn only one of the two.
     bool m_started = false;
     Tavo_Array_Multiplayer& m_online;
+    SoundManager& m_sound;
 };

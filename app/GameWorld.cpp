@@ -41,7 +41,7 @@ void registerGameScreens(Engine& engine, GameWorld& world)
                          [&world](Scene& s) { buildMainMenu(s, world.constant, world.records.online); });
     engine.registerScene("GameSelection", buildGameSelection);
     engine.registerScene("SampleScene", [&world](Scene& s) {
-        buildSampleScene(s, world.records);
+        buildSampleScene(s, world.records, world.sound, world.social);
         seatOpponent(s, *s.findComponent<GameHandler>());
         // The computer match after a failed random search keeps the chat of an online game
         // (that path writes "Multi" 1 as it leaves; the offline choice writes 2); while its

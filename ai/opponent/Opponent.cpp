@@ -13,8 +13,8 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Image.h"
 
-Opponent::Opponent(Tavo_Array& record, MatchEnding& ending)
-    : BoardSide(record, PlayerTurn::player2, ending), MoveChoice(record), m_tavo(record)
+Opponent::Opponent(Tavo_Array& record, MatchEnding& ending, SoundManager& sound)
+    : BoardSide(record, PlayerTurn::player2, ending, sound), MoveChoice(record), m_tavo(record)
 {
 }
 
@@ -109,7 +109,7 @@ bool Opponent::checkLineDrawVer(int row, int col)
 
 void Opponent::lineDrawn(Line)
 {
-    SoundManager::instance->ClickDrawLine();
+    m_sound.ClickDrawLine();
 }
 
 void Opponent::showResult()
@@ -119,6 +119,6 @@ void Opponent::showResult()
     services().rooms->leaveRoom(true);
     services().rooms->disconnect();
     if (mIntersitital) mIntersitital->showInterstitial();
-    SoundManager::instance->GameOverSound();
+    m_sound.GameOverSound();
     engine().loadScene("GameOver");
 }

@@ -11,6 +11,7 @@ class Image;
 class Interstitial;
 class MatchEnding;
 class MoveChooser;
+class SoundManager;
 
 // The computer player of the offline match. At the Normal level it plays greedily with no
 // look-ahead (see MoveChoice), ten seconds into each of its turns. It draws and scores
@@ -18,7 +19,8 @@ class MoveChooser;
 // back on its own.
 class Opponent : public BoardSide, public MoveChoice {
 public:
-    Opponent(Tavo_Array& record, MatchEnding& ending);
+    // sound: the world's sound player (the controller's, see BoardSide::sound).
+    Opponent(Tavo_Array& record, MatchEnding& ending, SoundManager& sound);
     ~Opponent() override;
 
     // How the computer picks its lines. Normal is the greedy play above; the other levels

@@ -17,7 +17,7 @@
 void seatOpponent(Scene& scene, GameHandler& game)
 {
     Assets& assets = scene.engine().assets();
-    auto& computer = scene.add<Opponent>(game.record(), game.matchEnding());
+    auto& computer = scene.add<Opponent>(game.record(), game.matchEnding(), game.sound());
     computer.shareBoardWith(game);
     computer.useSeatPictures(assets, "p2");
     computer.mSelBgP2 = scene.ui().findAs<Image>("SelBgP2");

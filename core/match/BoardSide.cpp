@@ -8,8 +8,8 @@
 #include "platform/ui/Assets.h"
 #include "platform/ui/Image.h"
 
-BoardSide::BoardSide(MatchRecord& record, PlayerTurn side, MatchEnding& ending)
-    : m_record(record), m_side(side), m_ending(ending)
+BoardSide::BoardSide(MatchRecord& record, PlayerTurn side, MatchEnding& ending, SoundManager& sound)
+    : m_record(record), m_side(side), m_ending(ending), m_sound(sound)
 {
 }
 
@@ -81,7 +81,7 @@ bool BoardSide::checkBoxCompleteVerticle()
                 CrackAnim->setWorldPosition(box->worldPosition());
                 CrackAnim->setActive(true);
             }
-            if (cracksAloud()) SoundManager::instance->ClickCrackSound();
+            if (cracksAloud()) m_sound.ClickCrackSound();
             if (m_record.Box[row][col] == 0) {
                 startSequence(DrawPoint(0, row, col));
                 startSequence(DrawBoxBg(row, col, 0));
@@ -106,13 +106,13 @@ Sequence BoardSide::DrawPoint(int num, int i, int j)
     }
     if (num == 2) {
         if (keepsScore()) score() += pointsOf(BoxKind::Power);
-        SoundManager::instance->ClickPowerUp();
+        m_sound.ClickPowerUp();
     } else if (num == 1) {
         if (keepsScore()) score() += pointsOf(BoxKind::Bomb);
-        SoundManager::instance->ClickPointUp();
+        m_sound.ClickPointUp();
     } else if (num == 0) {
         if (keepsScore()) score() += pointsOf(BoxKind::Plain);
-        SoundManager::instance->ClickPointUp();
+        m_sound.ClickPointUp();
     }
 }
 
@@ -126,7 +126,7 @@ Sequence BoardSide::DrawBoxBg(int i, int j, int number)
         else if (number == 2) box->setPicture(boxBombMy);
         else if (number == 0) box->setPicture(boxD);
     }
-    SoundManager::instance->ClickBlastSound();
+    m_sound.ClickBlastSound();
 }
 
 Sequence BoardSide::drawLine(Image* image, LineKind kind)

@@ -11,6 +11,7 @@ class Assets;
 class Image;
 class Leaf_Animation;
 class MatchEnding;
+class SoundManager;
 struct MatchRecord;
 
 // One side's hand on the board: shows its requested lines being drawn, takes the boxes they
@@ -19,7 +20,8 @@ struct MatchRecord;
 // itself; both point at the same board images and the same match ending.
 class BoardSide : public Component {
 public:
-    BoardSide(MatchRecord& record, PlayerTurn side, MatchEnding& ending);
+    // sound: the world's sound player, which the side's lines and boxes play through.
+    BoardSide(MatchRecord& record, PlayerTurn side, MatchEnding& ending, SoundManager& sound);
 
     // The drawing passes: every requested line of that orientation becomes drawn.
     void drawLineVerticle();
@@ -81,6 +83,7 @@ public:
     int linesInFlight() const { return m_linesInFlight; }
     int scoresInFlight() const { return m_scoresInFlight; }
     bool busy() const { return m_linesInFlight > 0 || m_scoresInFlight > 0; }
+    SoundManager& sound() const { return m_sound; }
 
 protected:
     // How a side's line ends: the seconds it holds the turn after its line shows, then
@@ -113,6 +116,7 @@ protected:
     MatchRecord& m_record;
     const PlayerTurn m_side;
     MatchEnding& m_ending;
+    SoundManager& m_sound;
 
 private:
     int m_linesInFlight = 0;

@@ -27,7 +27,10 @@ void setText(Text* t, int value)
 
 }  // namespace
 
-GameHandler::GameHandler(Tavo_Array& record) : BoardSide(record, PlayerTurn::player1, m_matchEnding), m_tavo(record) {}
+GameHandler::GameHandler(Tavo_Array& record, SoundManager& sound, FacebookAndPlayFabManager& social)
+    : BoardSide(record, PlayerTurn::player1, m_matchEnding, sound), m_tavo(record), m_social(social)
+{
+}
 
 void GameHandler::start()
 {
@@ -44,7 +47,7 @@ void GameHandler::start()
         if (services().settings->getInt(SettingKeys::Multi) != 1) mOppName->text = "Comp";
     }
 
-    auto& social = FacebookAndPlayFabManager::Instance();
+    auto& social = m_social;
     if (social.IsLoggedOnFacebook && social.FacebookUserPictureSprite && mPlayerAvtar)
         mPlayerAvtar->setPicture(social.FacebookUserPictureSprite);
 
@@ -148,7 +151,7 @@ void GameHandler::toResultScreen(int leaveRoom, bool sendFirst)
     services().settings->setInt(SettingKeys::Version, 2);
     services().settings->setInt(SettingKeys::LeaveRoom, leaveRoom);
     services().ads->showInterstitial();
-    SoundManager::instance->GameOverSound();
+    m_sound.GameOverSound();
     engine().loadScene("GameOver");
 }
 

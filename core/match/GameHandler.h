@@ -4,6 +4,8 @@
 #include "core/match/BoardSide.h"
 #include "core/match/MatchEnding.h"
 
+class FacebookAndPlayFabManager;
+class SoundManager;
 struct Tavo_Array;
 class Image;
 class Text;
@@ -14,7 +16,8 @@ class TimeManager;
 // and ends the match when the board is full, a timer runs dry or the player leaves.
 class GameHandler : public BoardSide {
 public:
-    explicit GameHandler(Tavo_Array& record);
+    // sound and social: the world's sound player and social manager.
+    GameHandler(Tavo_Array& record, SoundManager& sound, FacebookAndPlayFabManager& social);
 
     void start() override;
     void update() override;
@@ -61,4 +64,5 @@ private:
     MatchEnding m_matchEnding;
     bool m_paused = false;
     Tavo_Array& m_tavo;
+    FacebookAndPlayFabManager& m_social;
 };

@@ -55,7 +55,7 @@ void buildLegend(Scene& scene)
 
 }  // namespace
 
-void buildSampleScene(Scene& scene, MatchRecords& records)
+void buildSampleScene(Scene& scene, MatchRecords& records, SoundManager& sound, FacebookAndPlayFabManager& social)
 {
     Engine& engine = scene.engine();
     Assets& assets = engine.assets();
@@ -63,13 +63,13 @@ void buildSampleScene(Scene& scene, MatchRecords& records)
 
     auto& leaves = scene.add<Leaf_Animation>();
     auto& crack = scene.add<CrackAnim>();
-    auto& timer = scene.add<TimeManager>(records);
-    auto& touch = scene.add<TouchHandler>(records.offline);
+    auto& timer = scene.add<TimeManager>(records, sound);
+    auto& touch = scene.add<TouchHandler>(records.offline, sound);
     // Play by keyboard: a focus over the lines that asks for them through touch input, before
     // the match's frame, so a key's line is drawn on its frame as a tap's is.
     auto& keyboard = scene.add<KeyboardFocus>(touch.guard([&touch](const std::string& rc) { touch.LineV(rc); }),
                                               touch.guard([&touch](const std::string& rc) { touch.LineH(rc); }));
-    auto& game = scene.add<GameHandler>(records.offline);
+    auto& game = scene.add<GameHandler>(records.offline, sound, social);
     auto& advert = scene.add<Interstitial>();
     advert.node = &root.add<Node>("Interstitial");
 

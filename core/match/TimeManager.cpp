@@ -18,7 +18,7 @@ void TimeManager::start()
     if (Fillbar_Player2) m_normal2 = Fillbar_Player2->picture();
     m_tickSecond = -1;
     // Arriving on a match silences the waiting room's search loop.
-    SoundManager::instance->StopOnSerching();
+    m_sound.StopOnSerching();
 }
 
 void TimeManager::Reset()
@@ -53,7 +53,7 @@ void TimeManager::showWarnings()
     const int second = static_cast<int>(std::ceil(Fillbar_Player1->fillAmount() * loadingTime));
     if (second != m_tickSecond) {
         m_tickSecond = second;
-        SoundManager::instance->TimerTick();
+        m_sound.TimerTick();
     }
 }
 

@@ -4,13 +4,14 @@
 #include "platform/ui/Picture.h"
 
 class Image;
+class SoundManager;
 struct MatchRecords;
 
 // The turn timer of both match screens: two bars that empty while their side thinks, and
 // the flags the match reads when one runs dry.
 class TimeManager : public Component {
 public:
-    explicit TimeManager(MatchRecords& records) : m_records(records) {}
+    TimeManager(MatchRecords& records, SoundManager& sound) : m_records(records), m_sound(sound) {}
 
     void start() override;
 
@@ -54,4 +55,5 @@ private:
     int m_tickSecond = -1;  // the whole second of the player's bar last ticked, -1: none
 
     MatchRecords& m_records;
+    SoundManager& m_sound;
 };

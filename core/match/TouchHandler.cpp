@@ -33,7 +33,7 @@ void TouchHandler::request(LineKind kind, const std::string& rc)
     lineValue(m_tavo, line) = 1;
     (vertical ? m_tavo.drawLineV : m_tavo.drawLineH) = true;
     m_tavo.isClick = true;
-    SoundManager::instance->ClickDrawLine();
+    m_sound.ClickDrawLine();
 }
 
 void TouchHandler::LineV(const std::string& rc)

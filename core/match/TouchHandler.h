@@ -4,6 +4,7 @@
 #include "core/board/BoardRules.h"
 #include "platform/engine/Component.h"
 
+class SoundManager;
 struct Tavo_Array;
 
 // Turns the player's tap on a line of the offline board into a line request, which the
@@ -11,7 +12,7 @@ struct Tavo_Array;
 // with that line's grid address, "row,col".
 class TouchHandler : public Component {
 public:
-    explicit TouchHandler(Tavo_Array& record) : m_tavo(record) {}
+    TouchHandler(Tavo_Array& record, SoundManager& sound) : m_tavo(record), m_sound(sound) {}
 
     void start() override;
 
@@ -24,4 +25,5 @@ private:
     // A tap can arrive in the screen's first frame, before the match has set its turn up.
     bool m_started = false;
     Tavo_Array& m_tavo;
+    SoundManager& m_sound;
 };

@@ -44,8 +44,8 @@ void setText(Text* t, int value)
 
 GameHandler_Multiplayer::GameHandler_Multiplayer(Tavo_Array_Multiplayer& record, bool isMaster, SoundManager& sound,
                                                  FacebookAndPlayFabManager& social)
-    : BoardSide(record, isMaster ? PlayerTurn::player1 : PlayerTurn::player2, m_matchEnding), m_online(record),
-      m_isMaster(isMaster), m_sound(sound), m_social(social)
+    : BoardSide(record, isMaster ? PlayerTurn::player1 : PlayerTurn::player2, m_matchEnding, sound), m_online(record),
+      m_isMaster(isMaster), m_social(social)
 {
 }
 

@@ -130,7 +130,6 @@ private:
 
     Tavo_Array_Multiplayer& m_online;
     const bool m_isMaster;
-    SoundManager& m_sound;
     FacebookAndPlayFabManager& m_social;
     MatchEnding m_matchEnding;
     OpponentSide_Multiplayer* m_opponent = nullptr;

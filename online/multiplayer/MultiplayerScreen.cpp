@@ -42,7 +42,7 @@ void buildMultiplayer(Scene& scene, MatchRecords& records, SoundManager& sound, 
 
     auto& leaves = scene.add<Leaf_Animation>();
     auto& crack = scene.add<CrackAnim>();
-    auto& timer = scene.add<TimeManager>(records);
+    auto& timer = scene.add<TimeManager>(records, sound);
     auto& touch = scene.add<TouchHandler_Multiplayer>(records.online, sound);
     // Play by keyboard as offline: the focus asks for lines through touch input, before the
     // match's frame.

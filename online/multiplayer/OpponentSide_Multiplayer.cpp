@@ -4,7 +4,7 @@
 #include "online/multiplayer/GameHandler_Multiplayer.h"
 
 OpponentSide_Multiplayer::OpponentSide_Multiplayer(Tavo_Array_Multiplayer& record, GameHandler_Multiplayer& game)
-    : BoardSide(record, otherSide(game.ownTurn()), game.matchEnding()), m_game(game)
+    : BoardSide(record, otherSide(game.ownTurn()), game.matchEnding(), game.sound()), m_game(game)
 {
     game.seatOpponent(*this);
 }

@@ -1,16 +1,25 @@
 #include <gtest/gtest.h>
 
 #include "ai/opponent/Opponent.h"
+#include "common/Constant.h"
+#include "common/SoundManager.h"
 #include "core/MatchTestSupport.h"
 #include "core/match/MatchEnding.h"
+#include "platform/audio/NullAudioPlayer.h"
+#include "platform/engine/Random.h"
 
 namespace {
 
-// The computer's board queries on a record of its own, without any screen.
+// The computer's board queries on a record of its own, without any screen (and a silent
+// sound player of its own, which they never play).
 struct BoardAnalysis : ::testing::Test {
     Tavo_Array tavo;
     MatchEnding ending;
-    Opponent o{tavo, ending};
+    NullAudioPlayer audio;
+    Constant switches;
+    Random random;
+    SoundManager sound{audio, switches, random};
+    Opponent o{tavo, ending, sound};
     void freshBoard() { tavo = Tavo_Array{}; }
 };
 

@@ -60,7 +60,8 @@ struct ComputerAlone : ::testing::Test {
 
     void SetUp() override
     {
-        host.engine.registerScene("Bare", [this](Scene& s) { computer = &s.add<Opponent>(tavo, ending); });
+        host.engine.registerScene("Bare",
+                                  [this](Scene& s) { computer = &s.add<Opponent>(tavo, ending, host.world.sound); });
     }
 
     // Starts the screen on the board the set-up left, with the computer to move.

@@ -33,7 +33,7 @@ struct TurnTimer : ::testing::Test {
         host.engine.registerScene("Timer", [this](Scene& s) {
             bar1 = &s.ui().root().add<Image>("Bar1");
             bar2 = &s.ui().root().add<Image>("Bar2");
-            timer = &s.add<TimeManager>(host.world.records);
+            timer = &s.add<TimeManager>(host.world.records, host.world.sound);
             timer->Fillbar_Player1 = bar1;
             timer->Fillbar_Player2 = bar2;
             ticker = &s.add<Ticker>();

@@ -36,9 +36,10 @@ GameWorld::GameWorld(Engine& engine)
 void registerGameScreens(Engine& engine, GameWorld& world)
 {
     engine.registerScene("Splash", buildSplash);
-    engine.registerScene("LoginScene", buildLoginScene);
-    engine.registerScene("MainMenu",
-                         [&world](Scene& s) { buildMainMenu(s, world.constant, world.records.online); });
+    engine.registerScene("LoginScene", [&world](Scene& s) { buildLoginScene(s, world.social); });
+    engine.registerScene("MainMenu", [&world](Scene& s) {
+        buildMainMenu(s, world.constant, world.records.online, world.social);
+    });
     engine.registerScene("GameSelection", buildGameSelection);
     engine.registerScene("SampleScene", [&world](Scene& s) {
         buildSampleScene(s, world.records, world.sound, world.social);
@@ -48,7 +49,7 @@ void registerGameScreens(Engine& engine, GameWorld& world)
         // window is open the keys leave the board alone.
         SettingsStore* settings = s.engine().services().settings;
         const bool standsInForOnline = settings && settings->getInt(SettingKeys::Multi) == 1;
-        Node& chatWindow = buildChat(s, world.records.online, standsInForOnline);
+        Node& chatWindow = buildChat(s, world.records.online, standsInForOnline, world.sound);
         if (auto* keyboard = s.findComponent<KeyboardFocus>()) keyboard->mCovers.push_back(&chatWindow);
     });
     const DelayStartSettings random = DelayStartSettings::forDeployment(*engine.services().deployment);
@@ -62,5 +63,5 @@ void registerGameScreens(Engine& engine, GameWorld& world)
     engine.registerScene("GameOver", [&world](Scene& s) { buildGameOver(s, world.records); });
     engine.registerScene("PrivacyPolicy", buildPrivacyPolicy);
     engine.registerScene("ExitScene", [&world](Scene& s) { buildExitScene(s, world.constant); });
-    engine.registerScene("Leaderboard", buildLeaderboard);
+    engine.registerScene("Leaderboard", [&world](Scene& s) { buildLeaderboard(s, world.social); });
 }

@@ -35,7 +35,7 @@ void ChatHandler::update()
     if (!isPopup || old != n - 1) {
         isPopup = true;
         old = n - 1;
-        SoundManager::instance->ClickOnPopUp();
+        m_sound.ClickOnPopUp();
     }
     popBox->setPicture(mListMassage[static_cast<std::size_t>(n - 1)]);
     popBox->setActive(true);
@@ -76,7 +76,7 @@ void ChatHandler::clickOnMessage(int no)
         popUpBox->setPicture(mMyListMesaage[static_cast<std::size_t>(no - 1)]);
         popUpBox->setActive(true);
     }
-    SoundManager::instance->ClickOnPopUp();
+    m_sound.ClickOnPopUp();
 }
 
 Sequence ChatHandler::changeMessageNo()

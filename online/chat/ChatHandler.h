@@ -4,6 +4,7 @@
 #include "platform/engine/Component.h"
 #include "platform/ui/Picture.h"
 
+class SoundManager;
 struct Tavo_Array_Multiplayer;
 class Button;
 class Image;
@@ -18,7 +19,11 @@ public:
     // How long a picked picture stays up.
     static constexpr double kBubbleSeconds = 20;
 
-    ChatHandler(Tavo_Array_Multiplayer& record, bool offered) : m_online(record), m_offered(offered) {}
+    // sound: the world's sound player.
+    ChatHandler(Tavo_Array_Multiplayer& record, bool offered, SoundManager& sound)
+        : m_online(record), m_offered(offered), m_sound(sound)
+    {
+    }
 
     void start() override;
     // Every frame: shows, changes or hides the opponent's bubble.
@@ -51,5 +56,6 @@ private:
     void showWindow(bool show);
     Tavo_Array_Multiplayer& m_online;
     const bool m_offered;
+    SoundManager& m_sound;
     SequenceHandle m_ownPicture;
 };

@@ -27,11 +27,11 @@ using layout::label;
 
 }  // namespace
 
-Node& buildChat(Scene& scene, Tavo_Array_Multiplayer& record, bool offered)
+Node& buildChat(Scene& scene, Tavo_Array_Multiplayer& record, bool offered, SoundManager& sound)
 {
     Assets& assets = scene.engine().assets();
     Node& root = scene.ui().root();
-    auto& chat = scene.add<ChatHandler>(record, offered);
+    auto& chat = scene.add<ChatHandler>(record, offered, sound);
 
     for (int n = 1; n <= kPictures; ++n) {
         chat.mMyListMesaage.push_back(assets.picture("chat/mine_" + std::to_string(n)));

@@ -2,6 +2,7 @@
 
 class Node;
 class Scene;
+class SoundManager;
 struct Tavo_Array_Multiplayer;
 
 // Adds the quick chat to a match screen: the chat button "Chat" in the top bar,
@@ -10,4 +11,4 @@ struct Tavo_Array_Multiplayer;
 // player's card and the opponent's "ChatBubbleOpp" under the other card. The pause screen
 // stays on top of all of it. offered: whether this match is an online one (or passes for
 // one); without it the chat button is hidden. Returns the window.
-Node& buildChat(Scene& scene, Tavo_Array_Multiplayer& record, bool offered);
+Node& buildChat(Scene& scene, Tavo_Array_Multiplayer& record, bool offered, SoundManager& sound);

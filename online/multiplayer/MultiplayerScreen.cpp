@@ -117,7 +117,7 @@ void buildMultiplayer(Scene& scene, MatchRecords& records, SoundManager& sound, 
     game.mOppTurnTag = root.find("TurnTagP2");
 
     // Every online match has the chat, however it was found (random, code or lobby).
-    Node& chatWindow = buildChat(scene, records.online, true);
+    Node& chatWindow = buildChat(scene, records.online, true, sound);
     keyboard.mCovers = {&pauseScreen, &waiting, &chatWindow};
     scene.add<GameSetupController>(records.online, sound, social);
 }

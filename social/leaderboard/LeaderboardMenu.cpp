@@ -43,7 +43,7 @@ void LeaderboardMenu::setFilterUsable(bool usable)
 void LeaderboardMenu::describe()
 {
     if (!mStatus) return;
-    const auto& manager = FacebookAndPlayFabManager::Instance();
+    const auto& manager = m_social;
     std::string text;
     if (!manager.IsLoggedOnPlayFab)
         text = "Log in to see the leaderboard.";
@@ -61,7 +61,7 @@ void LeaderboardMenu::GetLeaderboard(const std::string& name, bool friendsOnly, 
     if (_scrollRect) _scrollRect->inputEnabled = false;
     m_loading = true;
     const int board = m_board;
-    FacebookAndPlayFabManager::Instance().GetLeaderboard(
+    m_social.GetLeaderboard(
         name, friendsOnly, _maxResultsCount, guard([this, board](const std::vector<PlayerLeaderboardEntry>& rows) {
             if (board == m_board) GetLeaderboardCallback(rows);
         }),
@@ -74,7 +74,7 @@ void LeaderboardMenu::GetLeaderboardCallback(const std::vector<PlayerLeaderboard
     if (_scrollRect) _scrollRect->inputEnabled = true;
     setFilterUsable(true);
     if (static_cast<int>(answer.size()) < _maxResultsCount) _canLoadMoreEntries = false;
-    auto& manager = FacebookAndPlayFabManager::Instance();
+    auto& manager = m_social;
     for (const PlayerLeaderboardEntry& e : answer) {
         if (!rowTemplate || !_leaderboardEntryParent) break;
         Node& row = _leaderboardEntryParent->adopt(rowTemplate->clone());
@@ -136,7 +136,7 @@ void LeaderboardMenu::OnScrollbarValueChanged()
 
 void LeaderboardMenu::OnFilterChanged()
 {
-    if (!FacebookAndPlayFabManager::Instance().IsLoggedOnPlayFab) return;
+    if (!m_social.IsLoggedOnPlayFab) return;
     ClearLeaderboard();
     _entries = 0;
     _canLoadMoreEntries = true;
@@ -152,7 +152,7 @@ void LeaderboardMenu::Back()
 
 void LeaderboardMenu::Share()
 {
-    FacebookAndPlayFabManager::Instance().ShareOnFacebook();
+    m_social.ShareOnFacebook();
 }
 
 void LeaderboardMenu::ShowMyRow()
@@ -162,7 +162,7 @@ void LeaderboardMenu::ShowMyRow()
         scrollToOwnRow();
         return;
     }
-    auto& manager = FacebookAndPlayFabManager::Instance();
+    auto& manager = m_social;
     if (!manager.IsLoggedOnPlayFab) return;
     if (m_loading) {
         // A page is on its way: the player's row is looked for once it is in.

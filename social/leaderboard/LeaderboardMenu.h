@@ -8,6 +8,7 @@
 #include "social/leaderboard/LeaderboardEntry.h"
 
 class Button;
+class FacebookAndPlayFabManager;
 class Node;
 class ScrollView;
 class Slider;
@@ -19,6 +20,9 @@ class Text;
 class LeaderboardMenu : public Component {
 public:
     static constexpr float kRowHeight = 120;
+
+    // social: the world's social manager.
+    explicit LeaderboardMenu(FacebookAndPlayFabManager& social) : m_social(social) {}
 
     int _entries = 0;
     bool _canLoadMoreEntries = true;
@@ -60,6 +64,7 @@ private:
     void setFilterUsable(bool usable);
     void describe();
 
+    FacebookAndPlayFabManager& m_social;
     std::vector<std::unique_ptr<LeaderboardEntry>> m_rows;
     // Answers for a board that was cleared since they were asked are dropped.
     int m_board = 0;

@@ -1,7 +1,8 @@
 #pragma once
 
+class FacebookAndPlayFabManager;
 class Scene;
 
 // Lays out the leaderboard screen "Leaderboard": the friends and global tabs over the
 // filter, the scrolling rows, the own-row shortcut, share and back.
-void buildLeaderboard(Scene& scene);
+void buildLeaderboard(Scene& scene, FacebookAndPlayFabManager& social);

@@ -5,7 +5,7 @@
 
 void LoginHandler::start()
 {
-    if (FacebookAndPlayFabManager::Instance().IsLoggedOnFacebook) engine().loadScene("MainMenu");
+    if (m_social.IsLoggedOnFacebook) engine().loadScene("MainMenu");
 }
 
 void LoginHandler::ClickPlayAsGuest()

@@ -15,7 +15,7 @@
 #include "social/login/LoginPopup.h"
 #include "social/login/MainMenu.h"
 
-void buildLoginScene(Scene& scene)
+void buildLoginScene(Scene& scene, FacebookAndPlayFabManager& social)
 {
     Assets& assets = scene.engine().assets();
     Node& root = scene.ui().root();
@@ -35,8 +35,8 @@ void buildLoginScene(Scene& scene)
     welcome.style.wrap = true;
     welcome.style.shadow = true;
 
-    auto& handler = scene.add<LoginHandler>();
-    auto& login = scene.add<MainMenu>();
+    auto& handler = scene.add<LoginHandler>(social);
+    auto& login = scene.add<MainMenu>(social);
 
     auto& fb = menu::pillButton(scene, canvas, "FacebookLogin", "Log in with Facebook", "menu/button_blue", {0, 200},
                                 {560, 124});

@@ -16,8 +16,6 @@
 
 void MainMenu::start()
 {
-    // Reading through Instance makes the manager if this is the first screen to need it.
-    (void)FacebookAndPlayFabManager::Instance().IsLoggedOnFacebook;
     if (Node* holder = ui().find("Interstitial"))
         if (auto* ad = scene().findComponent<Interstitial>(); ad && ad->node == holder) mIntersitital = ad;
 
@@ -38,7 +36,7 @@ void MainMenu::LoginWithFacebook()
         if (mInternetPopup) mInternetPopup->setBool("open", true);
         return;
     }
-    auto& manager = FacebookAndPlayFabManager::Instance();
+    auto& manager = m_social;
     if (manager.PlayFabTitleId.empty()) {
         services().log->error("PlayFabTitleId is null.");
         if (mLoginMessage) mLoginMessage->text = "The login is not set up in this version of the game.";
@@ -64,7 +62,7 @@ void MainMenu::LoginWithFacebook()
 
 void MainMenu::update()
 {
-    const auto& manager = FacebookAndPlayFabManager::Instance();
+    const auto& manager = m_social;
     if (mLogoutButton && mLogoutButton->active() != manager.IsLoggedOnFacebook)
         mLogoutButton->setActive(manager.IsLoggedOnFacebook);
     if (!mLoginPopup) return;
@@ -79,18 +77,18 @@ void MainMenu::update()
 
 void MainMenu::OpenLoginPage()
 {
-    const auto& manager = FacebookAndPlayFabManager::Instance();
+    const auto& manager = m_social;
     if (manager.IsWaitingForLoginApproval) services().device->openUrl(manager.LoginPrompt.verificationUrl);
 }
 
 void MainMenu::CancelLogin()
 {
-    FacebookAndPlayFabManager::Instance().CancelLogOnFacebook();
+    m_social.CancelLogOnFacebook();
 }
 
 Sequence MainMenu::GetUserNameRoutine()
 {
-    co_await waitUntil([] { return !FacebookAndPlayFabManager::Instance().FacebookUserName.empty(); });
+    co_await waitUntil([this] { return !m_social.FacebookUserName.empty(); });
     services().settings->setInt(SettingKeys::Login, 2);
 }
 
@@ -100,10 +98,10 @@ Sequence MainMenu::GetUserPictureRoutine()
     // the wait gives up and the player goes on with the name alone.
     const double until = engine().time().time + kPictureTimeout;
     co_await waitUntil([this, until] {
-        return FacebookAndPlayFabManager::Instance().FacebookUserPictureSprite != nullptr ||
+        return m_social.FacebookUserPictureSprite != nullptr ||
                engine().time().time >= until;
     });
-    if (!FacebookAndPlayFabManager::Instance().FacebookUserPictureSprite)
+    if (!m_social.FacebookUserPictureSprite)
         services().log->error("MainMenu.GetUserPictureRoutine => no picture after " +
                               std::to_string(static_cast<int>(kPictureTimeout)) +
                               " s (the back-end login did not complete); going on without it");
@@ -125,7 +123,7 @@ void MainMenu::PlayOffline()
 
 void MainMenu::Logout()
 {
-    FacebookAndPlayFabManager::Instance().LogOutFacebook();
+    m_social.LogOutFacebook();
 }
 
 void MainMenu::PostScoreOnPlayFab(const Text& scoreText)
@@ -138,5 +136,5 @@ void MainMenu::PostScoreOnPlayFab(const Text& scoreText)
         services().log->error("MainMenu: '" + t + "' is not a whole number; no score posted");
         return;
     }
-    FacebookAndPlayFabManager::Instance().UpdateStat("Default", value);
+    m_social.UpdateStat("Default", value);
 }

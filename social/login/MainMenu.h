@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/engine/Component.h"
 
+class FacebookAndPlayFabManager;
 class Interstitial;
 class Node;
 class Panel;
@@ -14,6 +15,9 @@ public:
     // How long the login waits for the player's picture, which comes only after the back-end
     // login, before it goes on to the main menu with the name alone.
     static constexpr double kPictureTimeout = 20.0;
+
+    // social: the world's social manager.
+    explicit MainMenu(FacebookAndPlayFabManager& social) : m_social(social) {}
 
     Node* mLoadingObj = nullptr;
     Panel* mInternetPopup = nullptr;
@@ -45,4 +49,7 @@ public:
     Sequence Login();
     Sequence GetUserNameRoutine();
     Sequence GetUserPictureRoutine();
+
+private:
+    FacebookAndPlayFabManager& m_social;
 };

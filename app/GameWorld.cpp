@@ -53,11 +53,14 @@ void registerGameScreens(Engine& engine, GameWorld& world)
         if (auto* keyboard = s.findComponent<KeyboardFocus>()) keyboard->mCovers.push_back(&chatWindow);
     });
     const DelayStartSettings random = DelayStartSettings::forDeployment(*engine.services().deployment);
-    engine.registerScene("DelayStartMenuDemo", [random](Scene& s) { buildDelayStartMenuDemo(s, random); });
-    engine.registerScene("DelayStartWaitingRoomDemo",
-                         [random](Scene& s) { buildDelayStartWaitingRoomDemo(s, random); });
-    engine.registerScene("CustomMatchmakingMenuDemo", buildCustomMatchmakingMenuDemo);
-    engine.registerScene("CustomMatchmakingLobby", buildCustomMatchmakingLobby);
+    engine.registerScene("DelayStartMenuDemo",
+                         [random, &world](Scene& s) { buildDelayStartMenuDemo(s, random, world.sound); });
+    engine.registerScene("DelayStartWaitingRoomDemo", [random, &world](Scene& s) {
+        buildDelayStartWaitingRoomDemo(s, random, world.sound, world.social);
+    });
+    engine.registerScene("CustomMatchmakingMenuDemo",
+                         [&world](Scene& s) { buildCustomMatchmakingMenuDemo(s, world.sound); });
+    engine.registerScene("CustomMatchmakingLobby", [&world](Scene& s) { buildCustomMatchmakingLobby(s, world.sound); });
     engine.registerScene("Multiplayer",
                          [&world](Scene& s) { buildMultiplayer(s, world.records, world.sound, world.social); });
     engine.registerScene("GameOver", [&world](Scene& s) { buildGameOver(s, world.records); });

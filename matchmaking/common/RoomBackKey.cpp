@@ -15,5 +15,5 @@ void RoomBackKey::leave()
 {
     services().rooms->disconnect();
     engine().loadScene(m_target);
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
 }

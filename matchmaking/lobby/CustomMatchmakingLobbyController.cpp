@@ -31,7 +31,7 @@ void CustomMatchmakingLobbyController::awake()
             row.name = name;
             if (nameText) nameText->name = name + "Name";
             if (sizeText) sizeText->name = name + "Size";
-            auto& button = scene().add<RoomButton>();
+            auto& button = scene().add<RoomButton>(m_sound);
             button.node = &row;
             button.nameText = nameText;
             button.sizeText = sizeText;

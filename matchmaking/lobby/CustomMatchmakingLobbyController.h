@@ -9,6 +9,8 @@
 #include "platform/rooms/RoomListener.h"
 #include "platform/rooms/Subscription.h"
 
+class SoundManager;
+
 class InputField;
 class Node;
 class RoomButton;
@@ -24,6 +26,9 @@ class CustomMatchmakingLobbyController : public Component, public RoomListener {
 public:
     // Most rooms listed at once; rooms beyond them are left out until the list has room.
     static constexpr std::size_t kMaxListings = 1000;
+
+    // sound: the world's sound player, for the room rows it makes.
+    explicit CustomMatchmakingLobbyController(SoundManager& sound) : m_sound(sound) {}
     static constexpr float kRowHeight = 92;
     // After the server refused a page request for its rate, the next one waits this long.
     static constexpr double kPageRetrySeconds = 1.0;
@@ -83,6 +88,7 @@ private:
     void refreshRows();
     void askForMoreRooms(std::size_t firstShown);
     void forgetPageRequest();
+    SoundManager& m_sound;
     Subscription m_events;
     std::vector<RoomButton*> m_rows;
     bool m_dirty = true;

@@ -21,11 +21,6 @@ using namespace matchmakingKit;
 
 namespace {
 
-void click()
-{
-    SoundManager::instance->ClickSound();
-}
-
 // A row of the room list: a soft card with the room's name on the left and its count on the right.
 Button& roomRowTemplate(Scene& scene, Node& parent, float width)
 {
@@ -57,13 +52,13 @@ Button& roomRowTemplate(Scene& scene, Node& parent, float width)
 
 }  // namespace
 
-void buildCustomMatchmakingLobby(Scene& scene)
+void buildCustomMatchmakingLobby(Scene& scene, SoundManager& sound)
 {
     Assets& assets = scene.engine().assets();
     Node& root = scene.ui().root();
     menu::background(scene);
     heading(scene, "Open rooms");
-    auto& back = scene.add<RoomBackKey>("CustomMatchmakingMenuDemo");
+    auto& back = scene.add<RoomBackKey>("CustomMatchmakingMenuDemo", sound);
     backButton(scene).onClick = [&back] { back.leave(); };
     scene.add<RoomSceneFollower>();
 
@@ -137,7 +132,7 @@ void buildCustomMatchmakingLobby(Scene& scene)
     auto& leave = menu::pillButton(scene, room, "RoomBack", "Leave the room", "menu/button_grey", {0, 315}, {360, 84});
     room.setActive(false);
 
-    auto& lobbyLogic = scene.add<CustomMatchmakingLobbyController>();
+    auto& lobbyLogic = scene.add<CustomMatchmakingLobbyController>(sound);
     lobbyLogic.versionName = scene.engine().services().deployment->roomVersionName;
     lobbyLogic.lobbyConnectButton = &connectButton;
     lobbyLogic.lobbyPanel = &lobby;
@@ -156,16 +151,16 @@ void buildCustomMatchmakingLobby(Scene& scene)
         lobbyLogic.RoomNameInputChanged(roomField);
     };
     sizeField.onValueChanged = [&lobbyLogic](const std::string& text) { lobbyLogic.OnRoomSizeInputChanged(text); };
-    connectButton.onClick = [&lobbyLogic] {
-        click();
+    connectButton.onClick = [&lobbyLogic, &sound] {
+        sound.ClickSound();
         lobbyLogic.JoinLobbyOnClick();
     };
-    create.onClick = [&lobbyLogic] {
-        click();
+    create.onClick = [&lobbyLogic, &sound] {
+        sound.ClickSound();
         lobbyLogic.CreateRoomOnClick();
     };
-    cancel.onClick = [&lobbyLogic] {
-        click();
+    cancel.onClick = [&lobbyLogic, &sound] {
+        sound.ClickSound();
         lobbyLogic.MatchmakingCancelOnClick();
     };
 
@@ -176,12 +171,12 @@ void buildCustomMatchmakingLobby(Scene& scene)
     roomLogic.playersContainer = &players;
     roomLogic.playerListingTemplate = &entry;
     roomLogic.roomNameDisplay = &playerCount;
-    start.onClick = [&roomLogic] {
-        click();
+    start.onClick = [&roomLogic, &sound] {
+        sound.ClickSound();
         roomLogic.StartGameOnClick();
     };
-    leave.onClick = [&roomLogic] {
-        click();
+    leave.onClick = [&roomLogic, &sound] {
+        sound.ClickSound();
         roomLogic.BackOnClick();
     };
 }

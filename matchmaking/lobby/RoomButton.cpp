@@ -17,6 +17,6 @@ void RoomButton::SetRoom(const std::string& nameInput, int sizeInput, int countI
 void RoomButton::JoinRoomOnClick()
 {
     if (roomName.empty()) return;
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
     services().rooms->joinRoom(roomName);
 }

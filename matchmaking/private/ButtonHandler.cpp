@@ -44,7 +44,7 @@ void ButtonHandler::update()
 
 void ButtonHandler::onClickCreateRoom()
 {
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
     photonHandler->CreateRoom();
     show(ConnectedPanel, false);
     show(shareCodePanel, true);
@@ -54,7 +54,7 @@ void ButtonHandler::onClickCreateRoom()
 
 void ButtonHandler::OnClickJoinRoomScene()
 {
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
     show(DisconectPanel, true);
     show(ConnectedPanel, false);
     show(ConnectingPanel, false);
@@ -62,13 +62,13 @@ void ButtonHandler::OnClickJoinRoomScene()
 
 void ButtonHandler::OnClickJoinRoom()
 {
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
     photonHandler->joinOnCreateRoom();
 }
 
 void ButtonHandler::shareClick()
 {
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
     ShareAndroidText();
 }
 

@@ -5,6 +5,8 @@
 #include "platform/rooms/RoomListener.h"
 #include "platform/rooms/Subscription.h"
 
+class SoundManager;
+
 class Node;
 class Text;
 class PhHandler;
@@ -13,6 +15,9 @@ class PhHandler;
 // room code with an invitation.
 class ButtonHandler : public Component, public RoomListener {
 public:
+    // sound: the world's sound player.
+    explicit ButtonHandler(SoundManager& sound) : m_sound(sound) {}
+
     PhHandler* photonHandler = nullptr;
     Text* mCodeText = nullptr;
     Node* ConnectingPanel = nullptr;
@@ -46,5 +51,6 @@ public:
     std::string invitationText() const;
 
 private:
+    SoundManager& m_sound;
     Subscription m_events;
 };

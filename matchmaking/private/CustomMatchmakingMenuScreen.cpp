@@ -19,7 +19,7 @@
 
 using namespace matchmakingKit;
 
-void buildCustomMatchmakingMenuDemo(Scene& scene)
+void buildCustomMatchmakingMenuDemo(Scene& scene, SoundManager& sound)
 {
     Assets& assets = scene.engine().assets();
     const DeploymentSettings& deployment = *scene.engine().services().deployment;
@@ -27,10 +27,10 @@ void buildCustomMatchmakingMenuDemo(Scene& scene)
     menu::background(scene);
     heading(scene, "Play a friend");
 
-    auto& connect = scene.add<PhotonConnect>();
+    auto& connect = scene.add<PhotonConnect>(sound);
     connect.versionName = deployment.roomVersionName;
     auto& handler = scene.add<PhHandler>();
-    auto& buttons = scene.add<ButtonHandler>();
+    auto& buttons = scene.add<ButtonHandler>(sound);
     buttons.photonHandler = &handler;
     buttons.body = deployment.storeUrl;
     auto& launcher = scene.add<Launcher>();
@@ -58,8 +58,8 @@ void buildCustomMatchmakingMenuDemo(Scene& scene)
     menu::pillButton(scene, connected, "JoinRoomScene", "Join with a code", "menu/button_blue", {0, 185}, {480, 110})
         .onClick = [&buttons] { buttons.OnClickJoinRoomScene(); };
     menu::pillButton(scene, connected, "RoomList", "Browse open rooms", "menu/button_green", {0, 310}, {480, 110})
-        .onClick = [&scene] {
-            SoundManager::instance->ClickSound();
+        .onClick = [&scene, &sound] {
+            sound.ClickSound();
             scene.engine().loadScene("CustomMatchmakingLobby");
         };
     connected.setActive(false);
@@ -109,8 +109,8 @@ void buildCustomMatchmakingMenuDemo(Scene& scene)
     cardText(*lostCard, "LostText", "The game server cannot be reached. Check your connection and try again.", 28,
              {0, -40}, {520, 100});
     menu::pillButton(scene, *lostCard, "Connect", "Connect", "menu/button_blue", {0, 120}, {400, 110}).onClick =
-        [&launcher] {
-            SoundManager::instance->ClickSound();
+        [&launcher, &sound] {
+            sound.ClickSound();
             launcher.OnClick_ConnectBtn();
         };
 

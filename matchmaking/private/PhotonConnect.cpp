@@ -30,7 +30,7 @@ void PhotonConnect::leave()
 {
     services().rooms->disconnect();
     engine().loadScene("GameSelection");
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
 }
 
 void PhotonConnect::onConnectedToMaster(const std::string&)

@@ -5,12 +5,17 @@
 #include "platform/rooms/RoomListener.h"
 #include "platform/rooms/Subscription.h"
 
+class SoundManager;
+
 class Node;
 
 // Connects the private-room screen to the room service, joins the lobby, swaps the
 // connecting panel for the create and join choices, and takes the back key.
 class PhotonConnect : public Component, public RoomListener {
 public:
+    // sound: the world's sound player.
+    explicit PhotonConnect(SoundManager& sound) : m_sound(sound) {}
+
     std::string versionName = "0.1";
     Node* ConnectingPanel = nullptr;
     Node* ConnectedPanel = nullptr;
@@ -24,6 +29,7 @@ public:
     void onJoinedLobby() override;
 
 private:
+    SoundManager& m_sound;
     Subscription m_events;
     bool m_firstConnection = true;
 };

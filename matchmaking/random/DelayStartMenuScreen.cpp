@@ -15,12 +15,12 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
-void buildDelayStartMenuDemo(Scene& scene, const DelayStartSettings& settings)
+void buildDelayStartMenuDemo(Scene& scene, const DelayStartSettings& settings, SoundManager& sound)
 {
     Assets& assets = scene.engine().assets();
     Node& root = scene.ui().root();
     menu::background(scene);
-    auto& back = scene.add<RoomBackKey>("GameSelection");
+    auto& back = scene.add<RoomBackKey>("GameSelection", sound);
     matchmakingKit::backButton(scene).onClick = [&back] { back.leave(); };
     matchmakingKit::heading(scene, "Random opponent");
 
@@ -44,14 +44,14 @@ void buildDelayStartMenuDemo(Scene& scene, const DelayStartSettings& settings)
     lobby.statusText = &status;
 
     auto& start = menu::pillButton(scene, root, "DelayStart", "Start", "menu/button_green", {0, 390}, {440, 120});
-    start.onClick = [&lobby] {
-        SoundManager::instance->ClickSound();
+    start.onClick = [&lobby, &sound] {
+        sound.ClickSound();
         lobby.DelayStart();
     };
     start.setActive(false);
     auto& cancel = menu::pillButton(scene, root, "DelayCancel", "Cancel", "menu/button_coral", {0, 390}, {440, 120});
-    cancel.onClick = [&lobby] {
-        SoundManager::instance->ClickSound();
+    cancel.onClick = [&lobby, &sound] {
+        sound.ClickSound();
         lobby.DelayCancel();
     };
     cancel.setActive(false);

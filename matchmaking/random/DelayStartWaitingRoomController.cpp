@@ -27,18 +27,18 @@ void DelayStartWaitingRoomController::awake()
     timerToStartGame = notFullRoomTimer = maxWaitTime;
     fullRoomTimer = maxFullRoomWaitTime;
     waitRoomTime = kWaitRoomTime;
-    auto& manager = FacebookAndPlayFabManager::Instance();
+    auto& manager = m_social;
     if (manager.IsLoggedOnFacebook && playerAvtar && manager.FacebookUserPictureSprite)
         playerAvtar->setPicture(manager.FacebookUserPictureSprite);
     if (mYourText) mYourText->text = services().rooms->nickName();
     PlayerCountUpdate();
-    SoundManager::instance->ClickOnSerching();
+    m_sound.ClickOnSerching();
 }
 
 void DelayStartWaitingRoomController::onDestroy()
 {
     // However the screen ends, the searching sound does not follow into the next one.
-    SoundManager::instance->StopOnSerching();
+    m_sound.StopOnSerching();
 }
 
 void DelayStartWaitingRoomController::PlayerCountUpdate()
@@ -97,7 +97,7 @@ void DelayStartWaitingRoomController::WaitingForMorePlayers()
     if (playerCount <= 1) ResetTimer();
     waitRoomTime -= t;
     if (static_cast<int>(waitRoomTime) == 0) {
-        SoundManager::instance->StopOnSerching();
+        m_sound.StopOnSerching();
         // Nobody came: the computer plays this phone and passes for an online guest, with
         // the online match's chat ("Multi" 1 says so to the computer match, whatever was
         // played before). The room is left at once, so that a stranger who finds it now
@@ -147,7 +147,7 @@ void DelayStartWaitingRoomController::ResetTimer()
 
 void DelayStartWaitingRoomController::StartGame()
 {
-    SoundManager::instance->StopOnSerching();
+    m_sound.StopOnSerching();
     startingGame = true;
     RoomService& rooms = *services().rooms;
     if (!rooms.isMasterClient()) return;
@@ -157,7 +157,7 @@ void DelayStartWaitingRoomController::StartGame()
 
 void DelayStartWaitingRoomController::DelayCancel()
 {
-    SoundManager::instance->StopOnSerching();
+    m_sound.StopOnSerching();
     RoomService& rooms = *services().rooms;
     rooms.leaveRoom(false);
     rooms.disconnect();

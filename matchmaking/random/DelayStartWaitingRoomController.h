@@ -7,6 +7,10 @@
 #include "platform/rooms/Subscription.h"
 #include "platform/ui/Picture.h"
 
+class SoundManager;
+
+class FacebookAndPlayFabManager;
+
 class Image;
 class RawImage;
 class Text;
@@ -18,6 +22,12 @@ class DelayStartWaitingRoomController : public Component, public RoomListener, p
 public:
     // The scene view this screen's remote calls travel through (the same on every phone).
     static constexpr std::int32_t kViewId = 1;
+
+    // sound and social: the world's sound player and social manager.
+    DelayStartWaitingRoomController(SoundManager& sound, FacebookAndPlayFabManager& social)
+        : m_sound(sound), m_social(social)
+    {
+    }
     // Seconds a lone player waits before the computer match; it starts once less than one is left.
     static constexpr float kWaitRoomTime = 20.0f;
 
@@ -60,6 +70,8 @@ public:
 
 private:
     void scrollStrip(float t);
+    SoundManager& m_sound;
+    FacebookAndPlayFabManager& m_social;
     Subscription m_events;
     Subscription m_view;
 };

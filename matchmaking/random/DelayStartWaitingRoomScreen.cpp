@@ -36,14 +36,15 @@ constexpr float kStripTiles = 4;  // faces in one repeat of the strip picture
 
 }  // namespace
 
-void buildDelayStartWaitingRoomDemo(Scene& scene, const DelayStartSettings& settings)
+void buildDelayStartWaitingRoomDemo(Scene& scene, const DelayStartSettings& settings, SoundManager& sound,
+                                    FacebookAndPlayFabManager& social)
 {
     Assets& assets = scene.engine().assets();
     Node& root = scene.ui().root();
     menu::background(scene);
     matchmakingKit::heading(scene, "Waiting room");
 
-    auto& room = scene.add<DelayStartWaitingRoomController>();
+    auto& room = scene.add<DelayStartWaitingRoomController>(sound, social);
     room.minPlayersToStart = settings.minPlayersToStart;
     room.maxWaitTime = settings.maxWaitTime;
     room.maxFullRoomWaitTime = settings.maxFullRoomWaitTime;
@@ -83,8 +84,8 @@ void buildDelayStartWaitingRoomDemo(Scene& scene, const DelayStartSettings& sett
     hint.style.shadow = true;
 
     auto& cancel = menu::pillButton(scene, root, "DelayCancel", "Cancel", "menu/button_coral", {0, 420}, {440, 120});
-    cancel.onClick = [&room] {
-        SoundManager::instance->ClickSound();
+    cancel.onClick = [&room, &sound] {
+        sound.ClickSound();
         room.DelayCancel();
     };
 }

@@ -34,8 +34,8 @@ protected:
         return out;
     }
     Controller* waitingRoom(Phone& phone) { return phone.host.engine.scene().findComponent<Controller>(); }
-    // The app's one sound player (with two phones in one process, the last one made).
-    bool searchingSoundOn(Phone&) { return SoundManager::instance->mSerchingPlayer->isPlaying(); }
+    // Each phone plays through its own world's sound player, though two live in one process.
+    bool searchingSoundOn(Phone& p) { return p.host.world.sound.mSerchingPlayer->isPlaying(); }
 
     TestServer server;
     Phone a{server, 11, "Ann"};

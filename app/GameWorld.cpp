@@ -38,7 +38,7 @@ void registerGameScreens(Engine& engine, GameWorld& world)
     engine.registerScene("Splash", buildSplash);
     engine.registerScene("LoginScene", [&world](Scene& s) { buildLoginScene(s, world.social); });
     engine.registerScene("MainMenu", [&world](Scene& s) {
-        buildMainMenu(s, world.constant, world.records.online, world.social);
+        buildMainMenu(s, world.constant, world.records.online, world.sound, world.social);
     });
     engine.registerScene("GameSelection", buildGameSelection);
     engine.registerScene("SampleScene", [&world](Scene& s) {
@@ -64,7 +64,7 @@ void registerGameScreens(Engine& engine, GameWorld& world)
     engine.registerScene("Multiplayer",
                          [&world](Scene& s) { buildMultiplayer(s, world.records, world.sound, world.social); });
     engine.registerScene("GameOver", [&world](Scene& s) { buildGameOver(s, world.records); });
-    engine.registerScene("PrivacyPolicy", buildPrivacyPolicy);
+    engine.registerScene("PrivacyPolicy", [&world](Scene& s) { buildPrivacyPolicy(s, world.social); });
     engine.registerScene("ExitScene", [&world](Scene& s) { buildExitScene(s, world.constant); });
     engine.registerScene("Leaderboard", [&world](Scene& s) { buildLeaderboard(s, world.social); });
 }

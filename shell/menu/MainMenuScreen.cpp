@@ -57,14 +57,14 @@ Node& helpPanel(Scene& scene, ZQ_MainMenu& menuLogic)
 
 }  // namespace
 
-void buildMainMenu(Scene& scene, Constant& constant, Tavo_Array_Multiplayer& online,
+void buildMainMenu(Scene& scene, Constant& constant, Tavo_Array_Multiplayer& online, SoundManager& sound,
                    FacebookAndPlayFabManager& social)
 {
     Assets& assets = scene.engine().assets();
     Node& root = scene.ui().root();
     menu::background(scene);
 
-    auto& logic = scene.add<ZQ_MainMenu>(constant, online);
+    auto& logic = scene.add<ZQ_MainMenu>(constant, online, sound, social);
     auto& login = scene.add<MainMenu>(social);
     logic.fbMenu = &login;
     addLoginPopup(scene, login);

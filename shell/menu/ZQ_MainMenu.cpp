@@ -24,12 +24,12 @@ void ZQ_MainMenu::start()
         showSound(true);
         m_constant.Music = true;
         m_constant.Sound = true;
-        SoundManager::instance->MenuSfx();
+        m_sound.MenuSfx();
     } else {
         showSound(false);
     }
 
-    auto& manager = FacebookAndPlayFabManager::Instance();
+    auto& manager = m_social;
     if (manager.IsLoggedOnFacebook && profile_bg && manager.FacebookUserPictureSprite)
         profile_bg->setPicture(manager.FacebookUserPictureSprite);
 
@@ -75,7 +75,7 @@ void ZQ_MainMenu::openAddress(const std::string& url, const std::string& what)
 void ZQ_MainMenu::onClickPlay()
 {
     startSequence(playBt());
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
 }
 
 Sequence ZQ_MainMenu::playBt()
@@ -87,26 +87,26 @@ Sequence ZQ_MainMenu::playBt()
 void ZQ_MainMenu::onClickRate()
 {
     openAddress(services().deployment->storeUrl, "store page");
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
 }
 
 void ZQ_MainMenu::onClickMore()
 {
     openAddress(m_constant.OFFLINE_EXIT_URL, "promotion");
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
 }
 
 void ZQ_MainMenu::onClickHelp()
 {
     if (mHelp) mHelp->setActive(true);
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
 }
 
 void ZQ_MainMenu::backClick()
 {
     if (mHelp) mHelp->setActive(false);
     services().ads->showInterstitial();
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
 }
 
 void ZQ_MainMenu::onClickShare()
@@ -115,10 +115,10 @@ void ZQ_MainMenu::onClickShare()
         if (mInternetPop) mInternetPop->setBool("open", true);
         return;
     }
-    auto& manager = FacebookAndPlayFabManager::Instance();
+    auto& manager = m_social;
     if (manager.IsLoggedOnFacebook) manager.ShareOnFacebook();
     else if (fbMenu) fbMenu->LoginWithFacebook();
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
 }
 
 void ZQ_MainMenu::Retry()
@@ -135,7 +135,7 @@ void ZQ_MainMenu::onClickExit()
 {
     engine().loadScene("ExitScene");
     services().ads->showInterstitial();
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
 }
 
 void ZQ_MainMenu::onClickSound()
@@ -144,12 +144,12 @@ void ZQ_MainMenu::onClickSound()
     m_constant.Music = m_constant.Sound;
     if (m_constant.Sound) {
         services().settings->setInt(SettingKeys::Sound, 1);
-        SoundManager::instance->MenuSfx();
-        SoundManager::instance->ClickSound();
+        m_sound.MenuSfx();
+        m_sound.ClickSound();
         showSound(true);
     } else {
         services().settings->setInt(SettingKeys::Sound, 0);
-        SoundManager::instance->StopMenuSfx();
+        m_sound.StopMenuSfx();
         showSound(false);
     }
 }
@@ -157,18 +157,18 @@ void ZQ_MainMenu::onClickSound()
 void ZQ_MainMenu::onClickPrivacy()
 {
     engine().loadScene("PrivacyPolicy");
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
 }
 
 void ZQ_MainMenu::onClickHighScore()
 {
-    auto& manager = FacebookAndPlayFabManager::Instance();
+    auto& manager = m_social;
     if (!manager.IsLoggedOnFacebook) {
         if (fbMenu) fbMenu->LoginWithFacebook();
-        SoundManager::instance->ClickSound();
+        m_sound.ClickSound();
     } else if (services().device->isInternetReachable()) {
         engine().loadScene("Leaderboard");
-        SoundManager::instance->ClickSound();
+        m_sound.ClickSound();
     } else if (mInternetPop) {
         mInternetPop->setBool("open", true);
     }

@@ -2,6 +2,8 @@
 #include "platform/engine/Component.h"
 
 struct Constant;
+class FacebookAndPlayFabManager;
+class SoundManager;
 struct Tavo_Array_Multiplayer;
 class Image;
 class MainMenu;
@@ -13,7 +15,12 @@ class Text;
 // promotion link, the way to the privacy page, the leaderboard, the exit screen and play.
 class ZQ_MainMenu : public Component {
 public:
-    ZQ_MainMenu(Constant& constant, Tavo_Array_Multiplayer& online) : m_constant(constant), m_online(online) {}
+    // sound and social: the world's sound player and social manager.
+    ZQ_MainMenu(Constant& constant, Tavo_Array_Multiplayer& online, SoundManager& sound,
+                FacebookAndPlayFabManager& social)
+        : m_constant(constant), m_online(online), m_sound(sound), m_social(social)
+    {
+    }
 
     Image* profile_bg = nullptr;
     Node* mSoundOn = nullptr;
@@ -53,4 +60,6 @@ private:
 
     Constant& m_constant;
     Tavo_Array_Multiplayer& m_online;
+    SoundManager& m_sound;
+    FacebookAndPlayFabManager& m_social;
 };

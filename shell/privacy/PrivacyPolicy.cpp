@@ -7,7 +7,7 @@
 
 void PrivacyPolicy::update()
 {
-    const bool loggedIn = FacebookAndPlayFabManager::Instance().IsLoggedOnFacebook;
+    const bool loggedIn = m_social.IsLoggedOnFacebook;
     if (mLogout && mLogout->active() != loggedIn) {
         mLogout->setActive(loggedIn);
         if (mBack) mBack->position.x = loggedIn ? -190.f : 0.f;
@@ -17,7 +17,7 @@ void PrivacyPolicy::update()
 
 void PrivacyPolicy::Logout()
 {
-    FacebookAndPlayFabManager::Instance().LogOutFacebook();
+    m_social.LogOutFacebook();
 }
 
 void PrivacyPolicy::OnClickBack()

@@ -1,12 +1,16 @@
 #pragma once
 #include "platform/engine/Component.h"
 
+class FacebookAndPlayFabManager;
 class Node;
 
 // The privacy page's ways back to the main menu: its back button, and the back key (Escape on
 // the desktop); and the log-out the page promises, shown while the player is logged in.
 class PrivacyPolicy : public Component {
 public:
+    // social: the world's social manager.
+    explicit PrivacyPolicy(FacebookAndPlayFabManager& social) : m_social(social) {}
+
     Node* mLogout = nullptr;
     // Makes room for the log-out beside it.
     Node* mBack = nullptr;
@@ -17,4 +21,7 @@ public:
     bool needsFrames() const override { return false; }
     void OnClickBack();
     void Logout();
+
+private:
+    FacebookAndPlayFabManager& m_social;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
+class FacebookAndPlayFabManager;
 class Scene;
 
 // Lays out the privacy page "PrivacyPolicy": the policy in a scrolling card and a back button.
-void buildPrivacyPolicy(Scene& scene);
+void buildPrivacyPolicy(Scene& scene, FacebookAndPlayFabManager& social);

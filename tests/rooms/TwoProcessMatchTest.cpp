@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <functional>
-#include <future>
+#include <memory>
 #include <thread>
 #include <map>
 #include <sstream>
@@ -76,19 +76,17 @@ protected:
         TempDir::writeFile(dir / "phone.tavo", script);
         auto start = [&](const std::string& name, int seed, unsigned short port) {
             const auto data = dir / name;
-            std::filesystem::create_directories(data);
-            TempDir::writeFile(data / "deployment.json", "{\"rooms\": {\"address\": \"ws://127.0.0.1:" +
-                                                             std::to_string(port) +
-                                                             "\", \"region\": \"test\"}}\n");
-            const std::string args = "--headless --seed " + std::to_string(seed) + " --data-dir '" + data.string() +
-                                     "' --join-room " + room + " --speed " + std::to_string(speed) + " --script '" +
-                                     (dir / "phone.tavo").string() + "'";
-            return std::async(std::launch::async, [args] { return runGameBinary(args); });
+            writeRoomsDeployment(data, port);
+            return std::make_unique<GameProcess>(
+                data, "--headless --seed " + std::to_string(seed) + " --data-dir '" + data.string() + "' --join-room " +
+                          room + " --speed " + std::to_string(speed) + " --script '" + (dir / "phone.tavo").string() +
+                          "'");
         };
         auto one = start("one", 11, server.port());
         auto two = start("two", 12, portTwo ? portTwo : server.port());
         if (meanwhile) meanwhile();
-        return {one.get(), two.get()};
+        GameRun a = one->finish();
+        return {a, two->finish()};
     }
 };
 

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Game time runs this many times faster than the wall clock in both phones.
-constexpr int kSpeed = 1;
+constexpr int kSpeed = 3;
 
 // One phone: a tavo process with its own data folder pointed at the test's room server,
 // from the main menu through a script, paced at kSpeed times the wall clock.

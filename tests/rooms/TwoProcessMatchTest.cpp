@@ -92,7 +92,9 @@ protected:
 
 TEST_F(TwoProcesses, PlayAWholeMatchByTapsAndAgreeOnTheScores)
 {
-    auto [one, two] = play("duel", tappingScript(300) + resultScript(60), 10);
+    // At the fastest pace: nothing here waits on the wall clock, and a phone that falls
+    // behind its pace only plays slower (the other waits for its lines).
+    auto [one, two] = play("duel", tappingScript(300) + resultScript(60), 20);
     ASSERT_EQ(one.exitCode, 0) << one.output;
     ASSERT_EQ(two.exitCode, 0) << two.output;
     auto a = printed(one.output), b = printed(two.output);

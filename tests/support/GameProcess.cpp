@@ -1,5 +1,6 @@
 #include "support/GameProcess.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -75,8 +76,10 @@ bool GameProcess::ended()
 {
     if (m_pid <= 0) return true;
     int status = 0;
-    if (::waitpid(m_pid, &status, WNOHANG) != m_pid) return false;
-    m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const pid_t reaped = ::waitpid(m_pid, &status, WNOHANG);
+    if (reaped == 0 || (reaped < 0 && errno == EINTR)) return false;
+    // Gone without a status to read (reaped elsewhere) counts as killed.
+    m_exitCode = reaped == m_pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     m_pid = -1;
     return true;
 }

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -12,17 +12,17 @@
 
 GameRun runGameBinary(const std::string& args, const std::string& workDir)
 {
-    std::string cmd;
-    if (!workDir.empty()) cmd = "cd '" + workDir + "' && ";
-    cmd += std::string(TAVO_BINARY) + " " + args + " 2>&1";
-    GameRun r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) r.output += buf;
-    int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    // The output goes to a folder of its own, so that runs side by side never meet.
+    std::string folder = (std::filesystem::temp_directory_path() / "tavo-run-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) return {-1, "cannot make a temporary folder for the game's output"};
+    GameRun run;
+    {
+        GameProcess game(folder, args, std::chrono::seconds(300), workDir);
+        run = game.finish();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return run;
 }
 
 void writeRoomsDeployment(const std::filesystem::path& dataDir, unsigned short port)
@@ -32,16 +32,17 @@ void writeRoomsDeployment(const std::filesystem::path& dataDir, unsigned short p
         << "{\"rooms\": {\"address\": \"ws://127.0.0.1:" << port << "\", \"region\": \"test\"}}\n";
 }
 
-GameProcess::GameProcess(const std::filesystem::path& dir, const std::string& args, std::chrono::seconds limit)
-    : m_dir(dir), m_deadline(std::chrono::steady_clock::now() + limit)
+GameProcess::GameProcess(const std::filesystem::path& dir, const std::string& args, std::chrono::seconds limit,
+                         const std::filesystem::path& workDir)
+    : m_output(std::filesystem::absolute(dir) / "output.txt"), m_deadline(std::chrono::steady_clock::now() + limit)
 {
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / "output.txt", std::ios::trunc).flush();
+    std::ofstream(m_output, std::ios::trunc).flush();
     // timeout ends the game at its limit even when this test process is gone; the game and
     // timeout share a process group of their own, which the destructor stops as one.
     const std::string command = "exec timeout -k 5 " + std::to_string(limit.count()) + " '" +
-                                std::string(TAVO_BINARY) + "' " + args + " > output.txt 2>&1";
-    const std::string folder = dir.string();
+                                std::string(TAVO_BINARY) + "' " + args + " > '" + m_output.string() + "' 2>&1";
+    const std::string folder = workDir.empty() ? dir.string() : workDir.string();
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Only calls that are safe between fork and exec in a process with threads.
@@ -66,7 +67,7 @@ GameProcess::~GameProcess()
 
 std::string GameProcess::output() const
 {
-    std::ifstream in(m_dir / "output.txt");
+    std::ifstream in(m_output);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();

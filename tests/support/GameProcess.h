@@ -5,7 +5,8 @@
 #include <sys/types.h>
 
 // Runs the built game binary with arguments (through the shell, from workDir when given)
-// and collects its exit code and everything it printed.
+// and collects its exit code and everything it printed: a GameProcess (below) waited for,
+// with a limit of 300 s.
 struct GameRun {
     int exitCode = -1;
     std::string output;
@@ -17,13 +18,14 @@ GameRun runGameBinary(const std::string& args, const std::string& workDir = {});
 void writeRoomsDeployment(const std::filesystem::path& dataDir, unsigned short port);
 
 // One phone of a test that runs several: the built game started in the background, in its
-// own folder, with arguments as for runGameBinary. What it prints goes to dir/output.txt,
-// which the test reads while it grows. A process still running after limit is killed, and
-// so is one still running when this object goes, even if the test itself is killed.
+// own folder (or in workDir when given), with arguments as for runGameBinary. What it prints
+// goes to dir/output.txt, which the test reads while it grows. A process still running after
+// limit is killed, and so is one still running when this object goes; the limit holds even
+// when the test itself is killed.
 class GameProcess {
 public:
     GameProcess(const std::filesystem::path& dir, const std::string& args,
-                std::chrono::seconds limit = std::chrono::seconds(150));
+                std::chrono::seconds limit = std::chrono::seconds(150), const std::filesystem::path& workDir = {});
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;
@@ -40,7 +42,7 @@ public:
 private:
     bool ended();  // reaps the process once it has ended
 
-    std::filesystem::path m_dir;
+    std::filesystem::path m_output;
     pid_t m_pid = -1;
     int m_exitCode = -1;
     std::chrono::steady_clock::time_point m_deadline;

@@ -13,6 +13,7 @@
 #include "matchmaking/random/DelayStartWaitingRoomScreen.h"
 #include "online/chat/ChatLayout.h"
 #include "online/multiplayer/MultiplayerScreen.h"
+#include "online/rematch/RematchScreen.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
 #include "platform/settings/SettingsStore.h"
@@ -58,7 +59,10 @@ void registerGameScreens(Engine& engine, GameWorld& world)
     engine.registerScene("CustomMatchmakingMenuDemo", buildCustomMatchmakingMenuDemo);
     engine.registerScene("CustomMatchmakingLobby", buildCustomMatchmakingLobby);
     engine.registerScene("Multiplayer", [&world](Scene& s) { buildMultiplayer(s, world.records); });
-    engine.registerScene("GameOver", [&world](Scene& s) { buildGameOver(s, world.records); });
+    engine.registerScene("GameOver", [&world](Scene& s) {
+        buildGameOver(s, world.records);
+        addRematchOffer(s, world.records);
+    });
     engine.registerScene("PrivacyPolicy", buildPrivacyPolicy);
     engine.registerScene("ExitScene", [&world](Scene& s) { buildExitScene(s, world.constant); });
     engine.registerScene("Leaderboard", buildLeaderboard);

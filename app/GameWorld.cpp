@@ -51,6 +51,7 @@ void registerGameScreens(Engine& engine, GameWorld& world)
         const bool standsInForOnline = settings && settings->getInt(SettingKeys::Multi) == 1;
         Node& chatWindow = buildChat(s, world.records.online, standsInForOnline);
         if (auto* keyboard = s.findComponent<KeyboardFocus>()) keyboard->mCovers.push_back(&chatWindow);
+        addStandInRematchStart(s, world.records);
     });
     const DelayStartSettings random = DelayStartSettings::forDeployment(*engine.services().deployment);
     engine.registerScene("DelayStartMenuDemo", [random](Scene& s) { buildDelayStartMenuDemo(s, random); });
@@ -58,7 +59,10 @@ void registerGameScreens(Engine& engine, GameWorld& world)
                          [random](Scene& s) { buildDelayStartWaitingRoomDemo(s, random); });
     engine.registerScene("CustomMatchmakingMenuDemo", buildCustomMatchmakingMenuDemo);
     engine.registerScene("CustomMatchmakingLobby", buildCustomMatchmakingLobby);
-    engine.registerScene("Multiplayer", [&world](Scene& s) { buildMultiplayer(s, world.records); });
+    engine.registerScene("Multiplayer", [&world](Scene& s) {
+        buildMultiplayer(s, world.records);
+        addRematchEcho(s, world.records);
+    });
     engine.registerScene("GameOver", [&world](Scene& s) {
         buildGameOver(s, world.records);
         addRematchOffer(s, world.records);

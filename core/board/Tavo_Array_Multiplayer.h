@@ -41,6 +41,9 @@ struct Tavo_Array_Multiplayer : MatchRecord {
     // The turn value that starts the next match in this room: the room master's (player1)
     // first, then the other side's after each rematch.
     PlayerTurn firstTurn = PlayerTurn::player1;
+    // The guest name the computer plays under after a search that found nobody, kept for its
+    // rematches; empty outside them.
+    std::string standInName;
 };
 
 // Whether this phone won the online match that ended as the record says. A player who stays

@@ -98,8 +98,8 @@ bool RematchOffer::isMaster() const
 
 void RematchOffer::askRematch()
 {
-    SoundManager::instance->ClickSound();
     if (m_state != State::open || m_mine || m_left <= 0) return;
+    SoundManager::instance->ClickSound();
     m_mine = true;
     m_sinceRepeat = 0;
     send(Word::ask);
@@ -248,11 +248,13 @@ void RematchOffer::close(const char* why)
 void RematchOffer::startNextMatch()
 {
     m_state = State::starting;
-    services().log->info("RematchOffer: both asked; the rematch starts");
     // A fresh board and scores; the opponent, names, pictures and chat stay as they are.
     clearMatch(m_online);
     m_online.ending = Ending::none;
     m_online.firstTurn = otherSide(m_online.firstTurn);
+    const PlayerTurn mine = isMaster() ? PlayerTurn::player1 : PlayerTurn::player2;
+    services().log->info(std::string("RematchOffer: both asked; match ") + std::to_string(m_round + 1) +
+                         " in this room starts, " + (m_online.firstTurn == mine ? "this phone first" : "the other phone first"));
     if (mStatus) mStatus->text = "Here we go again!";
     if (mRematch) mRematch->setActive(false);
     engine().loadScene("Multiplayer");

@@ -44,6 +44,8 @@ public:
 
     void start() override;
     void update() override;
+    // Only an open offer counts down by itself.
+    bool needsFrames() const override { return m_state == State::open; }
     void onDestroy() override;
 
     // The Rematch control.

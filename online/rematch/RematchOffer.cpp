@@ -117,7 +117,7 @@ void RematchOffer::update()
 {
     if (m_state != State::open) return;
     RoomService& rooms = *services().rooms;
-    m_left -= time().deltaTime;
+    m_left -= time().unscaledDeltaTime;
 
     if (!rooms.isInRoom()) {
         // This phone's connection dropped: the room service is getting back in.
@@ -128,7 +128,7 @@ void RematchOffer::update()
     if (!rooms.currentRoom().findPlayer(m_peer)) return close(kOpponentLeft);
 
     // The ask again, now and then, in case the other phone missed it while away.
-    m_sinceRepeat += time().deltaTime;
+    m_sinceRepeat += time().unscaledDeltaTime;
     if (m_mine && m_sinceRepeat >= kRepeatSeconds) {
         m_sinceRepeat = 0;
         send(Word::ask);

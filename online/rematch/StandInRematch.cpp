@@ -58,7 +58,7 @@ void StandInRematch::askRematch()
 void StandInRematch::update()
 {
     if (!m_open) return;
-    m_clock += time().deltaTime;
+    m_clock += time().unscaledDeltaTime;
     if (m_clock >= m_answerAt) {
         if (!m_wants) return close("Your opponent left.");
         m_theirs = true;

@@ -19,7 +19,7 @@ constexpr const char* kMethod = "Rematch";
 
 enum class Word : std::int32_t {
     ask = 1,   // this player wants a rematch
-    go = 2,    // the room master saw both asks: the next match starts now (master only)
+    go = 2,    // from the room master: it saw both asks, start now; said back by the other phone as it starts
     over = 3,  // the offer's 20 s are over on the sender's side, without a rematch
     left = 4,  // the sender left the result screen (menu, back key)
 };

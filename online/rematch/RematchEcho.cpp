@@ -12,7 +12,7 @@ void RematchEcho::start()
     if (m_online.matchesInRoom < 1) return;
     RoomService& rooms = *services().rooms;
     m_view = rooms.attachView(rematch::kView, *this);
-    if (!rooms.isMasterClient()) return;
+    if (rooms.isMasterClient()) return;
     m_round = m_online.matchesInRoom;
     m_left = kEchoSeconds;
     m_sinceLast = 0;

@@ -7,14 +7,15 @@
 
 struct Tavo_Array_Multiplayer;
 
-// Sits on the online match screen of a rematch. On the room master it says go again for the
-// first seconds of the match: the other phone may have been away, its connection being
-// restored, at the moment the master first said it, and a remote call is not kept for a
-// player who was away. On the other phone it takes those repeats, which are for a result
-// screen it has already left, so none of them waits for the next one.
+// Sits on the online match screen of a rematch. On the phone that is not the room master it
+// says its go back again for the first seconds of the match: the master, which starts on
+// hearing it, may have been away (its connection being restored) when it was first said, and
+// a remote call is not kept for a player who was away. On the master it takes those repeats,
+// and the master's own last ones, which are for a result screen already left, so none of them
+// waits for the next one.
 class RematchEcho : public Component, public NetworkViewHandler {
 public:
-    // How long, and how often, the master repeats its go.
+    // How long, and how often, the other phone repeats its go.
     static constexpr float kEchoSeconds = 8;
     static constexpr float kEverySeconds = 1;
 

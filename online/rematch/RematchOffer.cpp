@@ -115,9 +115,11 @@ void RematchOffer::send(Word word)
 
 void RematchOffer::update()
 {
-    if (m_state != State::open) return;
+    if (m_state != State::open && m_state != State::agreed) return;
     RoomService& rooms = *services().rooms;
-    m_left -= time().unscaledDeltaTime;
+    const float dt = time().unscaledDeltaTime;
+    m_left -= dt;
+    m_sinceRepeat += dt;
 
     if (!rooms.isInRoom()) {
         // This phone's connection dropped: the room service is getting back in.
@@ -125,21 +127,40 @@ void RematchOffer::update()
         if (m_left <= -kAnswerGrace) return close(kConnectionLost);
         return show();
     }
-    if (!rooms.currentRoom().findPlayer(m_peer)) return close(kOpponentLeft);
+    const RoomPlayer* peer = rooms.currentRoom().findPlayer(m_peer);
+    if (!peer) return close(kOpponentLeft);
+
+    if (m_state == State::agreed) {
+        // The master has said go and waits for the other phone to say it starts too; the go
+        // is said again for a phone that was away when it was first said.
+        m_sinceGo += dt;
+        if (m_sinceRepeat >= kRepeatSeconds / 2) {
+            m_sinceRepeat = 0;
+            send(Word::go);
+        }
+        if (m_sinceGo >= kStartWait) {
+            send(Word::over);
+            return close(kNoAnswer);
+        }
+        return show();
+    }
 
     // The ask again, now and then, in case the other phone missed it while away.
-    m_sinceRepeat += time().unscaledDeltaTime;
     if (m_mine && m_sinceRepeat >= kRepeatSeconds) {
         m_sinceRepeat = 0;
         send(Word::ask);
     }
 
     if (isMaster()) {
-        // Decided here, after every word of this frame has been read, so that a leave that
-        // came with the ask wins over it.
-        if (m_mine && m_theirs && m_left > 0) {
+        // Not while the other phone is away (its connection being restored): the go would
+        // find nobody. It is said once that phone is back, if the 20 s allow.
+        if (m_mine && m_theirs && m_left > 0 && !peer->isInactive) {
+            services().log->info("RematchOffer: both asked; waiting for the other phone to start");
+            m_state = State::agreed;
+            m_sinceGo = 0;
+            m_sinceRepeat = 0;
             send(Word::go);
-            return startNextMatch();
+            return show();
         }
         if (m_left <= 0) {
             send(Word::over);
@@ -160,20 +181,23 @@ void RematchOffer::update()
     show();
 }
 
-void RematchOffer::refuse(const std::string& why)
+void RematchOffer::refuse(const char* why)
 {
     ++m_refused;
-    services().log->error("RematchOffer: a rematch call was refused (" + why + ")");
+    // Once per kind: a phone that keeps sending the same wrong word fills no log.
+    if (m_loggedRefusals.insert(why).second)
+        services().log->error(std::string("RematchOffer: a rematch call was refused (") + why +
+                              "); later ones like it are refused without a word");
 }
 
 void RematchOffer::onRemoteCall(const RemoteCall& call)
 {
     if (call.viewId != rematch::kView) return;
-    if (m_state != State::open) return;
+    if (m_state != State::open && m_state != State::agreed) return;
     if (call.senderActor != m_peer) return refuse("not from the other player of the match");
     const auto word = rematch::readCall(call);
     if (!word) return refuse("malformed");
-    if (word->round != m_round) return refuse("for round " + std::to_string(word->round) + ", not this one");
+    if (word->round != m_round) return refuse("for another round than this one");
     switch (word->word) {
     case Word::ask:
         if (!m_theirs) services().log->info("RematchOffer: the other player asks for a rematch");
@@ -181,9 +205,16 @@ void RematchOffer::onRemoteCall(const RemoteCall& call)
         show();
         return;
     case Word::go:
-        if (isMaster() || call.senderActor != services().rooms->currentRoom().masterActor)
+        if (isMaster()) {
+            // The other phone's answer to this phone's go: it starts, so this one does.
+            if (m_state != State::agreed) return refuse("go from the other phone before the master said it");
+            return startNextMatch();
+        }
+        if (call.senderActor != services().rooms->currentRoom().masterActor)
             return refuse("go from a player who is not the room master");
         if (!m_mine) return refuse("go before this player asked");
+        // Said back at once: the master starts on hearing it.
+        send(Word::go);
         return startNextMatch();
     case Word::over: return close(kTimeUp);
     case Word::left: return close(kOpponentLeft);
@@ -192,32 +223,35 @@ void RematchOffer::onRemoteCall(const RemoteCall& call)
 
 void RematchOffer::onPlayerLeft(const RoomPlayer& player)
 {
-    if (m_state == State::open && player.actorNumber == m_peer) close(kOpponentLeft);
+    if (isOpen() && player.actorNumber == m_peer) close(kOpponentLeft);
 }
 
 void RematchOffer::onPlayerReturned(const RoomPlayer& player)
 {
-    if (m_state == State::open && player.actorNumber == m_peer && m_mine) send(Word::ask);
+    if (!isOpen() || player.actorNumber != m_peer) return;
+    if (m_state == State::agreed) send(Word::go);
+    else if (m_mine) send(Word::ask);
 }
 
 void RematchOffer::onRejoined()
 {
-    if (m_state == State::open && m_mine) send(Word::ask);
+    if (m_state == State::agreed) send(Word::go);
+    else if (m_state == State::open && m_mine) send(Word::ask);
 }
 
 void RematchOffer::onRejoinFailed(ReturnCode, const std::string&)
 {
-    if (m_state == State::open) close(kConnectionLost);
+    if (isOpen()) close(kConnectionLost);
 }
 
 void RematchOffer::onConnectionLost(ReturnCode, const std::string&)
 {
-    if (m_state == State::open) close(kConnectionLost);
+    if (isOpen()) close(kConnectionLost);
 }
 
 void RematchOffer::onLeftRoom()
 {
-    if (m_state == State::open) close(kConnectionLost);
+    if (isOpen()) close(kConnectionLost);
 }
 
 void RematchOffer::close(const char* why)
@@ -253,7 +287,7 @@ void RematchOffer::startNextMatch()
     m_online.ending = Ending::none;
     m_online.firstTurn = otherSide(m_online.firstTurn);
     const PlayerTurn mine = isMaster() ? PlayerTurn::player1 : PlayerTurn::player2;
-    services().log->info(std::string("RematchOffer: both asked; match ") + std::to_string(m_round + 1) +
+    services().log->info(std::string("RematchOffer: match ") + std::to_string(m_round + 1) +
                          " in this room starts, " + (m_online.firstTurn == mine ? "this phone first" : "the other phone first"));
     if (mStatus) mStatus->text = "Here we go again!";
     if (mRematch) mRematch->setActive(false);
@@ -262,7 +296,7 @@ void RematchOffer::startNextMatch()
 
 void RematchOffer::onDestroy()
 {
-    if (m_state != State::open) return;
+    if (!isOpen()) return;
     // The player left the result screen (menu, back key) while the offer stood: the other
     // phone hears it at once.
     send(Word::left);

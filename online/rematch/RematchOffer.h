@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,9 @@ bool rematchMayFollow(const Tavo_Array_Multiplayer& record, const RoomService& r
 
 // The rematch offer on the result screen of an online match against a person. For 20 s both
 // phones show "Rematch"; each player's ask travels to the other phone, which says so. The room
-// master alone decides: once it has both asks inside its 20 s it says go and both phones start
-// the next match in the same room, the other side first. When the time is up, or one player
+// master alone decides: once it has both asks inside its 20 s it says go; the other phone says
+// go back as it starts the next match in the same room, the other side first, and the master
+// starts on hearing it. When the time is up, or one player
 // leaves the screen or the room, both say why, leave the room, and the screen goes on as the
 // result screen always did. Words from the other phone are checked whole and against the
 // round they belong to; one that is malformed, from anyone but the other player, out of turn
@@ -39,19 +41,23 @@ public:
     // Seconds between repeats of this phone's ask, so that one lost while a connection was
     // being restored reaches the other phone all the same.
     static constexpr float kRepeatSeconds = 1;
+    // Seconds the room master, having said go, waits for the other phone to say it starts.
+    static constexpr float kStartWait = 8;
 
     explicit RematchOffer(Tavo_Array_Multiplayer& record) : m_online(record) {}
 
     void start() override;
     void update() override;
     // Only an open offer counts down by itself.
-    bool needsFrames() const override { return m_state == State::open; }
+    bool needsFrames() const override { return isOpen(); }
     void onDestroy() override;
 
     // The Rematch control.
     void askRematch();
 
-    enum class State { none, open, starting, closed };
+    // none: no offer on this screen; open: the 20 s run; agreed: both asked and the master
+    // said go, waiting for the other phone's go back; starting: the next match is loading.
+    enum class State { none, open, agreed, starting, closed };
     State state() const { return m_state; }
     bool asked() const { return m_mine; }
     bool otherAsked() const { return m_theirs; }
@@ -78,12 +84,13 @@ public:
 
 private:
     void send(rematch::Word word);
-    void refuse(const std::string& why);
+    void refuse(const char* why);
     // Ends the offer without a rematch: says why, leaves the room.
     void close(const char* why);
     void startNextMatch();
     void show();
     bool isMaster() const;
+    bool isOpen() const { return m_state == State::open || m_state == State::agreed; }
 
     Tavo_Array_Multiplayer& m_online;
     PicturePtr m_picture;
@@ -95,7 +102,9 @@ private:
     bool m_theirs = false;
     float m_left = kOfferSeconds;
     float m_sinceRepeat = 0;
+    float m_sinceGo = 0;
     int m_refused = 0;
+    std::set<std::string> m_loggedRefusals;
     Subscription m_events;
     Subscription m_view;
     std::vector<Subscription> m_drains;

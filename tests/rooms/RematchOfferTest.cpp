@@ -84,9 +84,14 @@ TEST_F(RematchOfferTest, BothAskAndTheMasterStartsTheNextMatchInTheSameRoomWithT
     say(1, Word::ask);
     EXPECT_EQ(status().rfind("Your opponent wants a rematch!", 0), 0u) << status();
     ASSERT_TRUE(host.tap("Rematch"));
-    ASSERT_TRUE(runUntil([&] { return host.sceneName() == "Multiplayer"; }, 60));
+    // The master says go and waits for the other phone to say it starts.
     ASSERT_TRUE(runUntil([&] { return callLog.heard(1, Word::go); }, 120));
     EXPECT_TRUE(callLog.heard(1, Word::ask));
+    EXPECT_EQ(offer->state(), RematchOffer::State::agreed);
+    EXPECT_EQ(host.sceneName(), "GameOver");
+    EXPECT_EQ(status(), "Starting the rematch...");
+    say(1, Word::go);
+    ASSERT_TRUE(runUntil([&] { return host.sceneName() == "Multiplayer"; }, 60));
 
     run(10);
     EXPECT_TRUE(game.rooms.isInRoom());
@@ -124,7 +129,11 @@ TEST_F(RematchOfferTest, TheOtherPhoneStartsOnTheMastersGoOnlyOnceItHasAsked)
     say(1, Word::ask);
     say(1, Word::go);
     ASSERT_TRUE(runUntil([&] { return host.sceneName() == "Multiplayer"; }, 60));
-    run(5);
+    // It says go back as it starts, and again for the first seconds of the match, for a
+    // master that may have been away when it was first said.
+    for (int i = 0; i < 4 * 60; ++i) run(1);
+    EXPECT_GE(heardTimes(Word::go), 3);
+    EXPECT_FALSE(callLog.heard(2, Word::go));
     // The room master started the first match; the other side starts this one.
     EXPECT_EQ(online().mTurn, PlayerTurn::player2);
     auto* handler = host.engine.scene().findComponent<GameHandler_Multiplayer>();
@@ -236,19 +245,24 @@ TEST_F(RematchOfferTest, TheOtherPhoneThatAskedGivesUpWhenTheMasterNeverAnswers)
     EXPECT_GE(asks, 3);
 }
 
-TEST_F(RematchOfferTest, TheMasterSaysGoAgainFromTheNewMatchForAPhoneThatWasAwayWhenItFirstSaidIt)
+TEST_F(RematchOfferTest, TheMasterSaysGoAgainUntilTheOtherPhoneStartsAndGivesUpWithoutAnAnswer)
 {
     toResult(true);
     ASSERT_FALSE(HasFatalFailure());
     say(1, Word::ask);
     ASSERT_TRUE(host.tap("Rematch"));
-    ASSERT_TRUE(runUntil([&] { return host.sceneName() == "Multiplayer"; }, 60));
-    // About four seconds of the new match: the go comes once a second.
-    for (int i = 0; i < 4 * 60; ++i) runUntil([] { return false; }, 1);
+    // Two seconds: the go comes twice a second, each with the round of the offer it answers.
+    for (int i = 0; i < 2 * 60; ++i) run(1);
     EXPECT_GE(heardTimes(Word::go), 3);
-    // Each carries the round of the offer it answers.
-    EXPECT_TRUE(callLog.heard(1, Word::go));
     EXPECT_FALSE(callLog.heard(2, Word::go));
+    EXPECT_EQ(host.sceneName(), "GameOver");
+    // The other phone never says it starts (it asked and went away): no match begins alone.
+    host.seconds(RematchOffer::kStartWait);
+    run(2);
+    EXPECT_EQ(offer->state(), RematchOffer::State::closed);
+    EXPECT_EQ(status(), "No answer from your opponent.");
+    EXPECT_EQ(host.sceneName(), "GameOver");
+    EXPECT_FALSE(game.rooms.isInRoom());
 }
 
 TEST_F(RematchOfferTest, ADropDuringTheOfferIsWaitedOutAndTheRematchStillStarts)
@@ -278,6 +292,30 @@ TEST_F(RematchOfferTest, ADropDuringTheOfferIsWaitedOutAndTheRematchStillStarts)
     say(1, Word::go);
     ASSERT_TRUE(runUntil([&] { return host.sceneName() == "Multiplayer"; }, 60));
     EXPECT_TRUE(game.rooms.isInRoom());
+}
+
+TEST_F(RematchOfferTest, TheMasterHoldsItsGoWhileTheOtherPhoneIsAway)
+{
+    toResult(true);
+    ASSERT_FALSE(HasFatalFailure());
+    say(1, Word::ask);
+    // The other phone's connection dies without a word: its place is kept for a rejoin.
+    killHand();
+    const auto away = [&] {
+        for (const RoomPlayer& p : game.rooms.currentRoom().players)
+            if (!p.isLocal && p.isInactive) return true;
+        return false;
+    };
+    ASSERT_TRUE(runUntil(away, 600));
+    ASSERT_TRUE(host.tap("Rematch"));
+    run(120);
+    EXPECT_EQ(offer->state(), RematchOffer::State::open);
+    EXPECT_EQ(host.sceneName(), "GameOver");
+    // Nobody came back within the 20 s.
+    host.seconds(20);
+    run(2);
+    EXPECT_EQ(offer->state(), RematchOffer::State::closed);
+    EXPECT_EQ(status(), "Time's up: no rematch.");
 }
 
 TEST_F(RematchOfferTest, LeavingTheResultScreenTellsTheOtherPhoneAndLeavesTheRoom)

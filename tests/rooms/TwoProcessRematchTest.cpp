@@ -35,6 +35,13 @@ std::string wholeMatch()
     return "wait-scene Multiplayer 20\n" + tapLines(300) + "wait-scene GameOver 60\n";
 }
 
+// A match nobody plays: the room master's 60 s run out, it ends there as its time-out and on
+// the other phone, which reads code 3, as the opponent's; both players are still there.
+std::string idleMatch()
+{
+    return "wait-scene Multiplayer 20\nwait-scene GameOver 90\n";
+}
+
 const char* kScores = "print YourScore\nprint OppScore\n";
 
 // NAME=value lines that a script printed, the later of two with the same name under NAME2.
@@ -122,10 +129,10 @@ TEST_F(TwoProcessRematch, BothAskAndASecondMatchIsPlayedInTheSameRoomWithTheOthe
 
 TEST_F(TwoProcessRematch, OneAsksWhileTheOtherGoesToTheMenuAndBothGoBackAsAfterEveryMatch)
 {
-    const std::string asks = wholeMatch() + "tap Rematch\nwait 12\nexpect-scene GameOver\nprint RematchStatus\n"
+    const std::string asks = idleMatch() + "tap Rematch\nwait 12\nexpect-scene GameOver\nprint RematchStatus\n"
                                             "tap Menu\nwait-scene MainMenu 5\nquit\n";
     // A few seconds on the result screen first, so that the other phone surely sees the offer.
-    const std::string leaves = wholeMatch() + "wait 5\ntap Menu\nwait-scene MainMenu 5\nquit\n";
+    const std::string leaves = idleMatch() + "wait 5\ntap Menu\nwait-scene MainMenu 5\nquit\n";
     auto [one, two] = play("leaving", asks, leaves);
     ASSERT_EQ(one.exitCode, 0) << one.output;
     ASSERT_EQ(two.exitCode, 0) << two.output;
@@ -134,9 +141,9 @@ TEST_F(TwoProcessRematch, OneAsksWhileTheOtherGoesToTheMenuAndBothGoBackAsAfterE
 
 TEST_F(TwoProcessRematch, WhenOnlyOneAsksTheTwentySecondsRunOutOnBothPhones)
 {
-    const std::string asks = wholeMatch() + "tap Rematch\nwait 30\nprint RematchStatus\nquit\n";
+    const std::string asks = idleMatch() + "tap Rematch\nwait 30\nprint RematchStatus\nquit\n";
     // The other phone says yes only after its 20 s: too late.
-    const std::string late = wholeMatch() + "wait 21\ntap-if Rematch\nwait 9\nprint RematchStatus\nquit\n";
+    const std::string late = idleMatch() + "wait 21\ntap-if Rematch\nwait 9\nprint RematchStatus\nquit\n";
     auto [one, two] = play("late", asks, late);
     ASSERT_EQ(one.exitCode, 0) << one.output;
     ASSERT_EQ(two.exitCode, 0) << two.output;

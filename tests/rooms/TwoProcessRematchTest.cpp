@@ -80,7 +80,11 @@ protected:
     TestServer server{TestServer::quickConfig()};
     TempDir dir;
 
-    std::pair<GameRun, GameRun> play(const std::string& room, const std::string& scriptOne, const std::string& scriptTwo)
+    // speed: how many times faster than the wall clock both play; the matches that end on a
+    // time-out go at half the speed, so that neither process falls far behind the other on a
+    // busy machine.
+    std::pair<GameRun, GameRun> play(const std::string& room, const std::string& scriptOne, const std::string& scriptTwo,
+                                     int speed = 10)
     {
         auto start = [&](const std::string& name, int seed, const std::string& script) {
             const auto data = dir / name;
@@ -90,7 +94,7 @@ protected:
                                                              "\", \"region\": \"test\"}}\n");
             TempDir::writeFile(dir / (name + ".tavo"), script);
             const std::string args = "--headless --seed " + std::to_string(seed) + " --data-dir '" + data.string() +
-                                     "' --join-room " + room + " --speed 10 --script '" +
+                                     "' --join-room " + room + " --speed " + std::to_string(speed) + " --script '" +
                                      (dir / (name + ".tavo")).string() + "'";
             return std::async(std::launch::async, [args] { return runGameBinary(args); });
         };
@@ -133,7 +137,7 @@ TEST_F(TwoProcessRematch, OneAsksWhileTheOtherGoesToTheMenuAndBothGoBackAsAfterE
                                             "tap Menu\nwait-scene MainMenu 5\nquit\n";
     // A few seconds on the result screen first, so that the other phone surely sees the offer.
     const std::string leaves = idleMatch() + "wait 5\ntap Menu\nwait-scene MainMenu 5\nquit\n";
-    auto [one, two] = play("leaving", asks, leaves);
+    auto [one, two] = play("leaving", asks, leaves, 5);
     ASSERT_EQ(one.exitCode, 0) << one.output;
     ASSERT_EQ(two.exitCode, 0) << two.output;
     EXPECT_EQ(printedLine(one.output, "RematchStatus"), "Your opponent left.") << one.output;
@@ -144,7 +148,7 @@ TEST_F(TwoProcessRematch, WhenOnlyOneAsksTheTwentySecondsRunOutOnBothPhones)
     const std::string asks = idleMatch() + "tap Rematch\nwait 30\nprint RematchStatus\nquit\n";
     // The other phone says yes only after its 20 s: too late.
     const std::string late = idleMatch() + "wait 21\ntap-if Rematch\nwait 9\nprint RematchStatus\nquit\n";
-    auto [one, two] = play("late", asks, late);
+    auto [one, two] = play("late", asks, late, 5);
     ASSERT_EQ(one.exitCode, 0) << one.output;
     ASSERT_EQ(two.exitCode, 0) << two.output;
     EXPECT_EQ(printedLine(one.output, "RematchStatus"), "Time's up: no rematch.") << one.output;

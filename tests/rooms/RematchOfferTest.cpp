@@ -177,6 +177,12 @@ TEST_F(RematchOfferTest, MalformedWordsAndWordsOfAnotherRoundAreRefusedAndChange
         refusedBefore = offer->refusedCalls();
     }
     EXPECT_TRUE(game.rooms.isInRoom());
+    // A well-formed ask from an actor who is not the other player of the match (the room
+    // service lets no stranger's call through; the offer does not rely on it).
+    RemoteCall stranger{rematch::kView, 99, rematch::kMethod, rematch::argsOf({1, Word::ask})};
+    offer->onRemoteCall(stranger);
+    EXPECT_FALSE(offer->otherAsked());
+    EXPECT_EQ(offer->refusedCalls(), refusedBefore + 1);
     // A proper ask is still taken after all that.
     say(1, Word::ask);
     EXPECT_TRUE(offer->otherAsked());

@@ -13,6 +13,7 @@
 #include "matchmaking/random/DelayStartWaitingRoomScreen.h"
 #include "online/chat/ChatLayout.h"
 #include "online/multiplayer/MultiplayerScreen.h"
+#include "online/rematch/RematchScreen.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
 #include "platform/settings/SettingsStore.h"
@@ -50,6 +51,7 @@ void registerGameScreens(Engine& engine, GameWorld& world)
         const bool standsInForOnline = settings && settings->getInt(SettingKeys::Multi) == 1;
         Node& chatWindow = buildChat(s, world.records.online, standsInForOnline);
         if (auto* keyboard = s.findComponent<KeyboardFocus>()) keyboard->mCovers.push_back(&chatWindow);
+        addStandInRematchStart(s, world.records);
     });
     const DelayStartSettings random = DelayStartSettings::forDeployment(*engine.services().deployment);
     engine.registerScene("DelayStartMenuDemo", [random](Scene& s) { buildDelayStartMenuDemo(s, random); });
@@ -57,8 +59,14 @@ void registerGameScreens(Engine& engine, GameWorld& world)
                          [random](Scene& s) { buildDelayStartWaitingRoomDemo(s, random); });
     engine.registerScene("CustomMatchmakingMenuDemo", buildCustomMatchmakingMenuDemo);
     engine.registerScene("CustomMatchmakingLobby", buildCustomMatchmakingLobby);
-    engine.registerScene("Multiplayer", [&world](Scene& s) { buildMultiplayer(s, world.records); });
-    engine.registerScene("GameOver", [&world](Scene& s) { buildGameOver(s, world.records); });
+    engine.registerScene("Multiplayer", [&world](Scene& s) {
+        buildMultiplayer(s, world.records);
+        addRematchEcho(s, world.records);
+    });
+    engine.registerScene("GameOver", [&world](Scene& s) {
+        buildGameOver(s, world.records);
+        addRematchOffer(s, world.records);
+    });
     engine.registerScene("PrivacyPolicy", buildPrivacyPolicy);
     engine.registerScene("ExitScene", [&world](Scene& s) { buildExitScene(s, world.constant); });
     engine.registerScene("Leaderboard", buildLeaderboard);

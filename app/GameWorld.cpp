@@ -21,6 +21,7 @@
 #include "shell/privacy/PrivacyPolicyScreen.h"
 #include "shell/selection/GameSelectionScreen.h"
 #include "shell/splash/SplashScreen.h"
+#include "shell/twoplayers/TwoPlayersScreen.h"
 #include "social/leaderboard/LeaderboardScreen.h"
 #include "social/login/LoginScreen.h"
 
@@ -62,4 +63,5 @@ void registerGameScreens(Engine& engine, GameWorld& world)
     engine.registerScene("PrivacyPolicy", buildPrivacyPolicy);
     engine.registerScene("ExitScene", [&world](Scene& s) { buildExitScene(s, world.constant); });
     engine.registerScene("Leaderboard", buildLeaderboard);
+    engine.registerScene("TwoPlayers", [&world](Scene& s) { buildTwoPlayers(s, world.records); });
 }

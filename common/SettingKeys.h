@@ -30,4 +30,8 @@ inline constexpr const char* ComputerLevel = "ComputerLevel";
 // The names typed for the two sides of a match of two players on one phone.
 inline constexpr const char* TwoPlayerName1 = "TwoPlayerName1";
 inline constexpr const char* TwoPlayerName2 = "TwoPlayerName2";
+// The last 20 matches played on this phone, for the review (core/board/MatchHistory.h).
+inline constexpr const char* MatchHistory = "MatchHistory";
+// Stored match lists that could not be read, kept as they were.
+inline constexpr const char* MatchHistoryAside = "MatchHistoryAside";
 }  // namespace SettingKeys

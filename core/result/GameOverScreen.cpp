@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/result/GameOver.h"
+#include "core/result/MatchTape.h"
 #include "common/Interstitial.h"
 #include "core/ScreenLayout.h"
 #include "platform/engine/Engine.h"
@@ -32,6 +33,8 @@ void buildGameOver(Scene& scene, MatchRecords& records)
     Assets& assets = engine.assets();
     Node& root = scene.ui().root();
 
+    // Before the result shows (and clears what ended the match): the match goes on the list.
+    scene.add<MatchArchiver>(records);
     auto& result = scene.add<GameOver>(records);
     auto& advert = scene.add<Interstitial>();
     advert.node = &root.add<Node>("Interstitial");

@@ -4,6 +4,7 @@
 #include "core/match/GameHandler.h"
 #include "core/match/SampleSceneScreen.h"
 #include "core/match/TouchHandler.h"
+#include "core/result/MatchTape.h"
 #include "core/result/TwoPlayerResult.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
@@ -49,6 +50,7 @@ void buildTwoPlayers(Scene& scene, MatchRecords& records)
     touch->secondPlayer = second.guard([&second](LineKind kind, const std::string& rc) { second.request(kind, rc); });
     // Names go on after the match's own start, which shows the computer's.
     scene.add<TwoPlayerNames>();
+    scene.add<MatchTapeRecorder>(records.history, records.offline, PlayedMatch::Mode::TwoPlayers, PlayerTurn::player1);
     // Nobody may take a line back or ask the computer here, and nothing is kept as a best score.
     records.offline.assisted = false;
 }

@@ -22,6 +22,8 @@
 #include "shell/menu/MainMenuScreen.h"
 #include "shell/privacy/PrivacyPolicyScreen.h"
 #include "shell/selection/GameSelectionScreen.h"
+#include "shell/recent/RecentMatches.h"
+#include "shell/review/Review.h"
 #include "shell/splash/SplashScreen.h"
 #include "shell/twoplayers/TwoPlayersScreen.h"
 #include "social/leaderboard/LeaderboardScreen.h"
@@ -74,4 +76,6 @@ void registerGameScreens(Engine& engine, GameWorld& world)
     engine.registerScene("ExitScene", [&world](Scene& s) { buildExitScene(s, world.constant); });
     engine.registerScene("Leaderboard", buildLeaderboard);
     engine.registerScene("TwoPlayers", [&world](Scene& s) { buildTwoPlayers(s, world.records); });
+    engine.registerScene("Review", [&world](Scene& s) { buildReview(s, world.records.history); });
+    engine.registerScene("RecentMatches", [&world](Scene& s) { buildRecentMatches(s, world.records.history); });
 }

@@ -105,6 +105,9 @@ void GameOver::goToMenu()
 
 void GameOver::goToReview()
 {
+    // The match just ended is the newest on the list; the review leads back to the menu.
+    m_records.history.reviewIndex = 0;
+    m_records.history.reviewBack = "MainMenu";
     Reset();
     engine().loadScene("Review");
     SoundManager::instance->ClickSound();

@@ -78,14 +78,15 @@ TEST(TwoPlayers, AWholeMatchByScriptNamesTheWinnerAndKeepsNoBestScore)
         EXPECT_EQ(printedText(out.str(), "OppLabel"), "Ben");
         const std::string winner = ana > ben ? "Ana wins!" : ben > ana ? "Ben wins!" : "It's a tie!";
         EXPECT_EQ(printedText(out.str(), "TwoWinner"), winner) << ana << ":" << ben;
-        EXPECT_TRUE(active(host, "TwoBanner"));
-        EXPECT_FALSE(active(host, "WinBanner"));
-        EXPECT_FALSE(active(host, "LoseBanner"));
+        EXPECT_NE(printedText(out.str(), "ReviewProgress"), "(not printed)");
         // Neither side's score is anyone's best score on this phone.
         EXPECT_FALSE(host.settings.wasWritten(SettingKeys::HScore));
         EXPECT_EQ(host.settings.getInt(SettingKeys::Multi), twoPlayers::kMode);
         // The names are remembered for the next match of two.
-        ASSERT_TRUE(host.tap("Menu"));
+        ASSERT_EQ(host.sceneName(), "Review");
+        ASSERT_TRUE(host.tap("ReviewBack"));
+        host.frames(1);
+        ASSERT_EQ(host.sceneName(), "MainMenu");
         ASSERT_TRUE(host.engine.loadSceneNow("GameSelection"));
         host.frames(2);
         ASSERT_TRUE(host.tap("TwoPlayers"));
@@ -159,6 +160,9 @@ TEST(TwoPlayers, TheSideWhoseTimeRunsOutLoses)
     host.frames(2);
     EXPECT_EQ(text(host, "TwoWinner"), "Ana wins!");
     EXPECT_EQ(text(host, "EndReason"), "Ben's time ran out.");
+    EXPECT_TRUE(active(host, "TwoBanner"));
+    EXPECT_FALSE(active(host, "WinBanner"));
+    EXPECT_FALSE(active(host, "LoseBanner"));
     EXPECT_FALSE(host.settings.wasWritten(SettingKeys::HScore));
 }
 
@@ -223,5 +227,18 @@ TEST(TwoPlayers, TheGameBinaryPlaysAMatchOfTwo)
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("YourLabel=Ana"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(" wins!"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("ReviewProgress="), std::string::npos) << run.output;
+
+    // A second run on the same data: the match is on the recent list, and its review
+    // marks lines.
+    GameRun again = runGameBinary("--headless --seed 3 --data-dir data --scene MainMenu --script " +
+                                      scriptPath("review.tavo"),
+                                  dir.string());
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_NE(again.output.find("RecentRow0Result=Ben won 12:14"), std::string::npos) << again.output;
+    EXPECT_NE(again.output.find("ReviewStep=Line 59 of 60: Ben"), std::string::npos) << again.output;
+    const bool marked = again.output.find("ReviewVerdict=Lost ") != std::string::npos ||
+                        again.output.find("ReviewVerdict=Gave away control") != std::string::npos;
+    EXPECT_TRUE(marked) << again.output;
     if (!HasFailure()) fs::remove_all(dir);
 }

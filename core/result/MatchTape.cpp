@@ -77,10 +77,14 @@ void MatchTapeRecorder::update()
 void MatchArchiver::start()
 {
     MatchHistory& history = m_records.history;
+    // The result screen offers the review only of a match that was kept: one with a line.
+    Node* reviewButton = ui().find("Review");
+    if (reviewButton) reviewButton->setActive(false);
     if (!history.recording) return;
     history.recording = false;
     PlayedMatch m = history.current;
     if (m.lines.empty()) return;
+    if (reviewButton) reviewButton->setActive(true);
 
     SettingsStore& settings = *services().settings;
     // Peeked, not taken: the result screen reads and clears it right after.

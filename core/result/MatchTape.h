@@ -33,7 +33,8 @@ private:
 };
 
 // On the result screen, before it shows anything: adds the match just recorded to the list
-// of recent matches with how it ended (read before the result screen clears it).
+// of recent matches with how it ended (read before the result screen clears it), and shows
+// the screen's Review control only when there was a match to keep.
 class MatchArchiver : public Component {
 public:
     explicit MatchArchiver(MatchRecords& records) : m_records(records) {}

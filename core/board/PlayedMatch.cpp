@@ -88,8 +88,8 @@ std::optional<Line> PlayedMatch::lineOfNumber(int n)
 
 std::string PlayedMatch::encode() const
 {
-    std::string values;
-    for (auto v : this->values) values += v == 2 ? '2' : v == -1 ? 'b' : '1';
+    std::string worths;
+    for (auto v : values) worths += v == 2 ? '2' : v == -1 ? 'b' : '1';
     std::string drawn;
     for (const Line& l : lines) {
         const int n = lineNumber(l);
@@ -99,7 +99,7 @@ std::string PlayedMatch::encode() const
     std::string body = std::string(kTag) + "|" + std::to_string(static_cast<int>(mode)) + "|" +
                        std::to_string(static_cast<int>(you)) + "|" + std::to_string(static_cast<int>(firstMover)) +
                        "|" + std::to_string(winner) + "|" + std::to_string(ending) + "|" +
-                       std::to_string(scores[0]) + "|" + std::to_string(scores[1]) + "|" + values + "|" + drawn +
+                       std::to_string(scores[0]) + "|" + std::to_string(scores[1]) + "|" + worths + "|" + drawn +
                        "|" + escape(names[0]) + "|" + escape(names[1]);
     char sum[9];
     static const char* hex = "0123456789abcdef";

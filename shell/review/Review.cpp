@@ -246,7 +246,7 @@ void Review::showVerdict()
             set(mVerdict, "Not worked out in time.");
             return;
         }
-        set(mValue, "Value for " + nameOf(mover) + " before it: " + signedText(v->value));
+        set(mValue, "Best play from here: " + nameOf(mover) + " " + signedText(v->value));
         if (v->lost <= 0) {
             set(mVerdict, "A best line.");
             return;

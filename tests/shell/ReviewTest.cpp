@@ -199,7 +199,8 @@ TEST(ReviewScreen, StepsThroughTheMatchAndShowsTheMarkedLine)
     EXPECT_EQ(review->step(), 58);
     EXPECT_EQ(textOf(host, "ReviewVerdict"), "Lost 2 points. Best: green line.");
     const std::string value = textOf(host, "ReviewValue");
-    EXPECT_TRUE(value.size() > 12 && value.substr(value.size() - 12) == "before it: 0") << value;
+    EXPECT_EQ(value.rfind("Best play from here: ", 0), 0u) << value;
+    EXPECT_EQ(value.substr(value.size() - 2), " 0") << value;
     // The best line's glow lies on the top of the corner box.
     Image* best = host.findAs<Image>("ReviewBest");
     Image* top = host.findAs<Image>("LineImgH_0_4");

@@ -242,3 +242,39 @@ TEST(TwoPlayers, TheGameBinaryPlaysAMatchOfTwo)
     EXPECT_TRUE(marked) << again.output;
     if (!HasFailure()) fs::remove_all(dir);
 }
+
+// The names card closes on Cancel and on the back key, leaving the mode selection as it was;
+// a name left empty plays under the default name.
+TEST(TwoPlayers, TheNamesCardClosesOnCancelAndBackAndEmptyNamesPlayAsDefaults)
+{
+    HeadlessHost host(2);
+    ASSERT_TRUE(host.engine.loadSceneNow("GameSelection"));
+    host.frames(2);
+    ASSERT_TRUE(host.tap("TwoPlayers"));
+    host.frames(30);
+    ASSERT_TRUE(host.tap("TwoPlayersCancel"));
+    host.frames(30);
+    EXPECT_EQ(host.sceneName(), "GameSelection");
+    std::string why;
+    EXPECT_FALSE(host.tap("TwoPlayersStart", &why)) << "the card is closed";
+
+    ASSERT_TRUE(host.tap("TwoPlayers"));
+    host.frames(30);
+    host.device.setBackKeyHeld(true);
+    host.frames(1);
+    host.device.setBackKeyHeld(false);
+    host.frames(30);
+    EXPECT_EQ(host.sceneName(), "GameSelection") << "the back key closes the card first";
+    EXPECT_FALSE(host.tap("TwoPlayersStart", &why));
+
+    ASSERT_TRUE(host.tap("TwoPlayers"));
+    host.frames(30);
+    host.findAs<InputField>("Player1NameInput")->setText("  ");
+    host.findAs<InputField>("Player2NameInput")->setText("Zoë");
+    ASSERT_TRUE(host.tap("TwoPlayersStart"));
+    host.frames(2);
+    ASSERT_EQ(host.sceneName(), "TwoPlayers");
+    EXPECT_EQ(text(host, "PlayerName"), "Player 1");
+    EXPECT_EQ(text(host, "OppName"), "Zoë");
+    EXPECT_EQ(host.settings.getInt(SettingKeys::Multi), twoPlayers::kMode);
+}

@@ -16,7 +16,7 @@ class ReviewAnalyser {
 public:
     enum class Mode { Thread, Slices };
     // The slice of one frame in the slices mode.
-    static constexpr std::chrono::microseconds kSlice{4000};
+    static constexpr std::chrono::microseconds kSlice{3000};
 
     ReviewAnalyser(const PlayedMatch& match, Mode mode);
     // Leaves a running thread to finish its piece and stop on its own; nothing waits here.

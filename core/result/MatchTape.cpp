@@ -110,6 +110,12 @@ void MatchArchiver::start()
         }
         [[fallthrough]];  // the computer that stood in for a person plays by the offline rules
     case PlayedMatch::Mode::Computer: {
+        if (m.mode == PlayedMatch::Mode::Computer) {
+            // Which computer it was: the level the match was played at.
+            const std::string level = settings.getString(SettingKeys::ComputerLevel);
+            const bool known = level == "Easy" || level == "Hard" || level == "Expert";
+            m.names[static_cast<std::size_t>(1 - you)] += " (" + (known ? level : std::string("Normal")) + ")";
+        }
         // A player who left or ran out of time forfeits the points; a tie counts as a loss.
         const int own = settings.getInt(SettingKeys::LeaveRoom) == 1 ? 0 : m.scores[static_cast<std::size_t>(you)];
         m.winner = own > m.scores[static_cast<std::size_t>(1 - you)] ? you : 1 - you;

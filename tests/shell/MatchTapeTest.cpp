@@ -54,7 +54,7 @@ TEST_F(MatchScreen, AWholeMatchIsKeptAndItsReplayGivesTheSameScores)
         const PlayedMatch& m = history.matches().front();
         EXPECT_EQ(m.mode, PlayedMatch::Mode::Computer);
         EXPECT_EQ(m.lines.size(), 60u);
-        EXPECT_EQ(m.names[1], "Comp");
+        EXPECT_EQ(m.names[1], "Comp (Normal)");
         EXPECT_EQ(m.scores[0], tavo.score1);
         EXPECT_EQ(m.scores[1], tavo.score2);
         EXPECT_EQ(m.scores[0] + m.scores[1], 26);

@@ -209,8 +209,8 @@ void Review::showVerdict()
             int lostLines = 0, controlLines = 0;
             for (std::size_t i = 0; i < m_analyser->verdicts().size(); ++i)
                 if (marked(i)) ++(m_analyser->verdicts()[i].exact ? lostLines : controlLines);
-            set(mProgress, std::to_string(lostLines) + " lines lost points, " + std::to_string(controlLines) +
-                               " gave away control");
+            auto lines = [](int n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); };
+            set(mProgress, lines(lostLines) + " lost points, " + lines(controlLines) + " gave away control");
         }
     }
     if (shown == 0) {

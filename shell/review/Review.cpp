@@ -118,6 +118,19 @@ void Review::nextMark()
     }
 }
 
+void Review::showLine(LineKind kind, const std::string& rc)
+{
+    Line line;
+    if (!m_match || !readGridAddress(rc, kind, line)) return;
+    for (std::size_t i = 0; i < m_movers.size(); ++i) {
+        const Line& l = m_match->lines[i];
+        if (l.kind != line.kind || l.row != line.row || l.col != line.col) continue;
+        m_step = static_cast<int>(i) + 1;
+        show();
+        return;
+    }
+}
+
 void Review::goBack()
 {
     SoundManager::instance->ClickSound();

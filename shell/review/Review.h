@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/board/BoardRules.h"
 #include "core/board/PlayedMatch.h"
 #include "core/match/ImageRow.h"
 #include "platform/engine/Component.h"
@@ -32,6 +33,8 @@ public:
     // To the next line with a mark after the one shown (round to the first).
     void nextMark();
     void goBack();
+    // A tap on a drawn line of the board shows the step at which that line was drawn.
+    void showLine(LineKind kind, const std::string& rc);
 
     // Lines drawn on the board as shown.
     int step() const { return m_step; }

@@ -52,9 +52,10 @@ void buildReview(Scene& scene, MatchHistory& history)
     for (const char* name : {"TurnTagP1", "TurnTagP2"})
         if (Node* n = scene.ui().find(name)) n->setActive(false);
 
-    // The board of the match screen; its line controls do nothing here.
-    matchLayout::BoardParts board =
-        matchLayout::buildBoard(scene, leaves, crack, review, [](const std::string&) {}, [](const std::string&) {});
+    // The board of the match screen; a tap on a drawn line shows the step it was drawn at.
+    matchLayout::BoardParts board = matchLayout::buildBoard(
+        scene, leaves, crack, review, [&review](const std::string& rc) { review.showLine(LineKind::Vertical, rc); },
+        [&review](const std::string& rc) { review.showLine(LineKind::Horizontal, rc); });
     Node* boardNode = scene.ui().find("Board");
     review.lineVer = board.linesV;
     review.lineHor = board.linesH;

@@ -221,6 +221,11 @@ TEST(ReviewScreen, StepsThroughTheMatchAndShowsTheMarkedLine)
     EXPECT_EQ(review->step(), 57);
     ASSERT_TRUE(host.tap("NextMark"));
     EXPECT_EQ(review->step(), 58);
+    // A tap on a line shows the step it was drawn at: the top of the corner box came last.
+    ASSERT_TRUE(host.tap("LineH_0_4"));
+    EXPECT_EQ(review->step(), 60);
+    ASSERT_TRUE(host.tap("LineV_4_0"));
+    EXPECT_EQ(review->step(), 58);
     ASSERT_TRUE(host.tap("ReviewBack"));
     host.frames(1);
     EXPECT_EQ(host.sceneName(), "MainMenu");

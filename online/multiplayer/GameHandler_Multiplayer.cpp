@@ -14,6 +14,7 @@
 #include "core/result/MatchEndReason.h"
 #include "online/multiplayer/OpponentSide_Multiplayer.h"
 #include "online/multiplayer/RoundPicture.h"
+#include "online/rematch/RematchOffer.h"
 #include "platform/Services.h"
 #include "platform/ads/Adverts.h"
 #include "platform/device/Log.h"
@@ -75,11 +76,12 @@ void GameHandler_Multiplayer::start()
     rooms.setRejoinTime(kWait);
     m_online.score2 = 0;
     m_online.score1 = 0;
-    m_online.mTurn = PlayerTurn::player1;
+    // The room master's side starts the first match in a room; a rematch the other side.
+    m_online.mTurn = m_online.firstTurn;
     m_online.sendAscliData = 0;
     m_online.ending = Ending::none;
     m_turnSeconds = 0;
-    m_turnWasMine = true;
+    m_turnWasMine = m_online.mTurn == m_side;
     m_paused = false;
     opponentPaused = false;
     m_lastOpponentUpdate = time().unscaledTime;
@@ -356,9 +358,12 @@ void GameHandler_Multiplayer::showResult()
     services().settings->setInt(SettingKeys::Version, 1);
     services().settings->setInt(SettingKeys::LeaveRoom, 0);
     RoomService& rooms = *services().rooms;
-    rooms.setRejoinTime(0);
-    rooms.leaveRoom(true);
-    rooms.disconnect();
+    // Both players are still there: the result screen keeps the room for a rematch offer.
+    if (!rematchMayFollow(m_online, rooms)) {
+        rooms.setRejoinTime(0);
+        rooms.leaveRoom(true);
+        rooms.disconnect();
+    }
     services().ads->showInterstitial();
     m_sound.GameOverSound();
     engine().loadScene("GameOver");

@@ -66,8 +66,9 @@ protected:
     }
     TestServer server{serverConfig()};
     std::unique_ptr<CuttableRelay> relay;
-    HeadlessHost host;
+    // The room client outlives the screens, as in the app, whose screens end first.
     TestClient game{"Master"};
+    HeadlessHost host;
     std::unique_ptr<Hand> other = std::make_unique<Hand>();
     Subscription view;
     Subscription gameView;

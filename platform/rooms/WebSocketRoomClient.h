@@ -146,6 +146,7 @@ private:
     bool on(const ServerMessage::PlayerReturned& m);
     bool on(const ServerMessage::StreamPosition& m);
     bool on(const ServerMessage::Redirect& m);
+    // The lobby's list as this client keeps it (RoomClientLobby.cpp).
     bool validRoomEntries(const std::vector<RoomListEntry>& rooms) const;
     void mergeLobbyEntry(const RoomListEntry& entry);
     void clearLobby();
@@ -156,7 +157,7 @@ private:
     void resetLink();
     void openConnection();
 
-    // Getting back into the room after this client's own connection dropped.
+    // Getting back into the room after this client's own connection dropped (RoomClientRejoin.cpp).
     bool mayRejoinAfter(ReturnCode code) const;
     void scheduleRejoin(const std::string& why);
     void continueRejoin();
@@ -174,7 +175,7 @@ private:
     // goes there beside the current one, says hello and redeems the ticket; once that node
     // lets this client into the room its connection becomes the session's and the old one
     // closes. If it fails, the request fails and the client stays where it was. The game sees
-    // the same events as for a join on one server.
+    // the same events as for a join on one server (RoomClientRedirects.cpp).
     struct Redirect {
         std::unique_ptr<ClientConnection> connection;
         JoinKind kind = JoinKind::None;
@@ -190,6 +191,8 @@ private:
     void abandonRedirect(const std::string& reason);
     void dropRedirect();
 
+    // Updates and calls delivered to the views, held while no component serves one
+    // (RoomClientDelivery.cpp, with the objects and the own streams).
     ViewEntry* liveView(std::int32_t viewId);
     void deliver(std::int32_t viewId, PendingItem item);
     void drainPending(std::int32_t viewId);
@@ -250,3 +253,13 @@ private:
     std::unordered_map<std::int32_t, std::deque<PendingItem>> m_pending;
     std::deque<std::function<void(RoomListener&)>> m_localEvents;
 };
+
+// Defined here: every part of the client (the lobby, redirects, rejoin, delivery) tells its
+// listeners through it. A listener may unsubscribe others while it is told.
+template <class F>
+void WebSocketRoomClient::emit(F&& f)
+{
+    const std::vector<ListenerEntry> snapshot = m_listeners;
+    for (const ListenerEntry& e : snapshot)
+        if (auto alive = e.alive.lock()) f(*e.listener);
+}

@@ -101,6 +101,7 @@ bool WebSocketRoomClient::finishRejoin(const SM::JoinedRoom& m)
     m_roomState = RoomState::In;
     m_knownObjects.clear();
     m_awaitingPosition.clear();
+    m_toldReads.clear();  // the server counts from the rejoin's counts; the next report says more
     for (const NetworkObject& o : m_objects)
         if (m_room.findPlayer(o.ownerActor)) {
             m_knownObjects.insert(o.id);
@@ -193,4 +194,26 @@ bool WebSocketRoomClient::on(const SM::StreamPosition& m)
     for (std::uint32_t i = std::max(m.updates, firstKept) - firstKept; i < kept.size(); ++i)
         send(CM{CM::WriteStream{m.objectId, kept[i]}});
     return true;
+}
+
+// Tells the server, now and then, how far this client has read the others' streams: the
+// server keeps for a rejoin every update this client has not told it has read, so that
+// nothing sent while the link was dying is lost, and drops the rest.
+void WebSocketRoomClient::reportReads()
+{
+    if (!isInRoom()) return;
+    const double now = steadySeconds();
+    if (now < m_nextReadReport) return;
+    m_nextReadReport = now + kReadReportSeconds;
+    CM::StreamRead report;
+    for (const NetworkObject& o : m_objects) {
+        if (o.isMine || report.read.size() >= ProtocolLimits::kMaxStreamCounts) continue;
+        const auto count = m_streamCounts.find(o.id);
+        const std::uint32_t read = count == m_streamCounts.end() ? 0u : count->second;
+        const auto told = m_toldReads.find(o.id);
+        if (told != m_toldReads.end() && told->second == read) continue;
+        report.read.push_back({o.id, read});
+    }
+    if (report.read.empty() || !send(CM{report})) return;
+    for (const CM::StreamCount& c : report.read) m_toldReads[c.objectId] = c.updates;
 }

@@ -169,6 +169,7 @@ void WebSocketRoomClient::poll()
     finishIfClosed();
     continueRejoin();
     writeStreams();
+    reportReads();
     if (m_connection) m_connection->pump();
 }
 
@@ -594,6 +595,7 @@ void WebSocketRoomClient::clearRoom()
     m_pending.clear();
     m_rejoinSecret.clear();
     m_streamCounts.clear();
+    m_toldReads.clear();
     m_written.clear();
     m_knownObjects.clear();
     m_awaitingPosition.clear();

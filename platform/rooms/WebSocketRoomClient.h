@@ -59,6 +59,8 @@ public:
     // Own updates kept per object, to send again what a dropped connection lost: enough for
     // the idle time-out and a reconnect at the highest serialization rate (100 a second).
     static constexpr std::size_t kKeptWrites = 1280;
+    // How often, at most, the server is told how far this client has read the others' streams.
+    static constexpr double kReadReportSeconds = 0.5;
 
     bool joinLobby() override;
     bool leaveLobby() override;
@@ -165,6 +167,7 @@ private:
     void sendRejoinRequest();
     bool finishRejoin(const ServerMessage::JoinedRoom& m);
     void announceRoomChanges(const CurrentRoom& before);
+    void reportReads();
     CurrentRoom roomFrom(const ServerMessage::JoinedRoom& m) const;
     bool validJoinedRoom(const ServerMessage::JoinedRoom& m) const;
     void clearRoom();
@@ -219,6 +222,8 @@ private:
     std::string m_rejoinSecret;   // from joined-room; never logged
     // Stream updates per object: read from the others' objects, written to this client's own.
     std::unordered_map<std::int32_t, std::uint32_t> m_streamCounts;
+    std::unordered_map<std::int32_t, std::uint32_t> m_toldReads;  // the others' counts as last told the server
+    double m_nextReadReport = 0;  // steady seconds
     std::unordered_map<std::int32_t, std::deque<std::vector<StreamValue>>> m_written;
     std::unordered_set<std::int32_t> m_knownObjects;     // held across a rejoin: announced again, not new
     std::unordered_set<std::int32_t> m_awaitingPosition; // own objects: writes wait for the server's count

@@ -203,9 +203,11 @@ void RoomHost::failRequest(ServerPlayer& p, SM::Request request, ReturnCode code
 
 void RoomHost::handle(ServerPlayer& p, const M::Hello& m)
 {
-    if (m.protocolVersion != ProtocolLimits::kProtocolVersion) {
+    // An older client is answered in its own version: it only tells nothing of what it read.
+    if (m.protocolVersion < ProtocolLimits::kOldestProtocolVersion || m.protocolVersion > ProtocolLimits::kProtocolVersion) {
         p.peer->closeWithError(ReturnCode::UnsupportedProtocol,
-                               "this server speaks protocol " + std::to_string(ProtocolLimits::kProtocolVersion));
+                               "this server speaks protocols " + std::to_string(ProtocolLimits::kOldestProtocolVersion) +
+                                   " to " + std::to_string(ProtocolLimits::kProtocolVersion));
         return;
     }
     if (!TextRules::isValidName(m.gameVersion)) {
@@ -226,7 +228,8 @@ void RoomHost::handle(ServerPlayer& p, const M::Hello& m)
     ++space->playerCount;
     p.helloDone = true;
     p.nickName = m.nickName;
-    p.peer->send(frame(SM::Welcome{ProtocolLimits::kProtocolVersion, m_config.region}));
+    p.tellsReads = m.protocolVersion >= 4;
+    p.peer->send(frame(SM::Welcome{m.protocolVersion, m_config.region}));
 }
 
 void RoomHost::handle(ServerPlayer& p, const M::SetNickName& m)
@@ -606,6 +609,7 @@ void RoomHost::enterRoom(ServerPlayer& p, Room& room)
 {
     p.space->removeFromLobby(p);
     room.add(p);
+    if (p.tellsReads) room.startReading(p);
     // The directory first: once the player hears it is in, a friend on another thread who
     // asks for the room at once must find it.
     roomChanged(*p.space, room);
@@ -742,6 +746,15 @@ void RoomHost::handle(ServerPlayer& p, const M::WriteStream& m)
     SharedFrame f = frame(SM::StreamUpdate{m.objectId, m.values});
     p.room->broadcast(f, &p);
     p.room->recordUpdate(m.objectId, f, p.lastHeard);  // the writer was heard just now
+}
+
+// How far the player has read the others' streams. One that crossed a leave, or names an
+// object that has gone, is no fault: it is let be.
+void RoomHost::handle(ServerPlayer& p, const M::StreamRead& m)
+{
+    p.tellsReads = true;
+    if (!p.room) return;
+    for (const CM::StreamCount& c : m.read) p.room->noteRead(p.actor, c.objectId, c.updates);
 }
 
 void RoomHost::handle(ServerPlayer& p, const M::CallOthers& m)

@@ -88,6 +88,7 @@ private:
     void handle(ServerPlayer& p, const M::MoreRooms& m);
     void handle(ServerPlayer& p, const M::RejoinRoom& m);
     void handle(ServerPlayer& p, const M::RedeemTicket& m);
+    void handle(ServerPlayer& p, const M::StreamRead& m);
 
     void process(ServerPlayer& p, std::string_view frame);
     ServerPlayer* bySerial(std::uint64_t serial) const;

@@ -61,6 +61,8 @@ void RoomHost::sendRoomState(ServerPlayer& p, Room& room, const std::vector<CM::
             if (has < firstKept && m_log.enabled(ServerLog::Level::Debug))
                 m_log.debug(who(p) + ": rejoin misses " + std::to_string(firstKept - has) + " updates of an object");
             for (std::uint32_t i = std::max(has, firstKept) - firstKept; i < kept; ++i) p.peer->send(o.recent[i].frame);
+            // From here on its reports say how far it has read.
+            if (p.tellsReads) room.noteRead(p.actor, o.id, has);
         }
         if (read || o.updates > 0) p.peer->send(frame(SM::StreamPosition{o.id, o.updates}));
     }

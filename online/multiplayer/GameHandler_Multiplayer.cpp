@@ -80,6 +80,7 @@ void GameHandler_Multiplayer::start()
     m_paused = false;
     opponentPaused = false;
     m_lastOpponentUpdate = time().unscaledTime;
+    m_resync = Resync::none;
     if (timeManager) timeManager->isRoomMaster = m_isMaster;
     showPauseScreen(false);
     showOpponentPaused();
@@ -201,9 +202,9 @@ void GameHandler_Multiplayer::countTurn()
     } else {
         // The opponent plays on, not paused, yet its turn never ends here: it waits on this
         // phone as this phone waits on it (a hand-over the stream lost). Both phones come
-        // to this at the same count, and end it the same way: by the scores they share.
-        services().log->info("GameHandler_Multiplayer: both phones waited on each other past the turn and the wait; the scores decide");
-        endWith(Ending::stalled);
+        // to this at the same count: they go on from the master's record, or end it the
+        // same way, by the scores they share.
+        stalled();
     }
 }
 

@@ -186,6 +186,7 @@ void GameHandler_Multiplayer::countTurn()
         Image* bar = timeManager->Fillbar_Player2;
         if (counted < bar->fillAmount()) bar->setFillAmount(counted < 0 ? 0 : counted);
     }
+    if (m_resync != Resync::none && time().unscaledTime >= m_resyncDeadline) return stalled();
     if (m_turnSeconds < turnLimitSeconds()) return;
     // The turn has lasted its full time and the whole wait for a missing player on top: it
     // ends as a time-out of the side whose turn it is, the same way on both phones, since

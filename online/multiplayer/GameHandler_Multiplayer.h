@@ -40,6 +40,9 @@ public:
     // a user ("" and "null" do not).
     void askOppInfo();
     void onRejoinFailed(ReturnCode code, const std::string& message) override;
+    // Back in the room, but some of the opponent's updates are lost for good: the phones go on
+    // from the master's record (MatchResync.cpp).
+    void onStreamGap(std::int32_t objectId, std::uint32_t missed) override;
     // The connection ended with no way back (the server said goodbye): the match ends as a leave.
     void onConnectionLost(ReturnCode code, const std::string& message) override;
     void LeaveRoom();

@@ -6,6 +6,10 @@
 // the master has it and answers "Resynced". A record it cannot take, or no record or answer
 // within kResyncSeconds, ends the match on both phones as before: by the scores they share,
 // with the reason shown.
+//
+// The same happens at once after a rejoin that lost some of the opponent's updates for good
+// (more were sent while away than the server keeps): the other phone asks for the record
+// ("RecordPlease"), or the master sends it.
 #include "online/multiplayer/GameHandler_Multiplayer.h"
 
 #include "core/board/BoardRules.h"
@@ -24,6 +28,7 @@ constexpr double kResyncSeconds = 5;
 constexpr const char* kRecord = "MasterRecord";
 constexpr const char* kResynced = "Resynced";
 constexpr const char* kNoResync = "NoResync";
+constexpr const char* kRecordPlease = "RecordPlease";
 
 // The board's lines as two sets of 30 bits, LineH then LineV in reading order: set where a
 // line is drawn or asked for.
@@ -67,6 +72,17 @@ void GameHandler_Multiplayer::stalled()
     endWith(Ending::stalled);
 }
 
+void GameHandler_Multiplayer::onStreamGap(std::int32_t, std::uint32_t missed)
+{
+    if (isGoingOver || m_matchEnding.claimed()) return;
+    services().log->info("GameHandler_Multiplayer: " + std::to_string(missed) +
+                         " of the opponent's updates were lost for good; going on from the master's record");
+    m_resyncDeadline = time().unscaledTime + kResyncSeconds;
+    if (m_isMaster) return sendRecord();
+    m_resync = Resync::awaitingRecord;
+    if (const std::int32_t view = ownViewId()) services().rooms->callOthers(view, kRecordPlease, {});
+}
+
 void GameHandler_Multiplayer::sendRecord()
 {
     const std::int32_t view = ownViewId();
@@ -91,7 +107,11 @@ void GameHandler_Multiplayer::onMatchCall(const RemoteCall& call, Player& from)
     if (isGoingOver || m_matchEnding.claimed()) return;
     RoomService& rooms = *services().rooms;
     if (m_isMaster) {
-        if (call.method == kResynced && m_resync == Resync::awaitingAnswer) {
+        if (call.method == kRecordPlease) {
+            if (m_resync != Resync::awaitingAnswer) m_resyncDeadline = time().unscaledTime + kResyncSeconds;
+            services().log->info("GameHandler_Multiplayer: the other phone asks for this phone's record");
+            sendRecord();
+        } else if (call.method == kResynced && m_resync == Resync::awaitingAnswer) {
             services().log->info("GameHandler_Multiplayer: the other phone goes on from this phone's record");
             goOnAfterResync();
         } else if (call.method == kNoResync) {
@@ -102,10 +122,12 @@ void GameHandler_Multiplayer::onMatchCall(const RemoteCall& call, Player& from)
     }
     if (call.method != kRecord) return;
     const std::int32_t view = ownViewId();
-    // A record is taken only while this phone waits on the master: the master waits on it too.
+    // A record is not taken while this phone draws a line of its own, nor when this phone has
+    // the turn and the master says the turn is the master's: that would drop a turn of its own.
     bool sound = call.args.size() == 5 && call.isInt(0) && call.isInt(1) && call.isInt(2) && call.isInt(3) &&
                  call.isInt(4) && call.intArg(2) >= 0 && call.intArg(3) >= 0 && (call.intArg(4) == 0 || call.intArg(4) == 1) &&
-                 m_online.mTurn != m_side && !m_online.drawLineH && !m_online.drawLineV;
+                 !(m_online.mTurn == m_side && call.intArg(4) != static_cast<int>(m_side)) && !m_online.drawLineH &&
+                 !m_online.drawLineV;
     const auto masterBits = [&call](LineKind kind) {
         return static_cast<std::uint32_t>(call.intArg(kind == LineKind::Horizontal ? 0 : 1));
     };

@@ -101,11 +101,13 @@ bool WebSocketRoomClient::finishRejoin(const SM::JoinedRoom& m)
     m_roomState = RoomState::In;
     m_knownObjects.clear();
     m_awaitingPosition.clear();
+    m_gapWatch.clear();
     m_toldReads.clear();  // the server counts from the rejoin's counts; the next report says more
     for (const NetworkObject& o : m_objects)
         if (m_room.findPlayer(o.ownerActor)) {
             m_knownObjects.insert(o.id);
             if (o.isMine) m_awaitingPosition.insert(o.id);
+            else m_gapWatch.insert(o.id);
         }
     m_log.info("rooms: rejoined room " + m_room.name);
     const std::uint64_t session = m_session;
@@ -181,7 +183,17 @@ bool WebSocketRoomClient::on(const SM::StreamPosition& m)
     if (!object) return false;
     std::uint32_t& count = m_streamCounts[m.objectId];
     if (!object->isMine) {
+        // After a rejoin the server has sent what it kept of what this client had not read;
+        // a position beyond it means the rest was dropped at the server's caps.
+        const bool watched = m_gapWatch.erase(m.objectId) > 0;
+        const std::uint32_t missed = watched && m.updates > count ? m.updates - count : 0;
         count = m.updates;
+        if (missed > 0) {
+            m_log.error("rooms: " + std::to_string(missed) + " updates of view " + std::to_string(m.objectId) +
+                        " were sent while away and are no longer kept");
+            const std::int32_t id = m.objectId;
+            emit([id, missed](RoomListener& l) { l.onStreamGap(id, missed); });
+        }
         return true;
     }
     if (m.updates > count) return false;

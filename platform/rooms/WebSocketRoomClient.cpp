@@ -599,6 +599,7 @@ void WebSocketRoomClient::clearRoom()
     m_written.clear();
     m_knownObjects.clear();
     m_awaitingPosition.clear();
+    m_gapWatch.clear();
 }
 
 bool WebSocketRoomClient::isMasterClient() const

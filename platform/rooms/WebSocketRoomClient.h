@@ -227,6 +227,7 @@ private:
     std::unordered_map<std::int32_t, std::deque<std::vector<StreamValue>>> m_written;
     std::unordered_set<std::int32_t> m_knownObjects;     // held across a rejoin: announced again, not new
     std::unordered_set<std::int32_t> m_awaitingPosition; // own objects: writes wait for the server's count
+    std::unordered_set<std::int32_t> m_gapWatch;          // the others' objects: a rejoin's position may show a gap
 
     std::unique_ptr<ClientConnection> m_connection;
     std::vector<std::unique_ptr<ClientConnection>> m_retired;

@@ -6,6 +6,7 @@
 
 #include "platform/ui/Text.h"
 #include "support/OnlinePhones.h"
+#include "support/Polling.h"
 
 // When both phones wait on each other past the turn and the wait (the stream lost a turn's
 // hand-over), they go on from the room master's record if the other phone's lines are all
@@ -166,5 +167,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, SecondGame,
                          ::testing::Values(RecordCase{"ItsLinesAreAllThere", false},
                                            RecordCase{"OneOfItsLinesNeverArrived", true}),
                          [](const ::testing::TestParamInfo<RecordCase>& row) { return std::string(row.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The game's connection drops while the master sends more than the server keeps (its updates
+// padded to about 1 KB): back in the room, the game has lost some of them for good, asks for
+// the master's record at once and goes on from it.
+class SecondGameBehindALink : public MatchResync {
+protected:
+    void SetUp() override { enter(false, true); }
+};
+
+TEST_F(SecondGameBehindALink, ARejoinThatLostUpdatesForGoodGoesOnFromTheMastersRecord)
+{
+    std::vector<StreamValue> padded = handUpdateWithBoxes("null", std::vector<std::int32_t>(25, 0), 0, 3);
+    padded.emplace_back(std::string(500, 'p'));
+    padded.emplace_back(std::string(500, 'q'));
+    sendFor(padded, 10);
+    online().mTurn = PlayerTurn::player1;  // the game waits on the master
+    relay->setOffline(true);
+    relay->cut();
+    const int before = other->hand.writes;
+    ASSERT_TRUE(pollUntil({&other->rooms}, [&] { return other->hand.writes > before + 150; }, std::chrono::seconds(10)));
+    relay->setOffline(false);
+    ASSERT_TRUE(runUntil([&] { return handGot("RecordPlease"); }, 1200));
+    EXPECT_FALSE(handler->isGoingOver);
+    ASSERT_TRUE(other->rooms.callOthers(handObject(), "MasterRecord",
+                                        {std::int32_t{1 << 4}, std::int32_t{0}, std::int32_t{3}, std::int32_t{0},
+                                         static_cast<std::int32_t>(PlayerTurn::player2)}));
+    ASSERT_TRUE(runUntil([&] { return handGot("Resynced"); }, 300));
+    EXPECT_EQ(online().LineH[0][4], 2);
+    EXPECT_EQ(online().score2, 3);
+    EXPECT_EQ(online().mTurn, PlayerTurn::player2);
+    run(120);
+    EXPECT_FALSE(handler->isGoingOver);
+}
 
 }  // namespace

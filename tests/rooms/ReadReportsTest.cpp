@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "protocol/ProtocolLimits.h"
+#include "support/CuttableRelay.h"
 #include "support/MatchStreamView.h"
 #include "support/Polling.h"
 #include "support/RawSocket.h"
@@ -133,6 +135,70 @@ TEST(ReadReports, AnOlderClientThatTellsNothingStillGetsEveryUpdateItMissed)
     }
     EXPECT_EQ(missed, position - read);
     for (const std::string& line : server.logLines()) EXPECT_EQ(line.find("rejoin misses"), std::string::npos) << line;
+}
+
+}  // namespace
+
+namespace {
+
+// Past what the server keeps (64 KiB of an object's updates, here about 64 of 1 KB), a rejoin
+// cannot bring every update back: the client says how many never reached it, once, and the
+// stream goes on from the server's position with nothing doubled.
+TEST(StreamGaps, ARejoinPastWhatTheServerKeepsSaysHowManyUpdatesWereLostAndTheStreamGoesOn)
+{
+    ServerConfig config = TestServer::quickConfig();
+    config.rejoinWindow = 20s;
+    TestServer server(config);
+    CuttableRelay relay(server.port());
+    TestClient traveller{"Traveller"}, stayer{"Stayer"};
+    traveller.rooms.setRejoinTime(10);
+    for (TestClient* c : {&traveller, &stayer}) c->rooms.setSerializationRate(60);
+    ASSERT_TRUE(traveller.connectTo(relay.url()));
+    ASSERT_TRUE(stayer.connect(server));
+    ASSERT_TRUE(traveller.create("Duel", RoomOptions{true, true, 2}));
+    ASSERT_TRUE(stayer.join("Duel"));
+    ASSERT_TRUE(stayer.rooms.createObject("Player", Vec3{}, Rotation{}, 0, {}));
+    const auto both = [&](const std::function<bool()>& done, std::chrono::milliseconds deadline = 15s) {
+        return pollUntil({&traveller.rooms, &stayer.rooms}, done, deadline);
+    };
+    ASSERT_TRUE(both([&] { return objectOf(traveller, 2) != 0 && objectOf(stayer, 2) != 0; }));
+    const std::int32_t object = objectOf(stayer, 2);
+    MatchStreamView writes{false}, reads{false};
+    writes.next.userId = std::string(500, 'u');
+    writes.next.lineMessage = std::string(500, 'l');
+    const Subscription w = stayer.rooms.attachView(object, writes);
+    const Subscription r = traveller.rooms.attachView(object, reads);
+    ASSERT_TRUE(both([&] { return reads.received.size() > 5; }));
+
+    relay.setOffline(true);
+    relay.cut();
+    ASSERT_TRUE(both([&] { return stayer.events.has("playerInactive:1"); }));
+    const int before = writes.writes;
+    ASSERT_TRUE(both([&] { return writes.writes > before + 150; }));
+    relay.setOffline(false);
+    ASSERT_TRUE(both([&] { return traveller.events.has("rejoined"); }));
+    const std::size_t had = reads.received.size();
+    ASSERT_TRUE(both([&] { return reads.received.size() > had + 20; }));
+
+    const std::string prefix = "streamGap:" + std::to_string(object) + ":";
+    const std::string gap = traveller.events.find(prefix);
+    ASSERT_FALSE(gap.empty());
+    EXPECT_EQ(traveller.events.count(gap), 1);
+    const int missed = std::stoi(gap.substr(prefix.size()));
+    EXPECT_GT(missed, 50);
+    // One jump, of exactly what was said to be missed; otherwise each update once, in order.
+    int jumps = 0;
+    for (std::size_t i = 1; i < reads.received.size(); ++i) {
+        const int step = reads.received[i].score - reads.received[i - 1].score;
+        if (step == 1) continue;
+        ++jumps;
+        EXPECT_EQ(step, missed + 1);
+    }
+    EXPECT_EQ(jumps, 1);
+    bool logged = false;
+    for (const std::string& line : server.logLines())
+        logged |= line.find("rejoin misses " + std::to_string(missed) + " updates") != std::string::npos;
+    EXPECT_TRUE(logged);
 }
 
 }  // namespace

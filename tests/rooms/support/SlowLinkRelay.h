@@ -26,6 +26,7 @@ public:
     SlowLinkRelay(const SlowLinkRelay&) = delete;
     SlowLinkRelay& operator=(const SlowLinkRelay&) = delete;
 
+    unsigned short port() const { return m_port; }
     std::string url() const { return "ws://127.0.0.1:" + std::to_string(m_port) + "/"; }
     void cut();
     // The link is back; drain: whether what the connections under way queued goes through.

@@ -85,6 +85,7 @@ void GameHandler_Multiplayer::start()
     m_paused = false;
     opponentPaused = false;
     m_lastOpponentUpdate = time().unscaledTime;
+    m_resync = Resync::none;
     if (timeManager) timeManager->isRoomMaster = m_isMaster;
     showPauseScreen(false);
     showOpponentPaused();
@@ -169,6 +170,7 @@ void GameHandler_Multiplayer::countTurn()
         Image* bar = timeManager->Fillbar_Player2;
         if (counted < bar->fillAmount()) bar->setFillAmount(counted < 0 ? 0 : counted);
     }
+    if (m_resync != Resync::none && time().unscaledTime >= m_resyncDeadline) return stalled();
     if (m_turnSeconds < turnLimitSeconds()) return;
     // The turn has lasted its full time and the whole wait for a missing player on top: it
     // ends as a time-out of the side whose turn it is, the same way on both phones, since
@@ -185,9 +187,9 @@ void GameHandler_Multiplayer::countTurn()
     } else {
         // The opponent plays on, not paused, yet its turn never ends here: it waits on this
         // phone as this phone waits on it (a hand-over the stream lost). Both phones come
-        // to this at the same count, and end it the same way: by the scores they share.
-        services().log->info("GameHandler_Multiplayer: both phones waited on each other past the turn and the wait; the scores decide");
-        endWith(Ending::stalled);
+        // to this at the same count: they go on from the master's record, or end it the
+        // same way, by the scores they share.
+        stalled();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/TempDir.h"
 #include "support/CuttableRelay.h"
 #include "support/GameProcess.h"
+#include "support/SlowLinkRelay.h"
 #include "support/TestServer.h"
 
 namespace {
@@ -86,10 +87,11 @@ protected:
     TempDir dir;
 
     // Starts both phones with their scripts at once and waits for both to finish; the second
-    // phone reaches the server at portTwo when given (a relay), else directly. meanwhile runs
-    // while they play.
+    // phone reaches the server at portTwo when given (a relay), else directly, and the first
+    // at portOne when given (another server). meanwhile runs while they play.
     std::pair<GameRun, GameRun> play(const std::string& room, const std::string& script, int speed,
-                                     unsigned short portTwo = 0, const std::function<void()>& meanwhile = {})
+                                     unsigned short portTwo = 0, const std::function<void()>& meanwhile = {},
+                                     unsigned short portOne = 0)
     {
         TempDir::writeFile(dir / "phone.tavo", script);
         auto start = [&](const std::string& name, int seed, unsigned short port) {
@@ -100,7 +102,7 @@ protected:
                           room + " --speed " + std::to_string(speed) + " --script '" + (dir / "phone.tavo").string() +
                           "'");
         };
-        auto one = start("one", 11, server.port());
+        auto one = start("one", 11, portOne ? portOne : server.port());
         auto two = start("two", 12, portTwo ? portTwo : server.port());
         if (meanwhile) meanwhile();
         GameRun a = one->finish();
@@ -142,6 +144,39 @@ TEST_F(TwoProcesses, OnePhonesConnectionDropsMidMatchAndTheMatchStillFinishesWit
     ASSERT_EQ(two.exitCode, 0) << two.output;
     EXPECT_GE(relay.accepted(), 2);
     EXPECT_NE(two.output.find("rooms: rejoined room drop"), std::string::npos) << two.output;
+    auto a = printed(one.output), b = printed(two.output);
+    ASSERT_TRUE(a.count("YourScore") && a.count("OppScore")) << one.output;
+    ASSERT_TRUE(b.count("YourScore") && b.count("OppScore")) << two.output;
+    EXPECT_EQ(a["YourScore"], b["OppScore"]);
+    EXPECT_EQ(a["OppScore"], b["YourScore"]);
+    EXPECT_EQ(std::stoi(a["YourScore"]) + std::stoi(a["OppScore"]), 26) << one.output << two.output;
+}
+
+TEST_F(TwoProcesses, AnEightSecondCutOnASlowLinkLosesNothingAndTheMatchFinishesWithAgreeingScores)
+{
+    // The second phone is on a poor link (150 ± 50 ms each way). Well into the match its
+    // network dies for 8 s of wall time; when it is back, what the phone queued on the dying
+    // connection stays stuck until the phone gives the connection up (10 s) and then reaches
+    // the server with the close. At five times the wall clock the opponent's waits hold.
+    // The server notices a dead connection only after 20 s, as deployed, long after the phone.
+    ServerConfig c = config();
+    c.idleTimeout = std::chrono::seconds(20);
+    TestServer lively(c);
+    SlowLinkRelay relay(lively.port(), std::chrono::milliseconds(150), std::chrono::milliseconds(50));
+    auto [one, two] = play(
+        "slow", tappingScript(300) + resultScript(150), 5, relay.port(),
+        [&relay] {
+            while (relay.accepted() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::seconds(6));
+            relay.cut();
+            std::this_thread::sleep_for(std::chrono::seconds(8));
+            relay.restore(false);
+        },
+        lively.port());
+    ASSERT_EQ(one.exitCode, 0) << one.output;
+    ASSERT_EQ(two.exitCode, 0) << two.output;
+    EXPECT_NE(two.output.find("rooms: rejoined room slow"), std::string::npos) << two.output;
+    for (const std::string& line : lively.logLines()) EXPECT_EQ(line.find("rejoin misses"), std::string::npos) << line;
     auto a = printed(one.output), b = printed(two.output);
     ASSERT_TRUE(a.count("YourScore") && a.count("OppScore")) << one.output;
     ASSERT_TRUE(b.count("YourScore") && b.count("OppScore")) << two.output;

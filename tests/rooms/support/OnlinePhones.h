@@ -19,7 +19,9 @@
 class HandPlayer : public NetworkViewHandler {
 public:
     void onSerializeView(StateStream& stream, std::int32_t) override;
+    void onRemoteCall(const RemoteCall& call) override { calls.push_back(call); }
     std::vector<StreamValue> next;
+    std::vector<RemoteCall> calls;  // the game's remote calls, in order
     int writes = 0;
     std::vector<std::vector<StreamValue>> received;
 };

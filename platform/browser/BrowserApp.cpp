@@ -32,6 +32,7 @@ EM_JS(double, tavo_js_dpr, (), { return TavoWeb.dpr; });
 EM_JS(double, tavo_js_canvas_left, (), { return TavoWeb.canvas.getBoundingClientRect().left; });
 EM_JS(double, tavo_js_canvas_top, (), { return TavoWeb.canvas.getBoundingClientRect().top; });
 EM_JS(void, tavo_js_request_frame, (double delayMs), { TavoWeb.requestFrame(delayMs); });
+EM_JS(void, tavo_js_request_tick, (), { TavoWeb.requestTick(); });
 EM_JS(void, tavo_js_text_input, (int on), { TavoWeb.setTextInput(on); });
 EM_JS(void, tavo_js_load_font, (int bold, const char* path), { TavoWeb.loadFont(bold, UTF8ToString(path)); });
 EM_JS(void, tavo_js_out, (int error, const char* line), {
@@ -306,6 +307,14 @@ void BrowserApp::scheduleNext()
 {
     const Engine::Quiet q = m_engine.quiet();
     if (!q.quiet || m_backPulse) {
+        if (m_renderer->drewLastFrame()) tavo_js_request_frame(0);
+        else tavo_js_request_tick();
+        return;
+    }
+    if (m_renderer->behind()) {
+        // The canvas shows a frame a fraction of a pixel behind: one more, drawn exactly,
+        // before the page goes still.
+        m_renderer->drawExactNext();
         tavo_js_request_frame(0);
         return;
     }

@@ -432,4 +432,6 @@ EMSCRIPTEN_KEEPALIVE void tavo_web_visible(int visible)
 {
     if (g_app) g_app->onVisible(visible != 0);
 }
+// Game seconds so far, for tests of the pause of a hidden tab.
+EMSCRIPTEN_KEEPALIVE double tavo_web_game_time() { return g_app ? g_app->engine().time().time : -1; }
 }

@@ -153,6 +153,7 @@ var TavoWeb = {
   },
   setTextInput: function (on) {
     var t = TavoWeb.textInput;
+    TavoWeb.textInputOn = !!on;
     if (!t) return;
     if (on) t.focus({ preventScroll: true }); else t.blur();
   },

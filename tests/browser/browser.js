@@ -12,14 +12,14 @@ const PHONE = { width: 412, height: 915, deviceScaleFactor: 2.625, mobile: true 
 
 class Browser {
   // options.gestureForAudio: the browser's own rule that sound needs a first touch (the
-  // default here lets pages play sound without one).
+  // default here lets pages play sound without one); options.extraArgs: more switches.
   static async launch(options = {}) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavo-chromium-'));
     const args = ['--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
       '--disable-features=Translate,MediaRouter', '--mute-audio',
       '--autoplay-policy=' + (options.gestureForAudio ? 'user-gesture-required' : 'no-user-gesture-required'),
-      '--user-data-dir=' + dir, '--remote-debugging-pipe', 'about:blank'];
+      '--user-data-dir=' + dir, '--remote-debugging-pipe'].concat(options.extraArgs || [], ['about:blank']);
     // Chromium's sandbox cannot start as root (containers, CI); everyone else keeps it.
     if (typeof process.getuid === 'function' && process.getuid() === 0) args.unshift('--no-sandbox');
     const exe = process.env.CHROMIUM || 'chromium';

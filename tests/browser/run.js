@@ -2,7 +2,7 @@
 // (412×915 CSS pixels, device pixel ratio 2.625, touch), driven by real touch events.
 //   node tests/browser/run.js SITE_DIR ROOMS_BINARY [TEST...]
 // Tests (default: all of them): offline-match, two-pages, offline-cache, reload-settings,
-// draw-in-part, back-pause-audio, private-room, lobby, login-board. The back-end of
+// draw-in-part, back-pause-audio, private-room, lobby, login-board, secure-page. The back-end of
 // login-board is the tavo-backend beside the room server's folder (or TAVO_BACKEND).
 'use strict';
 const assert = require('assert');
@@ -17,22 +17,39 @@ const LINES = [];
 for (let r = 0; r <= 5; ++r) for (let c = 0; c <= 4; ++c) LINES.push('LineH_' + r + '_' + c);
 for (let r = 0; r <= 4; ++r) for (let c = 0; c <= 5; ++c) LINES.push('LineV_' + r + '_' + c);
 
+// A certificate of the test's own for 127.0.0.1 (openssl), and the digest of its public key
+// that the browser is told to trust (it trusts nothing else it does not already).
+function makeCertificate(cleanup) {
+  const dir = fs.mkdtempSync(path.join(require('os').tmpdir(), 'tavo-web-tls-'));
+  cleanup.push(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const cert = path.join(dir, 'cert.pem'), key = path.join(dir, 'key.pem');
+  require('child_process').execFileSync('openssl', ['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:P-256',
+    '-nodes', '-keyout', key, '-out', cert, '-days', '2', '-subj', '/CN=127.0.0.1', '-addext', 'subjectAltName=IP:127.0.0.1'],
+  { stdio: 'ignore' });
+  const crypto = require('crypto');
+  const spki = new crypto.X509Certificate(fs.readFileSync(cert)).publicKey.export({ type: 'spki', format: 'der' });
+  return { certFile: cert, keyFile: key, cert: fs.readFileSync(cert), key: fs.readFileSync(key),
+    spki: crypto.createHash('sha256').update(spki).digest('base64') };
+}
+
 // Starts a static server on a free loopback port; mounts /tests/ on the test scripts, and
 // answers the addresses in fixed (as { '/x.json': { body } }) with their bodies; fixed
 // stays the server's, so that addresses added to it later are answered too.
-function startSite(siteDir, fixed = {}) {
+function startSite(siteDir, fixed = {}, tls = null) {
   fixed['/tests/'] = path.join(__dirname, 'scripts');
   return new Promise((resolve, reject) => {
-    const server = serve(siteDir, '127.0.0.1', 0, (s) => resolve(s), fixed);
+    const server = serve(siteDir, '127.0.0.1', 0, (s) => resolve(s), fixed, tls);
     server.on('error', reject);
   });
 }
 
 // A tavo-rooms of the test's own on a free loopback port; resolves with its port.
-function startRooms(binary, cleanup) {
+// With tls (makeCertificate's), it speaks wss only.
+function startRooms(binary, cleanup, tls = null) {
+  const args = ['--listen', '127.0.0.1:0', '--region', 'local', '--log-level', 'info'];
+  if (tls) args.push('--tls-cert', tls.certFile, '--tls-key', tls.keyFile);
   return new Promise((resolve, reject) => {
-    const child = spawn(binary, ['--listen', '127.0.0.1:0', '--region', 'local', '--log-level', 'info'],
-      { stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(binary, args, { stdio: ['ignore', 'pipe', 'pipe'] });
     let seen = '';
     const timer = setTimeout(() => reject(new Error('tavo-rooms did not start: ' + seen)), 15000);
     const look = (d) => {
@@ -516,6 +533,30 @@ const tests = {
     return 'logged in as Ada with code ' + code + '; both boards show Bea 14; another origin refused';
   },
 
+  // A page served over https: a secure context (the service worker installs), and the room
+  // server's plain ws:// address is reached over wss, the only kind an https page may open;
+  // the room server here speaks wss only.
+  async 'secure-page'(ctx) {
+    const rooms = await startRooms(ctx.roomsBinary, ctx.cleanup, ctx.tls);
+    const site = await startSite(ctx.siteDir, {
+      '/deployment.json': { body: JSON.stringify({ rooms: { address: 'ws://127.0.0.1:' + rooms } }) },
+      '/tests/secure-search.tavo': { body: 'expect-scene MainMenu\nwait 1\ntap Play\nwait-scene GameSelection 30\n' +
+        'wait 1\ntap Random\nwait-scene DelayStartWaitingRoomDemo 30\nwait 0.5\nprint PlayerCount\nquit\n' } }, ctx.tls);
+    ctx.cleanup.push(() => new Promise((r) => site.close(r)));
+    const page = await ctx.browser.newPage();
+    page.name = 'secure';
+    await page.goto('https://127.0.0.1:' + site.address().port +
+      '/index.html?scene=MainMenu&wall-clock=1&space=secure&script=tests/secure-search.tavo');
+    assert.strictEqual(await page.eval('window.isSecureContext'), true);
+    assert.strictEqual((await page.waitLine(/^PlayerCount=(.*)$/, 60000))[1], '1:2', 'searching on the wss room server');
+    await page.waitLine(/^rooms: connected to region local$/, 1000, 0, true);
+    const worker = await page.eval(`Promise.race([navigator.serviceWorker.ready.then(() => 'ready'),
+      new Promise((r) => setTimeout(() => r('none'), 10000))])`);
+    assert.strictEqual(worker, 'ready', 'the service worker installs on the https page');
+    assert.strictEqual(await page.exitCode(10000), 0);
+    return 'https page, wss to tavo-rooms, service worker ' + worker;
+  },
+
   // (c) A reload in the middle of a match keeps what the player chose.
   async 'reload-settings'(ctx) {
     const page = await ctx.browser.newPage();
@@ -547,8 +588,14 @@ const tests = {
   },
 };
 
-// Tests that need a browser started in a way of their own.
-const launchOptions = { 'back-pause-audio': { gestureForAudio: true } };
+// Tests that need a browser started in a way of their own (and what it needs first).
+const launchOptions = {
+  'back-pause-audio': async () => ({ gestureForAudio: true }),
+  'secure-page': async (ctx) => {
+    ctx.tls = makeCertificate(ctx.cleanup);
+    return { extraArgs: ['--ignore-certificate-errors-spki-list=' + ctx.tls.spki] };
+  },
+};
 
 async function main() {
   const [siteDir, roomsBinary, ...names] = process.argv.slice(2);
@@ -566,8 +613,9 @@ async function main() {
   for (const name of chosen) {
     if (!tests[name]) { console.error('no test named ' + name); failed++; continue; }
     const began = Date.now();
-    const browser = await Browser.launch(launchOptions[name] || {});
-    const ctx = { browser, url: (p) => base + p, roomsBinary, backendBinary, siteDir, cleanup: [] };
+    const ctx = { url: (p) => base + p, roomsBinary, backendBinary, siteDir, cleanup: [] };
+    const browser = await Browser.launch(launchOptions[name] ? await launchOptions[name](ctx) : {});
+    ctx.browser = browser;
     const pages = [];
     const open = browser.newPage.bind(browser);
     browser.newPage = async (o) => { const p = await open(o); pages.push(p); return p; };

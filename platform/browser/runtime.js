@@ -45,15 +45,18 @@ var TavoWeb = {
     if (TavoWeb.rafPending) return;
     if (TavoWeb.timer) { clearTimeout(TavoWeb.timer); TavoWeb.timer = 0; TavoWeb.timerAt = Infinity; }
     TavoWeb.rafPending = true;
-    requestAnimationFrame(function (t) { TavoWeb.rafPending = false; TavoWeb.framesRun++; Module._tavo_web_frame(t); });
+    requestAnimationFrame(function (t) {
+      TavoWeb.rafPending = false; TavoWeb.framesRun++; TavoWeb.frameAt = performance.now(); Module._tavo_web_frame(t);
+    });
   },
-  // The next frame in 1/60 s from a timer, after a frame that drew nothing: the page's
-  // picture did not change, so no animation frame (and no work of the browser's compositor)
-  // is needed for it. A frame that draws goes back to animation frames. A hidden tab waits
+  frameAt: -Infinity,     // when the last frame started
+  // After a frame that drew nothing, the next one 1/60 s after its start, from a timer: the
+  // page's picture did not change, so no animation frame (and no work of the browser's
+  // compositor) is needed for it. A frame that draws goes back to animation frames. A hidden tab waits
   // for an animation frame, which it does not get: it stays paused.
   requestTick: function () {
     if (document.hidden) { TavoWeb.requestFrame(0); return; }
-    var at = performance.now() + 1000 / 60;
+    var now = performance.now(), at = Math.max(now + 1, TavoWeb.frameAt + 1000 / 60);
     if (TavoWeb.rafPending || at >= TavoWeb.timerAt) return;
     if (TavoWeb.timer) clearTimeout(TavoWeb.timer);
     TavoWeb.timerAt = at;
@@ -61,8 +64,9 @@ var TavoWeb = {
       TavoWeb.timer = 0; TavoWeb.timerAt = Infinity;
       if (document.hidden) { TavoWeb.requestFrame(0); return; }
       TavoWeb.framesRun++;
-      Module._tavo_web_frame(performance.now());
-    }, 1000 / 60);
+      TavoWeb.frameAt = performance.now();
+      Module._tavo_web_frame(TavoWeb.frameAt);
+    }, at - now);
   },
 
   // The canvas fills the page; its pixels are the page's CSS pixels times the device ratio.

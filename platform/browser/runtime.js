@@ -141,8 +141,13 @@ var TavoWeb = {
     document.addEventListener('visibilitychange', function () {
       if (TavoWeb.audioCtx) { if (document.hidden) TavoWeb.audioCtx.suspend(); else TavoWeb.audioCtx.resume(); }
       Module._tavo_web_visible(document.hidden ? 0 : 1);
+      // The game draws only what changed on a canvas that keeps its picture; a browser may
+      // have let a hidden page's canvas go, so the first frame back draws it all.
+      if (!document.hidden) Module._tavo_web_resize();
       TavoWeb.wake();
     });
+    // A canvas whose context was lost (a phone's graphics reset) comes back blank.
+    c.addEventListener('contextrestored', function () { Module._tavo_web_resize(); TavoWeb.wake(); });
     // The phone's keyboard for the game's text fields.
     var t = document.createElement('input');
     t.type = 'text';

@@ -416,7 +416,7 @@ const tests = {
     const site = await startSite(ctx.siteDir, mounts);
     ctx.cleanup.push(() => new Promise((r) => site.close(r)));
     const origin = 'http://127.0.0.1:' + site.address().port;
-    const base = origin + '/index.html?scene=MainMenu&wall-clock=1';
+    const base = origin + '/index.html?scene=MainMenu&wall-clock=1&speed=2';
     const one = await ctx.browser.newPage();
     one.name = 'maker';
     await one.goto(base + '&seed=21&space=maker&script=tests/room-maker.tavo');
@@ -444,7 +444,7 @@ const tests = {
     const two = await ctx.browser.newPage();
     two.name = 'friend';
     await two.goto('http://127.0.0.1:' + friendSite.address().port +
-      '/index.html?scene=MainMenu&wall-clock=1&seed=22&space=friend&script=tests/room-friend.tavo');
+      '/index.html?scene=MainMenu&wall-clock=1&speed=2&seed=22&space=friend&script=tests/room-friend.tavo');
     // Each sees the other's chat picture.
     await one.rectOf('ChatBubbleOpp', 90000);
     await two.rectOf('ChatBubbleOpp', 90000);
@@ -479,7 +479,7 @@ const tests = {
     const site = await startSite(ctx.siteDir, {
       '/deployment.json': { body: JSON.stringify({ rooms: { address: 'ws://127.0.0.1:' + rooms } }) } });
     ctx.cleanup.push(() => new Promise((r) => site.close(r)));
-    const base = 'http://127.0.0.1:' + site.address().port + '/index.html?scene=MainMenu&wall-clock=1';
+    const base = 'http://127.0.0.1:' + site.address().port + '/index.html?scene=MainMenu&wall-clock=1&speed=2';
     const one = await ctx.browser.newPage();
     one.name = 'maker';
     await one.goto(base + '&seed=31&space=lobbyone&script=tests/lobby-maker.tavo');

@@ -324,23 +324,28 @@ const tests = {
   async 'draw-in-part'(ctx) {
     const page = await ctx.browser.newPage();
     page.name = 'p';
-    await page.goto(ctx.url('index.html?scene=MainMenu&seed=7&space=p&wall-clock=1&script=tests/offline-touch.tavo'));
+    await page.goto(ctx.url('index.html?scene=MainMenu&seed=7&space=p&wall-clock=1&speed=4&script=tests/offline-touch.tavo'));
     await page.eval('TavoWeb.checkParts = true');
     await page.touch(await page.rectOf('Play', 30000));
     await page.touch(await page.rectOf('Offline', 60000));
     const rects = await linesOf(page);
-    await sleep(2500);  // the turn clock runs down
+    await sleep(1000);  // the turn clock runs down
     await shot(page, 'draw-in-part-waiting');
-    for (const name of ['LineH_0_0', 'LineV_0_0', 'LineH_1_0', 'LineV_0_1', 'LineH_2_2', 'LineV_3_4']) {
-      await page.touch(rects[name]);
-      await sleep(900);
+    // 12 s of a match by touch (about 50 s of game time): lines, boxes, the computer's
+    // replies. Each pass taps every line; the game refuses the drawn ones and those out of turn.
+    const until = Date.now() + 12000;
+    while (Date.now() < until) {
+      for (let i = 0; i < LINES.length && Date.now() < until; i += 6)
+        await page.taps(LINES.slice(i, i + 6).map((name) => rects[name]));
+      await sleep(100);
     }
     await shot(page, 'draw-in-part-played');
     const c = await page.eval('[TavoWeb.checks, TavoWeb.framesInPart, TavoWeb.framesDrawn]');
     const [checks, inPart, drawn] = c;
-    assert(checks.frames >= 20, 'frames drawn in part were compared: ' + JSON.stringify(c));
+    assert(checks.frames >= 50, 'frames drawn in part were compared: ' + JSON.stringify(c));
     assert.strictEqual(checks.differing, 0, 'frames drawn in part differ from the whole frame: ' + JSON.stringify(c));
-    return checks.frames + ' frames drawn in part, each equal to the whole frame (' + drawn + ' drawn, ' + inPart + ' in part)';
+    return checks.frames + ' frames drawn in part, each equal to the whole frame (' + drawn + ' drawn, ' + inPart +
+      ' in part)';
   },
 
   // The device's back key: the browser's back (history) and Escape; a hidden tab pauses the

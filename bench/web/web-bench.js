@@ -90,7 +90,10 @@ async function main() {
 
     if (want('cpu')) console.log('\n## CPU of a still page');
     for (const [what, scene] of !want('cpu') ? [] : [['still main menu', 'MainMenu'], ['match waiting for a tap', 'SampleScene']]) {
-      const page = await browser.newPage();
+      // A browser of its own: one that has just opened and closed pages is still busy
+      // with them for a while, which would count here.
+      const alone = await Browser.launch();
+      const page = await alone.newPage();
       await page.send('Performance.enable', { timeDomain: 'timeTicks' });
       await page.goto(origin + 'index.html?scene=' + scene + '&space=cpu');
       await sleep(3000);
@@ -101,11 +104,11 @@ async function main() {
       };
       const counters = '[TavoWeb.framesRun, TavoWeb.framesDrawn, TavoWeb.framesInPart, TavoWeb.pixelsDrawn]';
       const a = await metric();
-      const pa = processorSeconds(browser.child.pid);
+      const pa = processorSeconds(alone.child.pid);
       const fa = await page.eval(counters);
       await sleep(10000);
       const b = await metric();
-      const pb = processorSeconds(browser.child.pid);
+      const pb = processorSeconds(alone.child.pid);
       const fb = await page.eval(counters);
       const wall = b.at - a.at;
       console.log('- ' + what + ': ' + (100 * (b.task - a.task) / wall).toFixed(2) + ' % of a core on the page\'s main thread, ' +
@@ -113,7 +116,7 @@ async function main() {
         ((fb[0] - fa[0]) / wall).toFixed(1) + ' frames run and ' + ((fb[1] - fa[1]) / wall).toFixed(1) + ' drawn a second, ' +
         ((fb[2] - fa[2]) / wall).toFixed(1) + ' of them in part; ' + ((fb[3] - fa[3]) / wall / 1e3).toFixed(0) +
         ' thousand canvas pixels drawn a second');
-      await page.close();
+      await alone.close();
     }
 
     if (!want('logic')) return;

@@ -277,8 +277,9 @@ void BrowserApp::start()
     tavo_js_request_frame(0);
 }
 
-void BrowserApp::onFrame(double now)
+void BrowserApp::onFrame(double now, bool fromTimer)
 {
+    m_fromTimer = fromTimer;
     if (!m_running || m_scripted || m_finished) return;
     double dt = m_last < 0 ? ScriptRunner::kFrameTime : (now - m_last) / 1000;
     m_last = now;
@@ -307,8 +308,12 @@ void BrowserApp::scheduleNext()
 {
     const Engine::Quiet q = m_engine.quiet();
     if (!q.quiet || m_backPulse) {
-        if (m_renderer->drewLastFrame()) tavo_js_request_frame(0);
+        // Animation frames while the picture keeps changing; a single change among frames
+        // that draw nothing (the turn clock's bar crossing a pixel) stays on the timer.
+        const bool drew = m_renderer->drewLastFrame();
+        if (drew && (!m_fromTimer || m_drewBefore)) tavo_js_request_frame(0);
         else tavo_js_request_tick();
+        m_drewBefore = drew;
         return;
     }
     if (m_renderer->behind()) {
@@ -404,9 +409,9 @@ void BrowserApp::finish(int code)
 
 // The page's events.
 extern "C" {
-EMSCRIPTEN_KEEPALIVE void tavo_web_frame(double now)
+EMSCRIPTEN_KEEPALIVE void tavo_web_frame(double now, int fromTimer)
 {
-    if (g_app) g_app->onFrame(now);
+    if (g_app) g_app->onFrame(now, fromTimer != 0);
 }
 EMSCRIPTEN_KEEPALIVE void tavo_web_pointer(int kind, float x, float y)
 {

@@ -62,7 +62,7 @@ public:
     void finish(int code);
 
     // From the page.
-    void onFrame(double nowMs);
+    void onFrame(double nowMs, bool fromTimer);
     void onPointer(int kind, float x, float y);
     void onWheel(float x, float y, float dy);
     void onKey(int key, bool down);
@@ -104,4 +104,6 @@ private:
     bool m_backPulse = false;
     bool m_textInput = false;
     bool m_firstFrameShown = false;
+    bool m_fromTimer = false;   // this frame came from the timer, not an animation frame
+    bool m_drewBefore = false;  // the frame before it drew
 };

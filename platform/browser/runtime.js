@@ -46,7 +46,7 @@ var TavoWeb = {
     if (TavoWeb.timer) { clearTimeout(TavoWeb.timer); TavoWeb.timer = 0; TavoWeb.timerAt = Infinity; }
     TavoWeb.rafPending = true;
     requestAnimationFrame(function (t) {
-      TavoWeb.rafPending = false; TavoWeb.framesRun++; TavoWeb.frameAt = performance.now(); Module._tavo_web_frame(t);
+      TavoWeb.rafPending = false; TavoWeb.framesRun++; TavoWeb.frameAt = performance.now(); Module._tavo_web_frame(t, 0);
     });
   },
   frameAt: -Infinity,     // when the last frame started
@@ -65,7 +65,7 @@ var TavoWeb = {
       if (document.hidden) { TavoWeb.requestFrame(0); return; }
       TavoWeb.framesRun++;
       TavoWeb.frameAt = performance.now();
-      Module._tavo_web_frame(TavoWeb.frameAt);
+      Module._tavo_web_frame(TavoWeb.frameAt, 1);
     }, at - now);
   },
 

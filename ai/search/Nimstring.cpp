@@ -36,15 +36,15 @@ int across(int line, int box)
 
 }  // namespace
 
-namespace {
-constexpr int kMemoBits = 20;
-std::size_t slotOf(std::uint64_t part)
+std::size_t Nimstring::slotOf(std::uint64_t part) const
 {
-    return static_cast<std::size_t>((part * 0x9E3779B97F4A7C15ull) >> (64 - kMemoBits));
+    return static_cast<std::size_t>((part * 0x9E3779B97F4A7C15ull) >> (64 - m_memoBits));
 }
-}  // namespace
 
-Nimstring::Nimstring(std::size_t budget) : m_memo(std::size_t{1} << kMemoBits), m_budget(budget) {}
+Nimstring::Nimstring(std::size_t budget, int memoBits)
+    : m_memo(std::size_t{1} << memoBits), m_memoBits(memoBits), m_budget(budget)
+{
+}
 
 bool Nimstring::settle(std::uint64_t& free)
 {
@@ -155,6 +155,15 @@ std::vector<Nimstring::Option> Nimstring::options(const SearchBoard& board, std:
     m_deadline = std::chrono::steady_clock::now() + limit;
     auto out = options(board);
     m_timed = false;
+    return out;
+}
+
+std::vector<Nimstring::Option> Nimstring::options(const SearchBoard& board, std::size_t parts)
+{
+    const std::size_t kept = m_budget;
+    m_budget = parts;
+    auto out = options(board);
+    m_budget = kept;
     return out;
 }
 

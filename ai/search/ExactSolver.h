@@ -42,9 +42,10 @@ public:
         bool exact = true;  // false when the budget ran out before the search finished
     };
 
-    // The table holds 2^tableBits entries of 16 bytes (the default, 2^20, is 16 MiB).
+    // The table holds 2^tableBits entries of 16 bytes (the default, 2^19, is 8 MiB; bench/
+    // finds larger tables no faster from 34 lines left).
     explicit ExactSolver(int tableBits = kDefaultTableBits);
-    static constexpr int kDefaultTableBits = 20;
+    static constexpr int kDefaultTableBits = 19;
     std::size_t tableBytes() const { return m_table.size() * sizeof(Entry); }
 
     // The best line for the side to move and the value it secures. The board must have a

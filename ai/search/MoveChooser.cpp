@@ -98,24 +98,24 @@ int opener(const std::vector<MoveChooser::Component>& parts, std::map<std::strin
 
 }  // namespace
 
-ExactSolver& MoveChooser::Tables::exact()
+ExactSolver& MoveChooserTables::exact()
 {
     if (!m_exact) m_exact = std::make_unique<ExactSolver>();
     return *m_exact;
 }
 
-Nimstring& MoveChooser::Tables::nimbers()
+Nimstring& MoveChooserTables::nimbers()
 {
     if (!m_nimbers) m_nimbers = std::make_unique<Nimstring>();
     return *m_nimbers;
 }
 
-std::size_t MoveChooser::Tables::bytes() const
+std::size_t MoveChooserTables::bytes() const
 {
     return (m_exact ? m_exact->tableBytes() : 0) + (m_nimbers ? m_nimbers->memoBytes() : 0);
 }
 
-void MoveChooser::Tables::newMatch()
+void MoveChooserTables::newMatch()
 {
     if (m_exact) m_exact->newMatch();
 }

@@ -10,6 +10,21 @@
 #include "ai/search/Nimstring.h"
 #include "ai/search/SearchBoard.h"
 
+// The exact search's table and the strings-and-coins values remembered between moves:
+// one set per match, which the computer and the hint share (each chooser that is not
+// given one makes its own). Made at the first move that needs them.
+struct MoveChooserTables {
+    ExactSolver& exact();
+    Nimstring& nimbers();
+    // Bytes held now.
+    std::size_t bytes() const;
+    void newMatch();
+
+private:
+    std::unique_ptr<ExactSolver> m_exact;
+    std::unique_ptr<Nimstring> m_nimbers;
+};
+
 // Picks the computer's line at the Easy, Hard and Expert levels (Normal has its own
 // greedy player). random(n) gives a whole number from 0 up to n - 1.
 class MoveChooser {
@@ -39,6 +54,11 @@ public:
     // The work of one step() of a move worked out a slice at a time: a few milliseconds.
     static constexpr std::uint64_t kPositionsPerStep = 20000;
     static constexpr std::size_t kPartsPerStep = 1000;
+    // The most steps a move of the game's budgets takes: with a step a frame, the frames
+    // after its turn that the computer's line may come at Hard or Expert.
+    static constexpr int kMostSteps = static_cast<int>((kNimberParts + kPartsPerStep - 1) / kPartsPerStep +
+                                                       (kExpertPositions + kPositionsPerStep - 1) / kPositionsPerStep) +
+                                      4;
 
     // How much one move may look at. The game plays with the defaults; a test gives more
     // to let the searches finish.
@@ -55,20 +75,8 @@ public:
         }
     };
 
-    // The exact search's table and the strings-and-coins values remembered between moves:
-    // one set per match, which the computer and the hint share (each chooser that is not
-    // given one makes its own). Made at the first move that needs them.
-    struct Tables {
-        ExactSolver& exact();
-        Nimstring& nimbers();
-        // Bytes held now.
-        std::size_t bytes() const;
-        void newMatch();
-
-    private:
-        std::unique_ptr<ExactSolver> m_exact;
-        std::unique_ptr<Nimstring> m_nimbers;
-    };
+    // The tables one match keeps (see MoveChooserTables).
+    using Tables = MoveChooserTables;
 
     MoveChooser(Level level, Random random, int exactLines = kExactLines);
     MoveChooser(Level level, Random random, int exactLines, Budgets budgets,

@@ -112,12 +112,17 @@ class LevelTiming : public ::testing::TestWithParam<const char*> {};
 
 // Whatever its level, the computer moves on the greedy computer's clock: nothing in the
 // first 10 s, its line in the frame the turn reaches it (3 s after the person's line), and
-// a further line 1 s after a vertical or 1.5 s after a horizontal line that took a box.
+// a further line 1 s after a vertical or 1.5 s after a horizontal line that took a box. At
+// Hard and Expert the line may come as many frames later as its search takes, a slice of
+// work a frame (headless runs think in slices).
 TEST_P(LevelTiming, ComputerLinesKeepTheGreedyComputersTimes)
 {
     const Played p = playMatch(3, GetParam(), Level::Hard);
     ASSERT_EQ(p.lines.size(), 60u);
     const double frame = HeadlessHost::kFrame;
+    const bool searches = std::string(GetParam()) == "Hard" || std::string(GetParam()) == "Expert";
+    const double thinking = searches ? MoveChooser::kMostSteps * frame : 0;
+    int late = 0;
     int checked = 0;
     for (std::size_t i = 0; i < p.lines.size(); ++i) {
         const Drawn& d = p.lines[i];
@@ -128,10 +133,14 @@ TEST_P(LevelTiming, ComputerLinesKeepTheGreedyComputersTimes)
         if (before.at + 3.0 < 10.0) continue;
         double expected = 3.0;
         if (before.side == PlayerTurn::player2) expected = before.line.kind == LineKind::Horizontal ? 1.5 : 1.0;
-        EXPECT_NEAR(d.at - before.at, expected, 2.5 * frame) << "line " << i << " of " << GetParam();
+        EXPECT_GE(d.at - before.at, expected - 2.5 * frame) << "line " << i << " of " << GetParam();
+        EXPECT_LE(d.at - before.at, expected + 2.5 * frame + thinking) << "line " << i << " of " << GetParam();
+        late += d.at - before.at > expected + 2.5 * frame;
         ++checked;
     }
     EXPECT_GT(checked, 10);
+    // Most moves need no search, or a short one.
+    EXPECT_LE(late, checked / 2) << GetParam();
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelTiming, ::testing::Values("Easy", "Normal", "Hard", "Expert"));

@@ -42,6 +42,7 @@ void Thinking::stop(const void* owner)
 void Thinking::start(MoveChooser& chooser, const SearchBoard& board, const void* owner)
 {
     stop();
+    join();
     m_chooser = &chooser;
     m_owner = owner;
     m_running = true;

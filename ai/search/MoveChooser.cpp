@@ -191,7 +191,7 @@ bool MoveChooser::step()
         // goes on where the last stopped.
         const std::size_t slice = std::min(kPartsPerStep, m_work.nimberBudget - m_work.nimberSpent);
         Nimstring& nim = m_tables->nimbers();
-        m_work.options = nim.options(m_work.board, slice);
+        m_work.options = nim.options(m_work.board, slice, m_work.options);
         m_work.nimberSpent += std::min(nim.worked(), slice);
         bool unknown = false;
         for (const auto& o : m_work.options) unknown = unknown || (o.safe && o.nimber == Nimstring::kUnknown);

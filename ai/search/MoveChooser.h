@@ -46,7 +46,7 @@ public:
     // near 30 ms.
     static constexpr std::uint64_t kExpertPositions = 450000;
     static constexpr std::uint64_t kHardPositions = 350000;
-    static constexpr std::size_t kNimberParts = 12000;
+    static constexpr std::size_t kNimberParts = 20000;
     static constexpr std::size_t kNimberPartsBeforeExact = 3000;
     // The most free lines at which the strings-and-coins values are worked out at all
     // (before that, they never finish within the budget).

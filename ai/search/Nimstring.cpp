@@ -158,16 +158,22 @@ std::vector<Nimstring::Option> Nimstring::options(const SearchBoard& board, std:
     return out;
 }
 
-std::vector<Nimstring::Option> Nimstring::options(const SearchBoard& board, std::size_t parts)
+std::vector<Nimstring::Option> Nimstring::options(const SearchBoard& board, std::size_t parts,
+                                                  const std::vector<Option>& known)
 {
     const std::size_t kept = m_budget;
     m_budget = parts;
-    auto out = options(board);
+    auto out = optionsFrom(board, &known);
     m_budget = kept;
     return out;
 }
 
 std::vector<Nimstring::Option> Nimstring::options(const SearchBoard& board)
+{
+    return optionsFrom(board, nullptr);
+}
+
+std::vector<Nimstring::Option> Nimstring::optionsFrom(const SearchBoard& board, const std::vector<Option>* known)
 {
     m_worked = 0;
     std::vector<Option> out;
@@ -185,7 +191,10 @@ std::vector<Nimstring::Option> Nimstring::options(const SearchBoard& board)
             } else {
                 for (int b = 0; b < SearchBoard::kBoxCount; ++b)
                     if (strings(before, b) > 0 && strings(after, b) == 0) o.handed += board.value(b);
-                if (!outOfBudget) {
+                const std::size_t i = out.size();
+                if (known && i < known->size() && (*known)[i].line == l && (*known)[i].nimber != kUnknown) {
+                    o.nimber = (*known)[i].nimber;
+                } else if (!outOfBudget) {
                     try {
                         o.nimber = ofFree(after);
                     } catch (const OutOfBudget&) {

@@ -47,8 +47,10 @@ public:
     // The same, giving up also once `limit` has passed.
     std::vector<Option> options(const SearchBoard& board, std::chrono::microseconds limit);
     // The same, giving up after `parts` new parts instead of the budget: the same answer on
-    // every machine. A later call goes on where this one stopped, as the memo keeps them.
-    std::vector<Option> options(const SearchBoard& board, std::size_t parts);
+    // every machine. `known` is what an earlier call on the same board answered (or empty):
+    // the lines it worked out keep their values, and the memo keeps the parts of the line
+    // it stopped in, so this call goes on where that one stopped.
+    std::vector<Option> options(const SearchBoard& board, std::size_t parts, const std::vector<Option>& known = {});
 
     // Parts worked out by the last call.
     std::size_t worked() const { return m_worked; }
@@ -56,6 +58,7 @@ public:
 private:
     struct OutOfBudget {};
 
+    std::vector<Option> optionsFrom(const SearchBoard& board, const std::vector<Option>* known);
     int ofFree(std::uint64_t free);
     int ofPart(std::uint64_t part);
     // Takes every coin that must be taken; false when the position is loony.

@@ -96,7 +96,7 @@ BENCHMARK(BM_ExactSolve1000)
     ->Args({34, ExactSolver::kDefaultTableBits})
     ->Args({36, ExactSolver::kDefaultTableBits})
     ->Args({34, 18})
-    ->Args({34, 19})
+    ->Args({34, 20})
     ->Args({34, 21})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

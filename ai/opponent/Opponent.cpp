@@ -39,6 +39,9 @@ void Opponent::setLevel(Level level)
         m_chooser.reset();
         return;
     }
+    // The level's random choices follow from this and the board alone, not from when the
+    // move was worked out.
+    m_matchSeed = static_cast<std::uint32_t>(random().range(0, INT_MAX));
     m_chooser = std::make_unique<MoveChooser>(
         level, [this](int n) { return std::uniform_int_distribution<int>(0, std::max(n, 1) - 1)(m_moveRandom); },
         MoveChooser::kExactLines, MoveChooser::Budgets{}, m_tables);
@@ -111,7 +114,9 @@ void Opponent::decideByLevel()
     const BoxValues values = boxValues();
     const SearchBoard board(m_tavo, values, PlayerTurn::player2, m_tavo.score1, m_tavo.score2);
     if (board.over()) return;
-    m_moveRandom.seed(static_cast<std::mt19937::result_type>(random().range(0, INT_MAX)));
+    const std::uint64_t drawn = board.drawnMask();
+    std::seed_seq seed{m_matchSeed, static_cast<std::uint32_t>(drawn), static_cast<std::uint32_t>(drawn >> 32)};
+    m_moveRandom.seed(seed);
     m_decidingOn = board.drawnMask();
     m_thinking->start(*m_chooser, board, this);
     // A move that needs no search is known at once and drawn in this frame.

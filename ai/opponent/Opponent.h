@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <random>
 
@@ -72,8 +73,11 @@ private:
     std::shared_ptr<MoveChooserTables> m_tables;
     std::unique_ptr<MoveChooser> m_chooser;
     std::shared_ptr<Thinking> m_thinking;
-    // The level's random choices, seeded from the game's at each move: the move may be
-    // worked out away from the frame, where the game's own generator is not to be touched.
+    // The level's random choices, seeded at each move from the match's seed (drawn from
+    // the game's generator when the level is set) and the board: the move may be worked
+    // out away from the frame, where the game's own generator is not to be touched, and it
+    // must not depend on the frame it was asked in.
     std::mt19937 m_moveRandom;
+    std::uint32_t m_matchSeed = 0;
     std::uint64_t m_decidingOn = 0;  // the drawn lines the move is worked out for
 };

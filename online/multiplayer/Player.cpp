@@ -122,7 +122,10 @@ void Player::ReciveMessage(StateStream& stream)
             if (v < 0 || v > 3) return reject("a box value outside 0 to 3");
     }
 
-    m_online.score2 = score;
+    // A match that ended as the opponent's forfeit (it left or ran out of time) keeps the
+    // opponent's points at nothing, whatever its late updates still say.
+    using Ending = Tavo_Array_Multiplayer::Ending;
+    if (m_online.ending != Ending::opponentTimedOut && m_online.ending != Ending::opponentLeft) m_online.score2 = score;
     m_online.oppId = userId;
     m_online.oppChatID = chat;
     DrawLineHandler(message);

@@ -164,6 +164,9 @@ TEST_F(FairEnding, AnOpponentPausedInItsTurnIsShownAndTimesOutAfterTheTurnAndThe
     EXPECT_TRUE(handler->isGoingOver);
     EXPECT_EQ(online().ending, Ending::opponentTimedOut);
     EXPECT_EQ(online().score2, 0);
+    // A late update of the side that forfeited does not give its points back.
+    sendFor(handUpdate("null", 0, 7, true), 10);
+    EXPECT_EQ(online().score2, 0);
     fastForward(3.5);
     EXPECT_EQ(host.sceneName(), "GameOver");
     EXPECT_TRUE(wonOnline(online()));

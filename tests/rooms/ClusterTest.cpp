@@ -376,4 +376,75 @@ TEST_F(Cluster, TheLoadGeneratorSpreadOverThreeNodesLosesNothing)
     EXPECT_EQ(output.find("updates=0 "), std::string::npos) << output;
 }
 
+// Random searches made at the same moment from players on different nodes: each asks for a
+// random room and, on "no room", makes its own, as the game's search does. The nodes share one
+// seat in Redis, so the two still meet; the second is sent to the first's node by a redirect.
+struct NodeSearcher : RoomListener {
+    NodeSearcher(const std::string& nick, std::string room) : client(nick), name(std::move(room))
+    {
+        subscription = client.rooms.subscribe(*this);
+    }
+    void onJoinRandomFailed(ReturnCode, const std::string&) override
+    {
+        client.rooms.createRoom(name, RoomOptions{true, true, 2});
+    }
+    bool paired() const { return client.rooms.isInRoom() && client.rooms.currentRoom().playerCount() == 2; }
+    TestClient client;
+    std::string name;
+    Subscription subscription;
+};
+
+TEST_F(Cluster, TwoWhoSearchAtTheSameMomentOnDifferentNodesMeetFiftyTimesInFifty)
+{
+    // Two more nodes of one thread each, where no thread's queue stands between the directory's
+    // answer and the room: both kinds of node pair searches.
+    std::vector<std::unique_ptr<RoomsNode>> single;
+    for (int i = 0; i < 2; ++i) {
+        single.push_back(std::make_unique<RoomsNode>(redis.url(), 3, std::vector<std::string>{"--threads", "1"}));
+        ASSERT_TRUE(single.back()->start()) << single.back()->log();
+    }
+    ASSERT_TRUE(eventually([&] { return liveNodes().size() == 5; })) << everyLog();
+    const std::vector<std::string> urls{url(0), url(1), url(2), single[0]->url(), single[1]->url()};
+    int met = 0;
+    std::string lastWhy;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        // Each pair on two different nodes, every pairing of node kinds in turn.
+        const std::string& a = urls[static_cast<std::size_t>(attempt) % urls.size()];
+        const std::string& b = urls[static_cast<std::size_t>(attempt + 1 + (attempt / 5) % 4) % urls.size()];
+        NodeSearcher ann("Ann", "ann-" + std::to_string(attempt)), bob("Bob", "bob-" + std::to_string(attempt));
+        ASSERT_TRUE(ann.client.connectTo(a));
+        ASSERT_TRUE(bob.client.connectTo(b));
+        ann.client.rooms.joinRandomRoom();
+        bob.client.rooms.joinRandomRoom();
+        const bool both = pollUntil({&ann.client.rooms, &bob.client.rooms}, [&] { return ann.paired() && bob.paired(); }, 10s);
+        if (both && ann.client.rooms.currentRoom().name == bob.client.rooms.currentRoom().name)
+            ++met;
+        else
+            lastWhy = "attempt " + std::to_string(attempt) + ": Ann " +
+                      (ann.client.rooms.isInRoom() ? ann.client.rooms.currentRoom().name : "in no room") + ", Bob " +
+                      (bob.client.rooms.isInRoom() ? bob.client.rooms.currentRoom().name : "in no room");
+        ann.client.rooms.leaveRoom(false);
+        bob.client.rooms.leaveRoom(false);
+        pollUntil({&ann.client.rooms, &bob.client.rooms}, [&] { return !ann.client.rooms.isInRoom() && !bob.client.rooms.isInRoom(); });
+    }
+    EXPECT_EQ(met, 50) << lastWhy;
+}
+
+TEST_F(Cluster, AHundredWhoSearchAtOnceMakeFiftyPairsOverThreeNodesAndOnOne)
+{
+    for (const std::vector<std::string>& urls :
+         {std::vector<std::string>{url(0), url(1), url(2)}, std::vector<std::string>{url(1)}}) {
+        std::vector<std::string> args{"--search", "100", "--threads", "2"};
+        for (const std::string& u : urls) {
+            args.push_back("--url");
+            args.push_back(u);
+        }
+        std::string output;
+        const int code = runProgram(TAVO_ROOMS_LOAD_BINARY, args, output);
+        EXPECT_EQ(code, 0) << urls.size() << " nodes: " << output;
+        EXPECT_NE(output.find("searchers=100 pairs=50 alone=0 failed=0 crowded=0"), std::string::npos)
+            << urls.size() << " nodes: " << output;
+    }
+}
+
 }  // namespace

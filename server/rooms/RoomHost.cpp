@@ -641,7 +641,12 @@ void RoomHost::finishJoinRandom(ServerPlayer& p, RoomDirectory::Route route)
         if (picked && picked->joinable()) return enterRoom(p, *picked);
     }
     if (Room* room = p.space->pickRandomJoinable(m_random)) return enterRoom(p, *room);
-    if (route.kind == RoomDirectory::Route::Kind::Elsewhere) return redirect(p, SM::Request::JoinRandomRoom, route);
+    if (route.kind == RoomDirectory::Route::Kind::Elsewhere) {
+        // If the room has gone by the time the client gets there, its create comes back here:
+        // a search's, to be paired like one that heard "no room" from this node.
+        p.randomMissAt = Clock::now();
+        return redirect(p, SM::Request::JoinRandomRoom, route);
+    }
     failRequest(p, SM::Request::JoinRandomRoom, ReturnCode::NoRoomAvailable, "no open room with space");
 }
 

@@ -420,9 +420,9 @@ TEST_F(Cluster, TwoWhoSearchAtTheSameMomentOnDifferentNodesMeetFiftyTimesInFifty
         if (both && ann.client.rooms.currentRoom().name == bob.client.rooms.currentRoom().name)
             ++met;
         else
-            lastWhy = "attempt " + std::to_string(attempt) + ": Ann " +
+            lastWhy += "attempt " + std::to_string(attempt) + " (" + a + ", " + b + "): Ann " +
                       (ann.client.rooms.isInRoom() ? ann.client.rooms.currentRoom().name : "in no room") + ", Bob " +
-                      (bob.client.rooms.isInRoom() ? bob.client.rooms.currentRoom().name : "in no room");
+                      (bob.client.rooms.isInRoom() ? bob.client.rooms.currentRoom().name : "in no room") + "\n";
         ann.client.rooms.leaveRoom(false);
         bob.client.rooms.leaveRoom(false);
         pollUntil({&ann.client.rooms, &bob.client.rooms}, [&] { return !ann.client.rooms.isInRoom() && !bob.client.rooms.isInRoom(); });

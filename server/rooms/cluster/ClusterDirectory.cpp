@@ -22,18 +22,33 @@ local now = tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
 local live = redis.call('ZRANGEBYSCORE', p .. 'nodes', now, '+inf')
 )";
 
-// ARGV[3] url, [4] rooms, [5] players, [6] ttl ms, [7..] versions with rooms here. 0 when the
-// node's entries had gone (expired while its heartbeats could not get through).
+// ARGV[3] url, [4] rooms, [5] players, [6] ttl ms, [7] 1 on the node's first beat, [8..]
+// versions with rooms here. 0 when the node's entries had gone (expired while its heartbeats
+// could not get through). On its first beat, a node takes out at once any other node of its
+// own address: the process it replaces, which went down without a word (killed, or its machine
+// restarted) and whose rooms went with it; their entries would otherwise send players to rooms
+// that are gone until they expired.
 constexpr const char* kBeat = R"(
 local ttl = tonumber(ARGV[6])
 redis.call('ZREMRANGEBYSCORE', p .. 'nodes', '-inf', now - 1)
+if ARGV[7] == '1' then
+  for _, id in ipairs(live) do
+    if id ~= self and redis.call('HGET', p .. 'node:' .. id, 'url') == ARGV[3] then
+      redis.call('ZREM', p .. 'nodes', id)
+      redis.call('DEL', p .. 'node:' .. id)
+      for _, kind in ipairs({'rooms:', 'joinable:'}) do
+        for _, k in ipairs(redis.call('KEYS', p .. kind .. id .. ':*')) do redis.call('DEL', k) end
+      end
+    end
+  end
+end
 redis.call('ZADD', p .. 'nodes', now + ttl, self)
 redis.call('PEXPIRE', p .. 'nodes', ttl * 2)
 local node = p .. 'node:' .. self
 local known = redis.call('EXISTS', node)
 redis.call('HSET', node, 'url', ARGV[3], 'rooms', ARGV[4], 'players', ARGV[5])
 redis.call('PEXPIRE', node, ttl)
-for i = 7, #ARGV do
+for i = 8, #ARGV do
   redis.call('PEXPIRE', p .. 'rooms:' .. self .. ':' .. ARGV[i], ttl)
   redis.call('PEXPIRE', p .. 'joinable:' .. self .. ':' .. ARGV[i], ttl)
 end
@@ -269,7 +284,8 @@ void ClusterDirectory::linkChanged(bool up)
 ClusterDirectory::Command ClusterDirectory::heartbeatCommand() const
 {
     Command c{"EVAL", script(kBeat), "0", m_settings.prefix, m_settings.nodeId, m_settings.publicUrl,
-              std::to_string(m_rooms), std::to_string(m_players), std::to_string(m_settings.nodeTtl.count())};
+              std::to_string(m_rooms), std::to_string(m_players), std::to_string(m_settings.nodeTtl.count()),
+              m_beaten ? "0" : "1"};
     for (const auto& [version, rooms] : m_published) c.push_back(version);
     return c;
 }
@@ -319,8 +335,10 @@ void ClusterDirectory::republish()
         if (sadd.size() > 2) batch.push_back(std::move(sadd));
     }
     batch.push_back(heartbeatCommand());
-    m_link.submit(std::move(batch), guarded([this, count](bool ok, const std::vector<Reply>&) {
-        if (ok) m_log.info("directory: published " + std::to_string(count) + " rooms of this node");
+    m_link.submit(std::move(batch), guarded([this, count](bool ok, const std::vector<Reply>& replies) {
+        if (!ok) return;
+        if (!replies.empty() && replies.back().type != Reply::Type::Error) m_beaten = true;
+        m_log.info("directory: published " + std::to_string(count) + " rooms of this node");
     }));
 }
 

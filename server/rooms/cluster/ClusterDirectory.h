@@ -101,6 +101,7 @@ private:
     bool m_started = false;
     bool m_stopped = false;
     bool m_flushScheduled = false;
+    bool m_beaten = false;  // a heartbeat got through: the first one has replaced any predecessor
     std::size_t m_rooms = 0;
     std::size_t m_players = 0;
     // What this node holds, by version then name: the truth the directory is made to match.

@@ -6,13 +6,16 @@
 #include "core/match/KeyboardFocus.h"
 #include "core/match/SampleSceneScreen.h"
 #include "core/result/GameOverScreen.h"
+#include "core/result/MatchTape.h"
 #include "matchmaking/lobby/CustomMatchmakingLobbyScreen.h"
 #include "matchmaking/private/CustomMatchmakingMenuScreen.h"
 #include "matchmaking/random/DelayStartMenuScreen.h"
 #include "matchmaking/random/DelayStartSettings.h"
 #include "matchmaking/random/DelayStartWaitingRoomScreen.h"
 #include "online/chat/ChatLayout.h"
+#include "online/multiplayer/GameHandler_Multiplayer.h"
 #include "online/multiplayer/MultiplayerScreen.h"
+#include "online/rematch/RematchScreen.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
 #include "platform/settings/SettingsStore.h"
@@ -20,7 +23,10 @@
 #include "shell/menu/MainMenuScreen.h"
 #include "shell/privacy/PrivacyPolicyScreen.h"
 #include "shell/selection/GameSelectionScreen.h"
+#include "shell/recent/RecentMatches.h"
+#include "shell/review/Review.h"
 #include "shell/splash/SplashScreen.h"
+#include "shell/twoplayers/TwoPlayersScreen.h"
 #include "social/leaderboard/LeaderboardScreen.h"
 #include "social/login/LoginScreen.h"
 
@@ -50,6 +56,10 @@ void registerGameScreens(Engine& engine, GameWorld& world)
         const bool standsInForOnline = settings && settings->getInt(SettingKeys::Multi) == 1;
         Node& chatWindow = buildChat(s, world.records.online, standsInForOnline);
         if (auto* keyboard = s.findComponent<KeyboardFocus>()) keyboard->mCovers.push_back(&chatWindow);
+        addStandInRematchStart(s, world.records);
+        s.add<MatchTapeRecorder>(world.records.history, world.records.offline,
+                                 standsInForOnline ? PlayedMatch::Mode::Online : PlayedMatch::Mode::Computer,
+                                 PlayerTurn::player1);
     });
     const DelayStartSettings random = DelayStartSettings::forDeployment(*engine.services().deployment);
     engine.registerScene("DelayStartMenuDemo", [random](Scene& s) { buildDelayStartMenuDemo(s, random); });
@@ -57,9 +67,21 @@ void registerGameScreens(Engine& engine, GameWorld& world)
                          [random](Scene& s) { buildDelayStartWaitingRoomDemo(s, random); });
     engine.registerScene("CustomMatchmakingMenuDemo", buildCustomMatchmakingMenuDemo);
     engine.registerScene("CustomMatchmakingLobby", buildCustomMatchmakingLobby);
-    engine.registerScene("Multiplayer", [&world](Scene& s) { buildMultiplayer(s, world.records); });
-    engine.registerScene("GameOver", [&world](Scene& s) { buildGameOver(s, world.records); });
+    engine.registerScene("Multiplayer", [&world](Scene& s) {
+        buildMultiplayer(s, world.records);
+        addRematchEcho(s, world.records);
+        if (auto* game = s.findComponent<GameHandler_Multiplayer>())
+            s.add<MatchTapeRecorder>(world.records.history, world.records.online, PlayedMatch::Mode::Online,
+                                     game->ownTurn());
+    });
+    engine.registerScene("GameOver", [&world](Scene& s) {
+        buildGameOver(s, world.records);
+        addRematchOffer(s, world.records);
+    });
     engine.registerScene("PrivacyPolicy", buildPrivacyPolicy);
     engine.registerScene("ExitScene", [&world](Scene& s) { buildExitScene(s, world.constant); });
     engine.registerScene("Leaderboard", buildLeaderboard);
+    engine.registerScene("TwoPlayers", [&world](Scene& s) { buildTwoPlayers(s, world.records); });
+    engine.registerScene("Review", [&world](Scene& s) { buildReview(s, world.records.history); });
+    engine.registerScene("RecentMatches", [&world](Scene& s) { buildRecentMatches(s, world.records.history); });
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 
+#include "ai/search/Thinking.h"
 #include "app/GameWorld.h"
 #include "app/RoomJoiner.h"
 #include "platform/Services.h"
@@ -82,6 +83,9 @@ int main(int argc, char** argv)
         return 0;
     }
     if (options.dataDir.empty()) options.dataDir = defaultDataDir();
+    // In a window the computer thinks on a thread of its own; a headless run keeps to
+    // slices of work a frame, so its moves land on the same frames every run.
+    if (!options.headless) Thinking::setDefaultMode(Thinking::Mode::Thread);
     std::filesystem::path assetRoot = options.assetDir.empty() ? Assets::defaultRoot() : options.assetDir;
 
     FileLog log(options.dataDir);

@@ -65,24 +65,41 @@ BENCHMARK(BM_ExactSolve)->DenseRange(20, 32, 2)->Unit(benchmark::kMillisecond)->
 
 // Exact play over 1,000 positions with N lines left, each solved from an empty table (the
 // first exact move of a match): median and worst, and how many finished within 100 ms.
+// The second argument is the table's size, 2^bits entries of 16 bytes.
 void BM_ExactSolve1000(benchmark::State& state)
 {
     const int left = static_cast<int>(state.range(0));
     const auto boards = positions(left, 1000);
-    ExactSolver solver;
+    ExactSolver solver(static_cast<int>(state.range(1)));
     std::vector<double> ms;
+    double positionsLooked = 0;
     for (auto _ : state) {
         ms.clear();
         for (const auto& b : boards) {
             solver.newMatch();
             ms.push_back(millisecondsToSolve(b, solver));
+            positionsLooked += static_cast<double>(solver.nodes());
         }
     }
+    // Positions the search looks at in a millisecond: what the game's budgets, counted in
+    // positions, come to in time on this machine.
+    double total = 0;
+    for (double m : ms) total += m;
+    state.counters["positions_per_ms"] = positionsLooked / total;
     state.counters["median_ms"] = median(ms);
     state.counters["worst_ms"] = *std::max_element(ms.begin(), ms.end());
     state.counters["over_100ms"] = static_cast<double>(std::count_if(ms.begin(), ms.end(), [](double m) { return m > 100; }));
+    state.counters["table_mib"] = static_cast<double>(solver.tableBytes()) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_ExactSolve1000)->Arg(32)->Arg(34)->Arg(36)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExactSolve1000)
+    ->Args({32, ExactSolver::kDefaultTableBits})
+    ->Args({34, ExactSolver::kDefaultTableBits})
+    ->Args({36, ExactSolver::kDefaultTableBits})
+    ->Args({34, 18})
+    ->Args({34, 20})
+    ->Args({34, 21})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 
@@ -186,5 +203,34 @@ BENCHMARK(BM_TournamentHardOverNormal)->Unit(benchmark::kMillisecond)->Iteration
 
 // Expert against Hard: see TournamentBench.cpp (BM_ExpertVsHard), which plays it on six
 // threads with both scorings.
+
+}  // namespace
+
+namespace {
+
+// Strings-and-coins values of every safe line on 100 positions with N lines left, each
+// with a fresh memo and 70 ms: how many parts are worked out in a millisecond, what the
+// game's nimber budgets, counted in parts, come to in time.
+void BM_NimberParts(benchmark::State& state)
+{
+    const int left = static_cast<int>(state.range(0));
+    const auto boards = positions(left, 100);
+    double parts = 0, total = 0, worst = 0;
+    for (auto _ : state) {
+        for (const auto& b : boards) {
+            Nimstring nim(~std::size_t{0});
+            const auto t0 = Clock::now();
+            benchmark::DoNotOptimize(nim.options(b, std::chrono::milliseconds(70)));
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            total += ms;
+            worst = std::max(worst, ms);
+            parts += static_cast<double>(nim.worked());
+        }
+    }
+    state.counters["parts_per_ms"] = parts / total;
+    state.counters["worst_ms"] = worst;
+    state.counters["parts_avg"] = parts / static_cast<double>(boards.size());
+}
+BENCHMARK(BM_NimberParts)->Arg(40)->Arg(44)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

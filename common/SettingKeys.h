@@ -12,7 +12,7 @@ inline constexpr const char* LeaveRoom = "LeaveRoom";
 inline constexpr const char* EndReason = "EndReason";
 // The best score with which the player won a match on this device.
 inline constexpr const char* HScore = "HScore";
-// The mode chosen: 1 online, 2 offline.
+// The mode chosen: 1 online, 2 offline, 3 two players on one phone.
 inline constexpr const char* Multi = "Multi";
 // Sound on (1) or off (0); written 1 at every launch.
 inline constexpr const char* Sound = "Sound";
@@ -27,4 +27,11 @@ inline constexpr const char* NickName = "NickName";
 // The computer's level for offline matches: "Easy", "Normal", "Hard" or "Expert" (a
 // missing or unknown text plays Normal).
 inline constexpr const char* ComputerLevel = "ComputerLevel";
+// The names typed for the two sides of a match of two players on one phone.
+inline constexpr const char* TwoPlayerName1 = "TwoPlayerName1";
+inline constexpr const char* TwoPlayerName2 = "TwoPlayerName2";
+// The last 20 matches played on this phone, for the review (core/board/MatchHistory.h).
+inline constexpr const char* MatchHistory = "MatchHistory";
+// Stored match lists that could not be read, kept as they were.
+inline constexpr const char* MatchHistoryAside = "MatchHistoryAside";
 }  // namespace SettingKeys

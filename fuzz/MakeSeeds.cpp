@@ -22,7 +22,7 @@ int main(int argc, char** argv)
              CM::CreateRoom{"Room42", true, true, 2}, CM::JoinRoom{"4711"}, CM::JoinRandomRoom{}, CM::LeaveRoom{true},
              CM::CloseRoom{}, CM::LoadScene{"Multiplayer"}, CM::CreateObject{"Player", Vector3{}, Rotation{}, 0, {}},
              CM::WriteStream{1000, update}, CM::CallOthers{1, "RPC_SyncTimer", {17.5f}}, CM::MoreRooms{},
-             CM::RejoinRoom{"Room42", "0123456789abcdef", {{1000, 12}}}})
+             CM::RejoinRoom{"Room42", "0123456789abcdef", {{1000, 12}}}, CM::StreamRead{{{1000, 12}, {1001, 0}}}})
         frames.push_back(MessageCodec::encode(CM{b}));
     for (const SM::Body& b : std::vector<SM::Body>{
              SM::Welcome{1, "eu"}, SM::Error{ReturnCode::NotOwner, "only the owner", false}, SM::LobbyJoined{},

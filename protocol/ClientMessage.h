@@ -31,6 +31,7 @@ struct ClientMessage {
         MoreRooms = 14,
         RejoinRoom = 15,
         RedeemTicket = 16,
+        StreamRead = 17,
     };
 
     struct Hello {
@@ -105,7 +106,7 @@ struct ClientMessage {
         std::string ticket;
     };
 
-    // How many updates of one object's stream a rejoining client has read.
+    // How many updates of one object's stream a client has read.
     struct StreamCount {
         std::int32_t objectId;
         std::uint32_t updates;
@@ -119,9 +120,16 @@ struct ClientMessage {
         std::vector<StreamCount> read;
     };
 
+    // How far this client has read the others' streams, told now and then while in a room
+    // (protocol 4): the server keeps what a reader has not read yet for its rejoin.
+    struct StreamRead {
+        static constexpr Op kOp = Op::StreamRead;
+        std::vector<StreamCount> read;
+    };
+
     using Body = std::variant<Hello, SetNickName, JoinLobby, LeaveLobby, CreateRoom, JoinRoom, JoinRandomRoom, LeaveRoom,
                               CloseRoom, LoadScene, CreateObject, WriteStream, CallOthers, MoreRooms, RejoinRoom,
-                              RedeemTicket>;
+                              RedeemTicket, StreamRead>;
     Body body;
 
     ClientMessage() = default;

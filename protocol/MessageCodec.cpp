@@ -144,6 +144,12 @@ void fields(V& v, Is<CM::RejoinRoom> auto& m)
 }
 
 template <class V>
+void fields(V& v, Is<CM::StreamRead> auto& m)
+{
+    v.list(m.read, ProtocolLimits::kMaxStreamCounts, "stream counts");
+}
+
+template <class V>
 void fields(V& v, Is<CM::LoadScene> auto& m)
 {
     v.text(m.sceneName, kMaxNameBytes);

@@ -4,7 +4,11 @@
 
 // The caps every message of the room protocol is held to, by the server and by the client.
 namespace ProtocolLimits {
-constexpr std::uint32_t kProtocolVersion = 3;
+// The version this code speaks. A server also takes a hello of kOldestProtocolVersion and
+// answers it in that version: such a client sends no stream-read, and what the server keeps
+// for it to read is counted by time, as before.
+constexpr std::uint32_t kProtocolVersion = 4;
+constexpr std::uint32_t kOldestProtocolVersion = 3;
 constexpr std::size_t kMaxClientMessageBytes = 16 * 1024;  // one frame from a client
 constexpr std::size_t kMaxServerMessageBytes = 64 * 1024;  // one frame from the server
 constexpr std::size_t kMaxNameBytes = 64;         // rooms, scenes, templates, methods, versions, regions, nicknames
@@ -15,7 +19,7 @@ constexpr std::size_t kMaxPlayersPerRoom = 255;
 constexpr std::size_t kMaxMessageText = 256;      // the text of an error or failure
 constexpr std::int32_t kFirstObjectId = 1000;     // view ids below are scene views
 constexpr std::int32_t kMaxSceneViewId = 999;
-constexpr std::size_t kMaxStreamCounts = 64;     // objects a rejoin-room names
+constexpr std::size_t kMaxStreamCounts = 64;     // objects a rejoin-room or stream-read names
 constexpr std::size_t kMaxUrlBytes = 256;        // the address in a redirect
 constexpr std::size_t kMaxTicketBytes = 64;       // the ticket in a redirect
 }  // namespace ProtocolLimits

@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev zlib1g-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libssl-dev libboost-dev libboost-system-dev libmsgpack-cxx-dev
-  libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql libsodium-dev libicu-dev openssl wrk
+  libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql libsodium-dev libicu-dev openssl wrk time
   libhiredis-dev redis-server
   clang libclang-rt-dev
   fonts-dejavu-core

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of the browser build and its tests: emscripten, the Node
-# module its optimizer needs (acorn), Node itself and chromium. Kept apart from
+# module its optimizer needs (acorn), Node itself, chromium, and openssl (the https test
+# makes a certificate of its own). Kept apart from
 # install-deps.sh so that the desktop commands stay quick. Uses sudo when not run as root.
 set -euo pipefail
 
-packages=(emscripten node-acorn nodejs chromium nlohmann-json3-dev libmsgpack-cxx-dev)
+packages=(emscripten node-acorn nodejs chromium openssl nlohmann-json3-dev libmsgpack-cxx-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -24,4 +24,4 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4"
 # flood, which measures speed, and the matches of two game processes paced to the wall clock,
 # whose instrumented games are several times too slow for their turn timers.
 ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --timeout 300 -R "${TAVO_TSAN_TESTS:-.}" \
-  -E "_NOT_BUILT|ClientUnderAttack.AHugeRoomListNeverStallsAFrame|TwoProcesses\\."
+  -E "_NOT_BUILT|ClientUnderAttack.AHugeRoomListNeverStallsAFrame|TwoProcesses\\.|TwoProcessRematch\\."

@@ -1,13 +1,23 @@
 #include "ai/opponent/MatchHint.h"
 
 #include "ai/opponent/Opponent.h"
+#include "ai/search/Thinking.h"
 #include "core/board/Tavo_Array.h"
 #include "core/match/ImageRow.h"
 #include "platform/ui/Image.h"
 
 MatchHint::MatchHint(Tavo_Array& record, Opponent& computer)
-    : m_tavo(record), m_computer(computer), m_expert(Level::Expert, [](int) { return 0; })
+    : m_tavo(record),
+      m_computer(computer),
+      m_thinking(computer.thinking()),
+      m_expert(Level::Expert, [](int) { return 0; }, MoveChooser::kExactLines, MoveChooser::Budgets{},
+               computer.searchTables())
 {
+}
+
+MatchHint::~MatchHint()
+{
+    m_thinking->stop(this);
 }
 
 void MatchHint::start()
@@ -21,9 +31,26 @@ bool MatchHint::paused() const
     return mPauseScreen && mPauseScreen->active();
 }
 
+bool MatchHint::mayHint() const
+{
+    return !paused() && m_tavo.mTurn == PlayerTurn::player1 && !m_tavo.isClick && !allBoxesTaken(m_tavo);
+}
+
 void MatchHint::update()
 {
     if (mHintButton) mHintButton->setActive(!paused());
+    if (m_asked) {
+        const SearchBoard now(m_tavo, m_computer.boxValues(), PlayerTurn::player1);
+        if (!mayHint() || now.drawnMask() != m_askedOn) {
+            hide();
+            return;
+        }
+        if (m_thinking->poll(this)) {
+            m_asked = false;
+            mark(m_thinking->line());
+        }
+        return;
+    }
     if (m_line < 0) return;
     if (paused()) {
         hide();
@@ -34,11 +61,22 @@ void MatchHint::update()
 
 void MatchHint::showHint()
 {
-    if (paused() || m_tavo.mTurn != PlayerTurn::player1 || m_tavo.isClick || allBoxesTaken(m_tavo)) return;
+    if (!mayHint() || m_asked) return;
     const SearchBoard board(m_tavo, m_computer.boxValues(), PlayerTurn::player1, m_tavo.score1, m_tavo.score2);
     if (board.over()) return;
-    const int line = m_expert.choose(board);
-    if (line < 0) return;
+    m_askedOn = board.drawnMask();
+    m_asked = true;
+    m_thinking->start(m_expert, board, this);
+    // A line that needs no search is marked at once.
+    if (m_thinking->poll(this)) {
+        m_asked = false;
+        mark(m_thinking->line());
+    }
+}
+
+void MatchHint::mark(int line)
+{
+    if (line < 0 || !lineFree(m_tavo, SearchBoard::lineAt(line))) return;
     m_line = line;
     m_tavo.assisted = true;
     const Line l = SearchBoard::lineAt(line);
@@ -54,6 +92,8 @@ void MatchHint::showHint()
 
 void MatchHint::hide()
 {
+    if (m_asked) m_thinking->stop(this);
+    m_asked = false;
     m_line = -1;
     if (mHintMark) mHintMark->setActive(false);
 }

@@ -1,6 +1,10 @@
 #include "ai/opponent/Opponent.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "ai/search/MoveChooser.h"
+#include "ai/search/Thinking.h"
 #include "common/Interstitial.h"
 #include "common/SettingKeys.h"
 #include "common/SoundManager.h"
@@ -14,17 +18,38 @@
 #include "platform/ui/Image.h"
 
 Opponent::Opponent(Tavo_Array& record, MatchEnding& ending)
-    : BoardSide(record, PlayerTurn::player2, ending), MoveChoice(record), m_tavo(record)
+    : BoardSide(record, PlayerTurn::player2, ending),
+      MoveChoice(record),
+      m_tavo(record),
+      m_tables(std::make_shared<MoveChooserTables>()),
+      m_thinking(std::make_shared<Thinking>())
 {
 }
 
-Opponent::~Opponent() = default;
+Opponent::~Opponent()
+{
+    m_thinking->stop(this);
+}
 
 void Opponent::setLevel(Level level)
 {
+    m_thinking->stop(this);
     m_level = level;
-    if (level == Level::Normal) m_chooser.reset();
-    else m_chooser = std::make_unique<MoveChooser>(level, [this](int n) { return random().range(0, n); });
+    if (level == Level::Normal) {
+        m_chooser.reset();
+        return;
+    }
+    // The level's random choices follow from this and the board alone, not from when the
+    // move was worked out.
+    m_matchSeed = static_cast<std::uint32_t>(random().range(0, INT_MAX));
+    m_chooser = std::make_unique<MoveChooser>(
+        level, [this](int n) { return std::uniform_int_distribution<int>(0, std::max(n, 1) - 1)(m_moveRandom); },
+        MoveChooser::kExactLines, MoveChooser::Budgets{}, m_tables);
+}
+
+bool Opponent::deciding() const
+{
+    return m_thinking->thinking(this);
 }
 
 void Opponent::start()
@@ -48,7 +73,10 @@ void Opponent::update()
     }
     // A frame without game time (the match is paused) would only add a tick that comes due
     // together with the one before it; skipping it keeps a long pause from piling them up.
-    if (time().deltaTime > 0) startSequence(gameLogic());
+    if (time().deltaTime > 0) {
+        playWhenDecided();
+        startSequence(gameLogic());
+    }
 }
 
 Sequence Opponent::gameLogic()
@@ -86,7 +114,26 @@ void Opponent::decideByLevel()
     const BoxValues values = boxValues();
     const SearchBoard board(m_tavo, values, PlayerTurn::player2, m_tavo.score1, m_tavo.score2);
     if (board.over()) return;
-    const int line = m_chooser->choose(board);
+    const std::uint64_t drawn = board.drawnMask();
+    std::seed_seq seed{m_matchSeed, static_cast<std::uint32_t>(drawn), static_cast<std::uint32_t>(drawn >> 32)};
+    m_moveRandom.seed(seed);
+    m_decidingOn = board.drawnMask();
+    m_thinking->start(*m_chooser, board, this);
+    // A move that needs no search is known at once and drawn in this frame.
+    playWhenDecided();
+}
+
+void Opponent::playWhenDecided()
+{
+    if (!m_thinking->poll(this)) return;
+    const int line = m_thinking->line();
+    // The board must be the one the move was worked out for, and the turn still ours.
+    if (m_tavo.mTurn != PlayerTurn::player2) return;
+    const SearchBoard board(m_tavo, boxValues(), PlayerTurn::player2, m_tavo.score1, m_tavo.score2);
+    if (board.drawnMask() != m_decidingOn) {
+        runAgain = true;
+        return;
+    }
     if (line < 0 || board.drawn(line)) return;
     const Line l = SearchBoard::lineAt(line);
     if (l.kind == LineKind::Horizontal) checkLineDrawHor(l.row, l.col);

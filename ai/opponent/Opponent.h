@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <random>
 
 #include "ai/opponent/MoveChoice.h"
 #include "ai/opponent/OpponentObj.h"
@@ -11,6 +13,8 @@ class Image;
 class Interstitial;
 class MatchEnding;
 class MoveChooser;
+class Thinking;
+struct MoveChooserTables;
 
 // The computer player of the offline match. At the Normal level it plays greedily with no
 // look-ahead (see MoveChoice), ten seconds into each of its turns. It draws and scores
@@ -28,6 +32,12 @@ public:
     Level level() const { return m_level; }
     // What each box is worth in this match, as the markers on the board say.
     BoxValues boxValues() const;
+    // Where this match's moves are worked out, and the tables they keep: shared with the
+    // hint, so a match holds one set whoever asks.
+    const std::shared_ptr<Thinking>& thinking() const { return m_thinking; }
+    const std::shared_ptr<MoveChooserTables>& searchTables() const { return m_tables; }
+    // Whether the computer is working out its move.
+    bool deciding() const;
 
     void start() override;
     void update() override;
@@ -55,8 +65,19 @@ private:
     // The greedy choice of MoveChoice at the Normal level, else the level's chooser.
     void decide();
     void decideByLevel();
+    // Draws the line the level worked out, once it is known.
+    void playWhenDecided();
 
     Tavo_Array& m_tavo;
     Level m_level = Level::Normal;
+    std::shared_ptr<MoveChooserTables> m_tables;
     std::unique_ptr<MoveChooser> m_chooser;
+    std::shared_ptr<Thinking> m_thinking;
+    // The level's random choices, seeded at each move from the match's seed (drawn from
+    // the game's generator when the level is set) and the board: the move may be worked
+    // out away from the frame, where the game's own generator is not to be touched, and it
+    // must not depend on the frame it was asked in.
+    std::mt19937 m_moveRandom;
+    std::uint32_t m_matchSeed = 0;
+    std::uint64_t m_decidingOn = 0;  // the drawn lines the move is worked out for
 };

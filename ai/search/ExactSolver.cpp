@@ -1,6 +1,7 @@
 #include "ai/search/ExactSolver.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -101,29 +102,43 @@ int freeSide(const SearchBoard& board, int box)
     return -1;
 }
 
-// How many boxes the other side could take one after another from box `start`, which the
-// line `drawnNow` (not yet drawn on the board) would give a third side.
-int handedFrom(const SearchBoard& board, int start, int drawnNow)
+// The boxes with two sides drawn, grouped into the chains (and loops) they form: two such
+// boxes sharing a free line are in one chain. A line that gives a box its third side hands
+// over the chain of that box.
+struct Chains {
+    std::array<std::int8_t, SearchBoard::kBoxCount> of{};
+    std::array<std::int8_t, SearchBoard::kBoxCount> size{};
+};
+
+Chains chainsOf(const SearchBoard& board)
 {
-    int count = 1, cur = start, came = drawnNow;
-    while (count < SearchBoard::kBoxCount) {
-        int next = -1;
-        for (auto l : SearchBoard::linesOf(cur))
-            if (!board.drawn(l) && l != came && l != drawnNow) {
-                next = l;
-                break;
+    Chains c;
+    std::uint32_t two = 0;
+    for (int b = 0; b < SearchBoard::kBoxCount; ++b)
+        if (board.sides(b) == 2) two |= 1u << b;
+    int next = 0;
+    while (two) {
+        const int start = std::countr_zero(two);
+        two &= two - 1;
+        std::array<std::int8_t, SearchBoard::kBoxCount> stack{};
+        int top = 0, count = 0;
+        stack[static_cast<std::size_t>(top++)] = static_cast<std::int8_t>(start);
+        while (top > 0) {
+            const int cur = stack[static_cast<std::size_t>(--top)];
+            c.of[static_cast<std::size_t>(cur)] = static_cast<std::int8_t>(next);
+            ++count;
+            for (auto l : SearchBoard::linesOf(cur)) {
+                if (board.drawn(l)) continue;
+                const int o = across(l, cur);
+                if (o != SearchBoard::kNoBox && ((two >> o) & 1u)) {
+                    two &= ~(1u << o);
+                    stack[static_cast<std::size_t>(top++)] = static_cast<std::int8_t>(o);
+                }
             }
-        if (next < 0) break;
-        const int nb = across(next, cur);
-        if (nb == SearchBoard::kNoBox || nb == start) break;
-        const int s = board.sides(nb);
-        if (s == 3) return count + 1;
-        if (s != 2) break;
-        ++count;
-        came = next;
-        cur = nb;
+        }
+        c.size[static_cast<std::size_t>(next++)] = static_cast<std::int8_t>(count);
     }
-    return count;
+    return c;
 }
 
 }  // namespace
@@ -151,6 +166,7 @@ std::uint64_t ExactSolver::transform(int k, std::uint64_t drawn)
 
 std::uint64_t ExactSolver::keyOf(std::uint64_t drawn) const
 {
+    if (m_symmetries == 1) return drawn;
     std::uint64_t best = drawn;
     for (int k = 1; k < kSymmetries; ++k)
         if ((m_symmetries >> k) & 1u) best = std::min(best, transform(k, drawn));
@@ -193,8 +209,9 @@ int ExactSolver::hintFor(const Entry& e, std::uint64_t drawn) const
 
 int ExactSolver::forcedCapture(const SearchBoard& board) const
 {
-    for (int b = 0; b < SearchBoard::kBoxCount; ++b) {
-        if (board.sides(b) != 3 || board.value(b) < 0) continue;
+    for (std::uint32_t m = board.threeSided(); m; m &= m - 1) {
+        const int b = std::countr_zero(m);
+        if (board.value(b) < 0) continue;
         const int line = freeSide(board, b);
         const int n = across(line, b);
         // Taking the box hands nothing new over: always right.
@@ -242,18 +259,23 @@ int ExactSolver::orderMoves(const SearchBoard& board, std::int8_t* moves, int hi
 {
     // Ranks: 0 the remembered best, 1 takes a box, 2 gives nothing away, then 3 plus the
     // number of boxes the sacrifice hands over.
-    std::array<std::int8_t, SearchBoard::kLines> free{};
-    const int n = board.freeLineList(free);
+    const Chains chains = chainsOf(board);
     std::array<int, SearchBoard::kLines> rank{};
-    for (int i = 0; i < n; ++i) {
-        const int line = free[static_cast<std::size_t>(i)];
+    int n = 0;
+    for (std::uint64_t m = board.freeMask(); m; m &= m - 1) {
+        const int line = std::countr_zero(m);
+        const int i = n++;
         int r;
         if (line == hint) r = 0;
         else if (board.closes(line) > 0) r = board.pointsFor(line) >= 0 ? 1 : 2;
         else {
+            // The boxes handed over: the chains of two-sided boxes the line opens.
+            const auto& two = SearchBoard::boxesOf(line);
             int handed = 0;
-            for (auto b : SearchBoard::boxesOf(line))
-                if (b != SearchBoard::kNoBox && board.sides(b) == 2) handed += handedFrom(board, b, line);
+            if (two[0] != SearchBoard::kNoBox && board.sides(two[0]) == 2) handed += chains.size[chains.of[two[0]]];
+            if (two[1] != SearchBoard::kNoBox && board.sides(two[1]) == 2 &&
+                (two[0] == SearchBoard::kNoBox || board.sides(two[0]) != 2 || chains.of[two[0]] != chains.of[two[1]]))
+                handed += chains.size[chains.of[two[1]]];
             r = handed == 0 ? 2 : 3 + handed;
         }
         // Among lines of one kind, those beside boxes with more sides first: they close
@@ -277,34 +299,85 @@ int ExactSolver::orderMoves(const SearchBoard& board, std::int8_t* moves, int hi
     return n;
 }
 
+ExactSolver::Entry* ExactSolver::find(std::uint64_t key)
+{
+    const std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - m_tableBits)) & ~std::size_t{1};
+    Entry* pair = &m_table[slot];
+    if (pair[0].key == key) return &pair[0];
+    if (pair[1].key == key) return &pair[1];
+    return nullptr;
+}
+
+void ExactSolver::store(std::uint64_t key, std::uint64_t drawn, int value, int bound, int bestLine, int depth, std::uint64_t work)
+{
+    const std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - m_tableBits)) & ~std::size_t{1};
+    Entry* pair = &m_table[slot];
+    const auto cost = static_cast<std::uint32_t>(std::min<std::uint64_t>(work, 0xFFFFFFFFu));
+    // A position with fewer lines drawn than the board being solved is behind the match.
+    auto stale = [&](const Entry& e) { return e.key == 0 || std::popcount(e.key - 1) < m_rootDrawn; };
+    Entry* target;
+    if (pair[0].key == key || pair[1].key == key) {
+        target = pair[0].key == key ? &pair[0] : &pair[1];
+        // A deeper result is not overwritten by a shallower one.
+        if (target->depth > depth && depth != kFull) return;
+    } else if (stale(pair[0]) || cost >= pair[0].work) {
+        // The costlier position keeps the first place; the one it displaces the second.
+        if (!stale(pair[0])) pair[1] = pair[0];
+        target = &pair[0];
+    } else {
+        target = &pair[1];
+    }
+    target->key = key;
+    target->value = static_cast<std::int8_t>(value);
+    // Kept in the frame of the smallest image, so every image can use it.
+    int stored = bestLine;
+    if (m_symmetries != 1)
+        for (int k = 0; k < kSymmetries; ++k)
+            if (((m_symmetries >> k) & 1u) && transform(k, drawn) == key - 1) {
+                stored = symmetry().lines[static_cast<std::size_t>(k)][static_cast<std::size_t>(bestLine)];
+                break;
+            }
+    target->best = static_cast<std::int8_t>(stored);
+    target->depth = static_cast<std::int8_t>(depth);
+    target->bound = static_cast<std::int8_t>(bound);
+    target->work = cost;
+}
+
 int ExactSolver::search(SearchBoard& board, int alpha, int beta, int depth)
 {
     if (board.over()) return 0;
     if (depth == 0) return 0;
-    ++m_nodes;
-    if (m_timed && (m_nodes & 1023) == 0 && Clock::now() > m_deadline) throw Aborted{};
+    if (++m_nodes > m_nodeLimit) throw Aborted{};
+    if (m_timed && (m_nodes & 1023) == 0 && Clock::now() > m_deadline) {
+        m_outOfTime = true;
+        throw Aborted{};
+    }
+    const std::uint64_t nodesBefore = m_nodes;
     const std::uint64_t drawn = board.drawnMask();
     const std::uint64_t key = keyOf(drawn) + 1;
-    const std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - m_tableBits));
     int hint = -1;
-    {
-        const Entry& e = m_table[slot];
-        if (e.key == key) {
-            hint = hintFor(e, drawn);
-            if (e.depth >= depth) {
-                if (e.bound == 1) return e.value;
-                if (e.bound == 2 && e.value >= beta) return e.value;
-                if (e.bound == 3 && e.value <= alpha) return e.value;
-            }
+    if (const Entry* e = find(key)) {
+        hint = hintFor(*e, drawn);
+        if (e->depth >= depth) {
+            if (e->bound == 1) return e->value;
+            if (e->bound == 2 && e->value >= beta) return e->value;
+            if (e->bound == 3 && e->value <= alpha) return e->value;
         }
     }
     const int alpha0 = alpha;
     std::int8_t moves[SearchBoard::kLines];
     int n;
+    bool ordered = true;
     const int forced = forcedCapture(board);
     if (forced >= 0) {
         moves[0] = static_cast<std::int8_t>(forced);
         n = 1;
+    } else if (hint >= 0) {
+        // The remembered line alone first: when it settles the question, the other lines
+        // need not even be ordered.
+        moves[0] = static_cast<std::int8_t>(hint);
+        n = 1;
+        ordered = false;
     } else {
         n = orderMoves(board, moves, hint);
     }
@@ -335,23 +408,15 @@ int ExactSolver::search(SearchBoard& board, int alpha, int beta, int depth)
         }
         alpha = std::max(alpha, v);
         if (alpha >= beta) break;
+        if (!ordered) {
+            // The rest, in order; the remembered line comes first there too.
+            std::int8_t rest[SearchBoard::kLines];
+            const int m = orderMoves(board, rest, hint);
+            for (int j = 1; j < m; ++j) moves[n++] = rest[j];
+            ordered = true;
+        }
     }
-    Entry& e = m_table[slot];
-    if (e.key != key || e.depth <= depth || depth == kFull) {
-        e.key = key;
-        e.value = static_cast<std::int8_t>(best);
-        // Kept in the frame of the smallest image, so every image can use it.
-        int stored = bestLine;
-        if (m_symmetries != 1)
-            for (int k = 0; k < kSymmetries; ++k)
-                if (((m_symmetries >> k) & 1u) && transform(k, drawn) == key - 1) {
-                    stored = symmetry().lines[static_cast<std::size_t>(k)][static_cast<std::size_t>(bestLine)];
-                    break;
-                }
-        e.best = static_cast<std::int8_t>(stored);
-        e.depth = static_cast<std::int8_t>(depth);
-        e.bound = best <= alpha0 ? 3 : best >= beta ? 2 : 1;
-    }
+    store(key, drawn, best, best <= alpha0 ? 3 : best >= beta ? 2 : 1, bestLine, depth, m_nodes - nodesBefore);
     return best;
 }
 
@@ -363,19 +428,26 @@ ExactSolver::Result ExactSolver::solveRoot(SearchBoard& board, int depth, int fi
     int hint = first;
     if (hint < 0 || board.drawn(hint)) {
         hint = -1;
-        const std::uint64_t key = keyOf(board.drawnMask()) + 1;
-        const Entry& e = m_table[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - m_tableBits))];
-        if (e.key == key) hint = hintFor(e, board.drawnMask());
+        if (const Entry* e = find(keyOf(board.drawnMask()) + 1)) hint = hintFor(*e, board.drawnMask());
     }
     const int n = orderMoves(board, moves, hint);
     const int below = depth == kFull ? depth : depth - 1;
     for (int i = 0; i < n; ++i) {
         const PlayerTurn mover = board.toMove();
         const int points = board.play(moves[i]);
+        const bool again = board.toMove() == mover;
+        auto child = [&](int lo, int hi) {
+            return again ? points + search(board, lo - points, hi - points, below)
+                         : points - search(board, points - hi, points - lo, below);
+        };
         int v;
-        // A window just above the best so far tells whether this line does better.
-        if (board.toMove() == mover) v = points + search(board, alpha - points, kInfinity, below);
-        else v = points - search(board, -kInfinity, points - alpha, below);
+        // The first line in full; the others first only whether they beat the best so far,
+        // and in full when they do.
+        if (i == 0) v = child(-kInfinity, kInfinity);
+        else {
+            v = child(alpha, alpha + 1);
+            if (v > alpha) v = child(v, kInfinity);
+        }
         board.undo();
         if (result.line < 0 || v > alpha) {
             alpha = v;
@@ -390,48 +462,106 @@ ExactSolver::Result ExactSolver::solve(SearchBoard& board)
 {
     prepare(board);
     m_nodes = 0;
+    m_nodeLimit = ~std::uint64_t{0};
     m_timed = false;
+    m_rootDrawn = SearchBoard::kLines - board.freeLines();
     SearchBoard work = board;
-    return solveRoot(work, kFull, -1, nullptr);
+    const Result r = solveRoot(work, kFull, -1, nullptr);
+    m_job.spent = m_nodes;
+    return r;
 }
 
 ExactSolver::Result ExactSolver::solve(SearchBoard& board, std::chrono::microseconds budget, int fallback)
 {
     // Clearing the table for a new match counts against the budget too.
     m_deadline = Clock::now() + budget;
-    prepare(board);
-    m_nodes = 0;
+    begin(board, ~std::uint64_t{0}, fallback);
     m_timed = true;
-    if (fallback >= 0 && board.drawn(fallback)) fallback = -1;
-    Result best;
-    best.line = fallback;
-    best.exact = false;
-    // Shallow passes first: cheap, they order the moves of the full search and give an
-    // answer if even that runs out of time.
-    const int free = board.freeLines();
-    for (int depth : {2, 4, static_cast<int>(kFull)}) {
-        if (depth != kFull && depth >= free) continue;
-        SearchBoard work = board;
-        Result partial;
-        partial.line = -1;
-        try {
-            Result r = solveRoot(work, depth, best.line, &partial);
-            if (depth == kFull || fallback < 0) best = r;
-            if (depth != kFull) best.exact = false;
-            if (depth == kFull) break;
-        } catch (const Aborted&) {
-            // In the full pass every line finished so far has its exact value, and the
-            // first one tried was the best answer known before it.
-            if (depth == kFull && partial.line >= 0) best = {partial.line, partial.value, false};
-            break;
-        }
+    m_outOfTime = false;
+    while (!step(~std::uint64_t{0})) {
     }
     m_timed = false;
-    if (best.line < 0) {
-        std::array<std::int8_t, SearchBoard::kLines> lines{};
-        if (board.freeLineList(lines) > 0) best.line = lines[0];
+    return result();
+}
+
+ExactSolver::Result ExactSolver::solveWithin(SearchBoard& board, std::uint64_t positions, int fallback)
+{
+    begin(board, positions, fallback);
+    while (!step(positions)) {
     }
-    return best;
+    return result();
+}
+
+void ExactSolver::begin(const SearchBoard& board, std::uint64_t positions, int fallback)
+{
+    prepare(board);
+    m_job.board = board;
+    m_job.budget = positions;
+    m_job.spent = 0;
+    m_job.pass = 0;
+    m_job.fallback = fallback >= 0 && !board.drawn(fallback) ? fallback : -1;
+    m_job.best = Result{m_job.fallback, 0, false};
+    m_job.partial = Result{-1, 0, false};
+    m_job.done = board.over();
+    m_outOfTime = false;
+    m_rootDrawn = SearchBoard::kLines - board.freeLines();
+    if (m_job.done) finish();
+}
+
+bool ExactSolver::step(std::uint64_t slice)
+{
+    // Shallow passes first: cheap, they order the moves of the full search and give an
+    // answer if even that runs out of budget.
+    static constexpr int kPasses[] = {2, 4, kFull};
+    const int free = m_job.board.freeLines();
+    std::uint64_t left = slice;
+    while (!m_job.done) {
+        const int depth = kPasses[m_job.pass];
+        if (depth != kFull && depth >= free) {
+            ++m_job.pass;
+            continue;
+        }
+        m_nodes = 0;
+        m_nodeLimit = std::min(left, m_job.budget - m_job.spent);
+        SearchBoard work = m_job.board;
+        Result partial{-1, 0, false};
+        try {
+            Result r = solveRoot(work, depth, m_job.best.line, &partial);
+            m_job.spent += m_nodes;
+            left -= std::min(left, m_nodes);
+            if (depth == kFull || m_job.fallback < 0) m_job.best = r;
+            if (depth != kFull) m_job.best.exact = false;
+            if (depth == kFull) m_job.done = true;
+            ++m_job.pass;
+            m_job.partial = Result{-1, 0, false};
+            if (!m_job.done && left == 0) return false;
+        } catch (const Aborted&) {
+            m_job.spent += std::min(m_nodes, m_nodeLimit);
+            // In the full pass every line finished so far has its exact value, and the
+            // first one tried was the best answer known before it.
+            if (depth == kFull && partial.line >= 0) m_job.partial = {partial.line, partial.value, false};
+            if (m_outOfTime || m_job.spent >= m_job.budget) {
+                if (m_job.partial.line >= 0) m_job.best = m_job.partial;
+                m_job.done = true;
+                break;
+            }
+            // Only the slice is used up: the same pass again at the next step, the table
+            // holding what this one worked out.
+            return false;
+        }
+    }
+    finish();
+    return true;
+}
+
+void ExactSolver::finish()
+{
+    m_job.done = true;
+    m_nodeLimit = ~std::uint64_t{0};
+    if (m_job.best.line < 0 || m_job.board.drawn(m_job.best.line)) {
+        std::array<std::int8_t, SearchBoard::kLines> lines{};
+        if (m_job.board.freeLineList(lines) > 0) m_job.best.line = lines[0];
+    }
 }
 
 int ExactSolver::value(SearchBoard& board)

@@ -22,6 +22,10 @@ int sharedLine(int a, int b)
     return -1;
 }
 
+bool anySafeLine(const SearchBoard& board);
+int longChains(const SearchBoard& board);
+int openBoxes(const SearchBoard& board);
+
 int sum(const std::vector<int>& v, std::size_t from, std::size_t to)
 {
     int s = 0;
@@ -94,25 +98,121 @@ int opener(const std::vector<MoveChooser::Component>& parts, std::map<std::strin
 
 }  // namespace
 
+ExactSolver& MoveChooserTables::exact()
+{
+    if (!m_exact) m_exact = std::make_unique<ExactSolver>();
+    return *m_exact;
+}
+
+Nimstring& MoveChooserTables::nimbers()
+{
+    if (!m_nimbers) m_nimbers = std::make_unique<Nimstring>();
+    return *m_nimbers;
+}
+
+std::size_t MoveChooserTables::bytes() const
+{
+    return (m_exact ? m_exact->tableBytes() : 0) + (m_nimbers ? m_nimbers->memoBytes() : 0);
+}
+
+void MoveChooserTables::newMatch()
+{
+    if (m_exact) m_exact->newMatch();
+}
+
 MoveChooser::MoveChooser(Level level, Random random, int exactLines)
     : MoveChooser(level, std::move(random), exactLines, Budgets{})
 {
 }
 
-MoveChooser::MoveChooser(Level level, Random random, int exactLines, Budgets budgets)
-    : m_level(level), m_random(std::move(random)), m_exactLines(exactLines), m_budgets(budgets)
+MoveChooser::MoveChooser(Level level, Random random, int exactLines, Budgets budgets, std::shared_ptr<Tables> tables)
+    : m_level(level), m_random(std::move(random)), m_exactLines(exactLines), m_budgets(budgets), m_tables(std::move(tables))
 {
-    // The exact search's table is made now, with the match, not inside a timed move.
-    if (level == Level::Hard || level == Level::Expert) m_solver = std::make_unique<ExactSolver>();
+    if (!m_tables) m_tables = std::make_shared<Tables>();
 }
 
 int MoveChooser::choose(const SearchBoard& board)
 {
-    switch (m_level) {
-    case Level::Easy: return easy(board);
-    case Level::Expert: return expert(board);
-    default: return hard(board);
+    begin(board);
+    while (!step()) {
     }
+    return line();
+}
+
+void MoveChooser::begin(const SearchBoard& board)
+{
+    m_work.board = board;
+    m_work.line = -1;
+    m_work.stage = Stage::Done;
+    m_work.options.clear();
+    m_work.nimberSpent = 0;
+    m_work.exactAfter = false;
+    if (board.over()) return;
+    if (m_level == Level::Easy) {
+        m_work.line = easy(board);
+        return;
+    }
+    if (m_level != Level::Expert) {
+        const int rules = simpleRules(board);
+        // The endgame: every line hands something over, so the chains decide. Played
+        // exactly, with what each box is worth.
+        if (board.freeLines() > kHardExactLines && anySafeLine(board)) {
+            m_work.line = rules;
+            return;
+        }
+        startExact(m_budgets.hard, rules);
+        return;
+    }
+    m_work.exactAfter = board.freeLines() <= m_exactLines;
+    bool needNimbers = false;
+    const int quick = controlWithoutNimbers(board, m_work.options, needNimbers);
+    if (!needNimbers) {
+        m_work.line = quick >= 0 ? quick : controlPick(board, m_work.options, true);
+        if (m_work.exactAfter) startExact(m_budgets.expert, m_work.line);
+        return;
+    }
+    m_work.stage = Stage::Nimbers;
+    m_work.nimberBudget = m_work.exactAfter ? m_budgets.nimberBeforeExact : m_budgets.nimber;
+}
+
+void MoveChooser::startExact(std::uint64_t positions, int fallback)
+{
+    m_work.line = fallback;
+    m_work.stage = Stage::Exact;
+    m_tables->exact().begin(m_work.board, positions, fallback);
+}
+
+bool MoveChooser::step()
+{
+    switch (m_work.stage) {
+    case Stage::Done: return true;
+    case Stage::Nimbers: {
+        // A slice of the nimbers: the memo keeps what earlier slices worked out, so each
+        // goes on where the last stopped.
+        const std::size_t slice = std::min(kPartsPerStep, m_work.nimberBudget - m_work.nimberSpent);
+        Nimstring& nim = m_tables->nimbers();
+        m_work.options = nim.options(m_work.board, slice, m_work.options);
+        m_work.nimberSpent += std::min(nim.worked(), slice);
+        bool unknown = false;
+        for (const auto& o : m_work.options) unknown = unknown || (o.safe && o.nimber == Nimstring::kUnknown);
+        if (unknown && m_work.nimberSpent < m_work.nimberBudget) return false;
+        m_work.line = controlPick(m_work.board, m_work.options, true);
+        if (m_work.exactAfter) {
+            startExact(m_budgets.expert, m_work.line);
+            return false;
+        }
+        m_work.stage = Stage::Done;
+        return true;
+    }
+    case Stage::Exact: {
+        ExactSolver& exact = m_tables->exact();
+        if (!exact.step(kPositionsPerStep)) return false;
+        m_work.line = exact.result().line;
+        m_work.stage = Stage::Done;
+        return true;
+    }
+    }
+    return true;
 }
 
 int MoveChooser::pick(const std::vector<int>& lines)
@@ -347,13 +447,12 @@ int MoveChooser::simpleRules(const SearchBoard& board)
 
 ExactSolver& MoveChooser::solver()
 {
-    if (!m_solver) m_solver = std::make_unique<ExactSolver>();
-    return *m_solver;
+    return m_tables->exact();
 }
 
 void MoveChooser::newMatch()
 {
-    if (m_solver) m_solver->newMatch();
+    m_tables->newMatch();
 }
 
 namespace {
@@ -390,16 +489,14 @@ int openBoxes(const SearchBoard& board)
 
 int MoveChooser::hard(const SearchBoard& board)
 {
-    const int rules = simpleRules(board);
-    // The endgame: every line hands something over, so the chains decide. Played exactly,
-    // with what each box is worth.
-    if (board.freeLines() > kHardExactLines && anySafeLine(board)) return rules;
-    SearchBoard copy = board;
-    return solver().solve(copy, m_budgets.hard, rules).line;
+    if (m_level != Level::Hard) return MoveChooser(Level::Hard, m_random, m_exactLines, m_budgets, m_tables).choose(board);
+    return choose(board);
 }
 
-int MoveChooser::control(const SearchBoard& board, std::chrono::microseconds nimberLimit, bool sacrifices)
+int MoveChooser::controlWithoutNimbers(const SearchBoard& board, std::vector<Nimstring::Option>& unknown, bool& needNimbers)
 {
+    needNimbers = false;
+    unknown.clear();
     bool canTake = false;
     for (int b = 0; b < SearchBoard::kBoxCount; ++b) canTake = canTake || board.sides(b) == 3;
     const bool safeLeft = anySafeLine(board);
@@ -408,13 +505,27 @@ int MoveChooser::control(const SearchBoard& board, std::chrono::microseconds nim
         if (line >= 0) return line;
     }
     if (!safeLeft) return openComponent(board);
-    std::vector<Nimstring::Option> options;
     if (board.freeLines() <= kNimberLines) {
-        options = m_nimstring.options(board, nimberLimit);
-    } else {
-        for (int l = 0; l < SearchBoard::kLines; ++l)
-            if (!board.drawn(l) && board.closes(l) == 0 && !board.givesBox(l)) options.push_back({l, Nimstring::kUnknown, 0, true});
+        needNimbers = true;
+        return -1;
     }
+    for (int l = 0; l < SearchBoard::kLines; ++l)
+        if (!board.drawn(l) && board.closes(l) == 0 && !board.givesBox(l)) unknown.push_back({l, Nimstring::kUnknown, 0, true});
+    return -1;
+}
+
+int MoveChooser::control(const SearchBoard& board, std::chrono::microseconds nimberLimit, bool sacrifices)
+{
+    std::vector<Nimstring::Option> options;
+    bool needNimbers = false;
+    const int quick = controlWithoutNimbers(board, options, needNimbers);
+    if (quick >= 0) return quick;
+    if (needNimbers) options = m_tables->nimbers().options(board, nimberLimit);
+    return controlPick(board, options, sacrifices);
+}
+
+int MoveChooser::controlPick(const SearchBoard& board, const std::vector<Nimstring::Option>& options, bool sacrifices)
+{
     std::vector<int> winning, unknown, other;
     const Nimstring::Option* sacrifice = nullptr;
     for (const auto& o : options) {
@@ -451,8 +562,6 @@ int MoveChooser::control(const SearchBoard& board, std::chrono::microseconds nim
 
 int MoveChooser::expert(const SearchBoard& board)
 {
-    if (board.freeLines() > m_exactLines) return control(board, m_budgets.nimber);
-    const int fight = control(board, m_budgets.nimberBeforeExact);
-    SearchBoard copy = board;
-    return solver().solve(copy, m_budgets.expert, fight).line;
+    if (m_level != Level::Expert) return MoveChooser(Level::Expert, m_random, m_exactLines, m_budgets, m_tables).choose(board);
+    return choose(board);
 }

@@ -36,15 +36,15 @@ int across(int line, int box)
 
 }  // namespace
 
-namespace {
-constexpr int kMemoBits = 20;
-std::size_t slotOf(std::uint64_t part)
+std::size_t Nimstring::slotOf(std::uint64_t part) const
 {
-    return static_cast<std::size_t>((part * 0x9E3779B97F4A7C15ull) >> (64 - kMemoBits));
+    return static_cast<std::size_t>((part * 0x9E3779B97F4A7C15ull) >> (64 - m_memoBits));
 }
-}  // namespace
 
-Nimstring::Nimstring(std::size_t budget) : m_memo(std::size_t{1} << kMemoBits), m_budget(budget) {}
+Nimstring::Nimstring(std::size_t budget, int memoBits)
+    : m_memo(std::size_t{1} << memoBits), m_memoBits(memoBits), m_budget(budget)
+{
+}
 
 bool Nimstring::settle(std::uint64_t& free)
 {
@@ -158,7 +158,22 @@ std::vector<Nimstring::Option> Nimstring::options(const SearchBoard& board, std:
     return out;
 }
 
+std::vector<Nimstring::Option> Nimstring::options(const SearchBoard& board, std::size_t parts,
+                                                  const std::vector<Option>& known)
+{
+    const std::size_t kept = m_budget;
+    m_budget = parts;
+    auto out = optionsFrom(board, &known);
+    m_budget = kept;
+    return out;
+}
+
 std::vector<Nimstring::Option> Nimstring::options(const SearchBoard& board)
+{
+    return optionsFrom(board, nullptr);
+}
+
+std::vector<Nimstring::Option> Nimstring::optionsFrom(const SearchBoard& board, const std::vector<Option>* known)
 {
     m_worked = 0;
     std::vector<Option> out;
@@ -176,7 +191,10 @@ std::vector<Nimstring::Option> Nimstring::options(const SearchBoard& board)
             } else {
                 for (int b = 0; b < SearchBoard::kBoxCount; ++b)
                     if (strings(before, b) > 0 && strings(after, b) == 0) o.handed += board.value(b);
-                if (!outOfBudget) {
+                const std::size_t i = out.size();
+                if (known && i < known->size() && (*known)[i].line == l && (*known)[i].nimber != kUnknown) {
+                    o.nimber = (*known)[i].nimber;
+                } else if (!outOfBudget) {
                     try {
                         o.nimber = ofFree(after);
                     } catch (const OutOfBudget&) {

@@ -24,7 +24,10 @@ public:
     // fight for control by taking what it likes and handing back the rest.
     static constexpr int kLoony = 100;
 
-    explicit Nimstring(std::size_t budget = 20000);
+    // budget: the parts a call may work out; the memo holds 2^memoBits parts (16 bytes each).
+    explicit Nimstring(std::size_t budget = 20000, int memoBits = kDefaultMemoBits);
+    static constexpr int kDefaultMemoBits = 18;
+    std::size_t memoBytes() const { return m_memo.size() * sizeof(Slot); }
 
     // The nimber of the position; kUnknown when the budget ran out. Boxes the side to move
     // can take first are taken as the game would.
@@ -43,6 +46,11 @@ public:
     std::vector<Option> options(const SearchBoard& board);
     // The same, giving up also once `limit` has passed.
     std::vector<Option> options(const SearchBoard& board, std::chrono::microseconds limit);
+    // The same, giving up after `parts` new parts instead of the budget: the same answer on
+    // every machine. `known` is what an earlier call on the same board answered (or empty):
+    // the lines it worked out keep their values, and the memo keeps the parts of the line
+    // it stopped in, so this call goes on where that one stopped.
+    std::vector<Option> options(const SearchBoard& board, std::size_t parts, const std::vector<Option>& known = {});
 
     // Parts worked out by the last call.
     std::size_t worked() const { return m_worked; }
@@ -50,6 +58,7 @@ public:
 private:
     struct OutOfBudget {};
 
+    std::vector<Option> optionsFrom(const SearchBoard& board, const std::vector<Option>* known);
     int ofFree(std::uint64_t free);
     int ofPart(std::uint64_t part);
     // Takes every coin that must be taken; false when the position is loony.
@@ -61,7 +70,10 @@ private:
         std::uint64_t part = 0;
         int nimber = 0;
     };
+    std::size_t slotOf(std::uint64_t part) const;
+
     std::vector<Slot> m_memo;
+    int m_memoBits;
     std::size_t m_budget;
     bool m_timed = false;
     std::chrono::steady_clock::time_point m_deadline{};

@@ -35,6 +35,15 @@ struct Tavo_Array_Multiplayer : MatchRecord {
     std::int32_t chatID = 0;
     std::int32_t oppChatID = 0;
     Ending ending = Ending::none;
+    // Matches these two phones have finished one after another in the room they share now
+    // (a rematch keeps the room); 0 once they part. Both phones count alike.
+    std::int32_t matchesInRoom = 0;
+    // The turn value that starts the next match in this room: the room master's (player1)
+    // first, then the other side's after each rematch.
+    PlayerTurn firstTurn = PlayerTurn::player1;
+    // The guest name the computer plays under after a search that found nobody, kept for its
+    // rematches; empty outside them.
+    std::string standInName;
 };
 
 // Whether this phone won the online match that ended as the record says. A player who stays

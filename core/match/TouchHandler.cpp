@@ -26,6 +26,10 @@ bool TouchHandler::accept(const std::string& rc, LineKind kind, Line& line)
 
 void TouchHandler::request(LineKind kind, const std::string& rc)
 {
+    if (secondPlayer && m_started && m_tavo.mTurn == PlayerTurn::player2) {
+        secondPlayer(kind, rc);
+        return;
+    }
     const bool vertical = kind == LineKind::Vertical;
     Line line;
     if (!accept(rc, kind, line)) return;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "core/board/BoardRules.h"
@@ -17,6 +18,10 @@ public:
 
     void LineV(const std::string& rc);
     void LineH(const std::string& rc);
+
+    // With two people on one phone, a tap on the second player's turn goes here instead of
+    // being refused; that side decides whether it is drawn.
+    std::function<void(LineKind, const std::string& rc)> secondPlayer;
 
 private:
     void request(LineKind kind, const std::string& rc);

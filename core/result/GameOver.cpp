@@ -6,6 +6,7 @@
 #include "core/board/BoardRules.h"
 #include "core/board/MatchRecords.h"
 #include "core/result/MatchEndReason.h"
+#include "core/result/TwoPlayerResult.h"
 #include "platform/Services.h"
 #include "platform/device/Device.h"
 #include "platform/device/Log.h"
@@ -30,12 +31,18 @@ void GameOver::start()
 
     SettingsStore& settings = *services().settings;
     // Read once, whatever the result: a reason never carries over to a later match.
-    const char* why = matchEndLine(takeMatchEnd(settings));
+    const MatchEndReason reason = takeMatchEnd(settings);
+    const char* why = matchEndLine(reason);
     if (mEndReason) {
         mEndReason->text = why;
         mEndReason->setActive(*why != '\0');
     }
     const int version = settings.getInt(SettingKeys::Version);
+    // Two people on one phone: the winner by name, and no best score for either.
+    if (version == 2 && settings.getInt(SettingKeys::Multi) == twoPlayers::kMode) {
+        twoPlayers::showResult(ui(), settings, m_records.offline, reason);
+        return;
+    }
     int* score1 = nullptr;
     int* score2 = nullptr;
     bool assisted = false;
@@ -93,6 +100,16 @@ void GameOver::goToMenu()
 {
     Reset();
     engine().loadScene("MainMenu");
+    SoundManager::instance->ClickSound();
+}
+
+void GameOver::goToReview()
+{
+    // The match just ended is the newest on the list; the review leads back to the menu.
+    m_records.history.reviewIndex = 0;
+    m_records.history.reviewBack = "MainMenu";
+    Reset();
+    engine().loadScene("Review");
     SoundManager::instance->ClickSound();
 }
 

@@ -19,6 +19,8 @@ public:
 
     void goToMenu();
     void goToRate();
+    // The replay of the match just ended, line by line; the boards are cleared as for the menu.
+    void goToReview();
     // Clears the boards and scores of the offline and the online record.
     void Reset();
 

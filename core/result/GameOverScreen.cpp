@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/result/GameOver.h"
+#include "core/result/MatchTape.h"
 #include "common/Interstitial.h"
 #include "core/ScreenLayout.h"
 #include "platform/engine/Engine.h"
@@ -32,6 +33,8 @@ void buildGameOver(Scene& scene, MatchRecords& records)
     Assets& assets = engine.assets();
     Node& root = scene.ui().root();
 
+    // Before the result shows (and clears what ended the match): the match goes on the list.
+    scene.add<MatchArchiver>(records);
     auto& result = scene.add<GameOver>(records);
     auto& advert = scene.add<Interstitial>();
     advert.node = &root.add<Node>("Interstitial");
@@ -51,6 +54,12 @@ void buildGameOver(Scene& scene, MatchRecords& records)
     auto& cloud = lose.add<Image>("Cloud", assets.picture("gameover/cloud"));
     cloud.position = {0, -150};
     lose.setActive(false);
+
+    // Two people on one phone: one banner that names the winner (or says it is a tie).
+    auto& twoBanner = at(root.add<Image>("TwoBanner", assets.picture("review/banner_two")), {360, 360});
+    auto& twoWinner = label(twoBanner, "TwoWinner", "", 50, {480, 70}, {0, -8}, Color::rgb(0xffffff));
+    twoWinner.style.shadow = true;
+    twoBanner.setActive(false);
 
     auto& card = at(root.add<Image>("ScoreCard", assets.picture("gameover/card")), {360, 680});
     auto& yourPill = card.add<Image>("YourScorePill", assets.picture("gameover/score_p1"));
@@ -72,6 +81,12 @@ void buildGameOver(Scene& scene, MatchRecords& records)
         result.guard([&result] { result.goToMenu(); });
     wideButton(root, "Rate", "Rate us", assets.picture("gameover/button_rate"), {360, 1120}).onClick =
         result.guard([&result] { result.goToRate(); });
+
+    // The replay of this match, line by line, from the corner.
+    auto& review = at(root.add<Button>("Review", assets.picture("review/icon_review")), {640, 84});
+    auto& reviewCaption = label(review, "ReviewCaption", "Review", 24, {140, 32}, {0, 72}, Color::rgb(0xffffff));
+    reviewCaption.style.shadow = true;
+    review.onClick = result.guard([&result] { result.goToReview(); });
 
     result.mYourScore = &yourScore;
     result.mOppScore = &oppScore;

@@ -13,6 +13,7 @@
 #include "core/match/TimeManager.h"
 #include "core/result/MatchEndReason.h"
 #include "online/multiplayer/RoundPicture.h"
+#include "online/rematch/RematchOffer.h"
 #include "platform/Services.h"
 #include "platform/ads/Adverts.h"
 #include "platform/device/Log.h"
@@ -72,14 +73,16 @@ void GameHandler_Multiplayer::start()
     rooms.setRejoinTime(kWait);
     m_online.score2 = 0;
     m_online.score1 = 0;
-    m_online.mTurn = PlayerTurn::player1;
+    // The room master's side starts the first match in a room; a rematch the other side.
+    m_online.mTurn = m_online.firstTurn;
     m_online.sendAscliData = 0;
     m_online.ending = Ending::none;
     m_turnSeconds = 0;
-    m_turnWasMine = true;
+    m_turnWasMine = m_online.mTurn == m_side;
     m_paused = false;
     opponentPaused = false;
     m_lastOpponentUpdate = time().unscaledTime;
+    m_resync = Resync::none;
     if (timeManager) timeManager->isRoomMaster = m_isMaster;
     showPauseScreen(false);
     showOpponentPaused();
@@ -185,6 +188,7 @@ void GameHandler_Multiplayer::countTurn()
         Image* bar = timeManager->Fillbar_Player2;
         if (counted < bar->fillAmount()) bar->setFillAmount(counted < 0 ? 0 : counted);
     }
+    if (m_resync != Resync::none && time().unscaledTime >= m_resyncDeadline) return stalled();
     if (m_turnSeconds < turnLimitSeconds()) return;
     // The turn has lasted its full time and the whole wait for a missing player on top: it
     // ends as a time-out of the side whose turn it is, the same way on both phones, since
@@ -201,9 +205,9 @@ void GameHandler_Multiplayer::countTurn()
     } else {
         // The opponent plays on, not paused, yet its turn never ends here: it waits on this
         // phone as this phone waits on it (a hand-over the stream lost). Both phones come
-        // to this at the same count, and end it the same way: by the scores they share.
-        services().log->info("GameHandler_Multiplayer: both phones waited on each other past the turn and the wait; the scores decide");
-        endWith(Ending::stalled);
+        // to this at the same count: they go on from the master's record, or end it the
+        // same way, by the scores they share.
+        stalled();
     }
 }
 
@@ -405,9 +409,12 @@ void GameHandler_Multiplayer::showResult()
     services().settings->setInt(SettingKeys::Version, 1);
     services().settings->setInt(SettingKeys::LeaveRoom, 0);
     RoomService& rooms = *services().rooms;
-    rooms.setRejoinTime(0);
-    rooms.leaveRoom(true);
-    rooms.disconnect();
+    // Both players are still there: the result screen keeps the room for a rematch offer.
+    if (!rematchMayFollow(m_online, rooms)) {
+        rooms.setRejoinTime(0);
+        rooms.leaveRoom(true);
+        rooms.disconnect();
+    }
     services().ads->showInterstitial();
     SoundManager::instance->GameOverSound();
     engine().loadScene("GameOver");

@@ -10,7 +10,9 @@
 class Image;
 class Text;
 class TimeManager;
+class Player;
 struct NetworkObject;
+struct RemoteCall;
 
 // Runs the online match screen on one phone: places the special boxes on the room master,
 // draws this phone's own lines and takes their boxes, takes the boxes the opponent's lines
@@ -38,6 +40,9 @@ public:
     // a user ("" and "null" do not).
     void askOppInfo();
     void onRejoinFailed(ReturnCode code, const std::string& message) override;
+    // Back in the room, but some of the opponent's updates are lost for good: the phones go on
+    // from the master's record (MatchResync.cpp).
+    void onStreamGap(std::int32_t objectId, std::uint32_t missed) override;
     // The connection ended with no way back (the server said goodbye): the match ends as a leave.
     void onConnectionLost(ReturnCode code, const std::string& message) override;
     void LeaveRoom();
@@ -92,6 +97,8 @@ public:
     bool opponentPaused = false;
     // The stream reader calls it for every update of the opponent's it takes.
     void opponentUpdated();
+    // A remote call of the opponent's, through its networked player from (MatchResync.cpp).
+    void onMatchCall(const RemoteCall& call, Player& from);
     int count = 0;
 
 protected:
@@ -111,6 +118,12 @@ private:
     // forfeits its points, and the record keeps the reason for the result screen.
     void endWith(Tavo_Array_Multiplayer::Ending ending);
     void countTurn();
+    // Both phones wait on each other past the turn and the wait: they go on from the room
+    // master's record, or end by the scores when that cannot be (MatchResync.cpp).
+    void stalled();
+    void sendRecord();
+    void goOnAfterResync();
+    std::int32_t ownViewId() const;
     void showOpponentPaused();
     void endAsLeave();
     void showPauseScreen(bool show);
@@ -132,4 +145,7 @@ private:
     bool m_turnWasMine = true;
     bool m_paused = false;
     double m_lastOpponentUpdate = 0;  // unscaled time of the opponent's last update
+    enum class Resync { none, awaitingRecord, awaitingAnswer };
+    Resync m_resync = Resync::none;
+    double m_resyncDeadline = 0;  // unscaled time by which the resynchronisation must be done
 };

@@ -16,6 +16,9 @@ void GameSetupController::start()
 
 void GameSetupController::CreatePlayer()
 {
+    // A rematch in the same room plays on with the player objects of the match before.
+    for (const NetworkObject& o : services().rooms->networkObjects())
+        if (o.isMine && o.templateName == kPlayerTemplate) return;
     services().log->info("Creating Player");
     services().rooms->createObject(kPlayerTemplate, Vec3{0, 0, 0}, Rotation{}, 0, {});
 }

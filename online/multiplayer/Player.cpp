@@ -62,6 +62,11 @@ void Player::onSerializeView(StateStream& stream, std::int32_t)
     else if (stream.isReading()) ReciveMessage(stream);
 }
 
+void Player::onRemoteCall(const RemoteCall& call)
+{
+    if (gameHandler && !pv.isMine) gameHandler->onMatchCall(call, *this);
+}
+
 void Player::SendMessage(StateStream& stream)
 {
     stream.write(m_online.score1);

@@ -20,6 +20,8 @@ public:
 
     void start() override;
     void onSerializeView(StateStream& stream, std::int32_t senderActor) override;
+    // The opponent's calls go to the match (its resynchronisation from the master's record).
+    void onRemoteCall(const RemoteCall& call) override;
 
     void SendMessage(StateStream& stream);
     void ReciveMessage(StateStream& stream);

@@ -1,5 +1,8 @@
 #include "platform/automation/ScriptRunner.h"
 
+#include <chrono>
+#include <thread>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -181,6 +184,26 @@ bool ScriptRunner::step(const std::string& line, bool& quit)
             m_host.runFrame();
         }
         return true;
+    }
+    if (cmd == "wait-active") {
+        auto [name, limit] = splitFirst(arg);
+        char* end = nullptr;
+        double s = std::strtod(limit.c_str(), &end);
+        if (name.empty() || limit.empty() || (end && *end) || !std::isfinite(s) || s < 0 || s > 3600)
+            return fail("wait-active needs an object name and a number of seconds from 0 to 3600, found '" + arg + "'");
+        // What it waits for may be worked out off the frames (on a thread), so the frames
+        // keep the wall clock's pace here rather than racing ahead of it.
+        const long frames = std::lround(s / kFrameTime);
+        auto next = std::chrono::steady_clock::now();
+        for (long i = 0;; ++i) {
+            Node* n = engine.scene().ui().find(name);
+            if (n && n->activeInHierarchy()) return true;
+            if (i >= frames || m_host.quitRequested())
+                return fail("waited " + limit + " s for '" + name + "' to show on screen '" + engine.sceneName() + "'");
+            m_host.runFrame();
+            next += std::chrono::microseconds(static_cast<long>(kFrameTime * 1e6));
+            std::this_thread::sleep_until(next);
+        }
     }
     if (cmd == "expect-scene") {
         if (engine.sceneName() != arg)

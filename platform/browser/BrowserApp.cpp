@@ -32,6 +32,7 @@ EM_JS(double, tavo_js_dpr, (), { return TavoWeb.dpr; });
 EM_JS(double, tavo_js_canvas_left, (), { return TavoWeb.canvas.getBoundingClientRect().left; });
 EM_JS(double, tavo_js_canvas_top, (), { return TavoWeb.canvas.getBoundingClientRect().top; });
 EM_JS(void, tavo_js_request_frame, (double delayMs), { TavoWeb.requestFrame(delayMs); });
+EM_JS(void, tavo_js_request_tick, (), { TavoWeb.requestTick(); });
 EM_JS(void, tavo_js_text_input, (int on), { TavoWeb.setTextInput(on); });
 EM_JS(void, tavo_js_load_font, (int bold, const char* path), { TavoWeb.loadFont(bold, UTF8ToString(path)); });
 EM_JS(void, tavo_js_out, (int error, const char* line), {
@@ -276,8 +277,9 @@ void BrowserApp::start()
     tavo_js_request_frame(0);
 }
 
-void BrowserApp::onFrame(double now)
+void BrowserApp::onFrame(double now, bool fromTimer)
 {
+    m_fromTimer = fromTimer;
     if (!m_running || m_scripted || m_finished) return;
     double dt = m_last < 0 ? ScriptRunner::kFrameTime : (now - m_last) / 1000;
     m_last = now;
@@ -306,6 +308,18 @@ void BrowserApp::scheduleNext()
 {
     const Engine::Quiet q = m_engine.quiet();
     if (!q.quiet || m_backPulse) {
+        // Animation frames while the picture keeps changing; a single change among frames
+        // that draw nothing (the turn clock's bar crossing a pixel) stays on the timer.
+        const bool drew = m_renderer->drewLastFrame();
+        if (drew && (!m_fromTimer || m_drewBefore)) tavo_js_request_frame(0);
+        else tavo_js_request_tick();
+        m_drewBefore = drew;
+        return;
+    }
+    if (m_renderer->behind()) {
+        // The canvas shows a frame a fraction of a pixel behind: one more, drawn exactly,
+        // before the page goes still.
+        m_renderer->drawExactNext();
         tavo_js_request_frame(0);
         return;
     }
@@ -395,9 +409,9 @@ void BrowserApp::finish(int code)
 
 // The page's events.
 extern "C" {
-EMSCRIPTEN_KEEPALIVE void tavo_web_frame(double now)
+EMSCRIPTEN_KEEPALIVE void tavo_web_frame(double now, int fromTimer)
 {
-    if (g_app) g_app->onFrame(now);
+    if (g_app) g_app->onFrame(now, fromTimer != 0);
 }
 EMSCRIPTEN_KEEPALIVE void tavo_web_pointer(int kind, float x, float y)
 {
@@ -423,4 +437,6 @@ EMSCRIPTEN_KEEPALIVE void tavo_web_visible(int visible)
 {
     if (g_app) g_app->onVisible(visible != 0);
 }
+// Game seconds so far, for tests of the pause of a hidden tab.
+EMSCRIPTEN_KEEPALIVE double tavo_web_game_time() { return g_app ? g_app->engine().time().time : -1; }
 }

@@ -37,8 +37,11 @@ bool fetchNow(const std::string& url, std::string& body, std::string& error);
 // The loop keeps the desktop's rule: a frame runs at an animation frame while something
 // on the screen can change; when nothing can (Engine::quiet()) no frame is asked for
 // until the next input, the next timed step, a network arrival or, while a connection or
-// a request is live, the next poll 20 times a second. A hidden tab gets no animation
-// frames, so the game pauses; the time it was hidden does not count as game time.
+// a request is live, the next poll 20 times a second. A frame that drew nothing asks for
+// the next from a 1/60 s timer rather than an animation frame (the picture stands, so the
+// browser need not make a new one); a frame that draws goes back to animation frames. A
+// hidden tab gets no frames, so the game pauses; the time it was hidden does not count as
+// game time.
 //
 // A script runs inside the page as on the desktop: 1/60 s frames, as fast as the page
 // allows, or paced to the clock with wall-clock; it yields to the browser between frames
@@ -59,7 +62,7 @@ public:
     void finish(int code);
 
     // From the page.
-    void onFrame(double nowMs);
+    void onFrame(double nowMs, bool fromTimer);
     void onPointer(int kind, float x, float y);
     void onWheel(float x, float y, float dy);
     void onKey(int key, bool down);
@@ -101,4 +104,6 @@ private:
     bool m_backPulse = false;
     bool m_textInput = false;
     bool m_firstFrameShown = false;
+    bool m_fromTimer = false;   // this frame came from the timer, not an animation frame
+    bool m_drewBefore = false;  // the frame before it drew
 };

@@ -3,13 +3,14 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/Geometry.h"
 
 // clang-format off
 EM_JS(void, tavo_js_begin, (int r, int g, int b, double s, double ox, double oy, double w, double h), {
     var x = TavoWeb.ctx;
-    TavoWeb.framesDrawn++;
+    if (!TavoWeb.verifying) { TavoWeb.framesDrawn++; TavoWeb.pixelsDrawn += TavoWeb.canvas.width * TavoWeb.canvas.height; }
     x.setTransform(1, 0, 0, 1, 0, 0);
     x.globalAlpha = 1;
     x.fillStyle = 'rgb(' + r + ',' + g + ',' + b + ')';
@@ -52,41 +53,41 @@ EM_JS(void, tavo_js_fill, (double x0, double y0, double w, double h, int r, int 
 EM_JS(void, tavo_js_text, (const char* text, double bx, double by, double bw, double bh, double size, int bold,
                            int align, int wrap, int r, int g, int b, int a, int shadow, int sr, int sg, int sb,
                            int sa), {
-    var s = UTF8ToString(text);
-    var x = TavoWeb.ctx;
-    x.font = (bold ? 'bold ' : "") + size + 'px ' + TavoWeb.fontFamily[bold ? 1 : 0] + ', sans-serif';
-    x.textBaseline = 'middle';
-    var lines = wrap ? TavoWeb.wrapLines(x, s, bw) : s.split('\n');
-    var lineH = size * 1.17;
-    var k = 1;
-    if (!wrap) {
-        var widest = 0;
-        lines.forEach(function (l) { widest = Math.max(widest, x.measureText(l).width); });
-        // One-line texts shrink to fit their box rather than spill out of it.
-        if (widest > bw && bw > 0) k = bw / widest;
-    }
-    var total = lines.length * lineH * k;
-    var top = wrap ? by : by + (bh - total) / 2;
-    x.save();
-    if (k !== 1) {
-        x.translate(bx, top);
-        x.scale(k, k);
-        bx = 0; top = 0; bw = bw / k;
-    }
-    x.textAlign = align === 0 ? 'left' : align === 2 ? 'right' : 'center';
-    var ax = align === 0 ? bx : align === 2 ? bx + bw : bx + bw / 2;
-    var put = function (dx, dy, style, alpha) {
-        x.globalAlpha = alpha;
-        x.fillStyle = style;
-        for (var i = 0; i < lines.length; ++i) x.fillText(lines[i], ax + dx, top + dy + (i + 0.5) * lineH);
-    };
-    if (shadow) {
-        var off = Math.max(1, size / 16);
-        put(off, off, 'rgb(' + sr + ',' + sg + ',' + sb + ')', sa / 255);
-    }
-    put(0, 0, 'rgb(' + r + ',' + g + ',' + b + ')', a / 255);
-    x.restore();
+    TavoWeb.drawText(UTF8ToString(text), bx, by, bw, bh, size, bold, align, wrap, r, g, b, a, shadow, sr, sg, sb, sa);
 });
+EM_JS(void, tavo_js_text_ink, (const char* text, double bx, double by, double bw, double bh, double size, int bold,
+                               int align, int wrap, int shadow, float* out), {
+    var k = TavoWeb.textInk(UTF8ToString(text), bx, by, bw, bh, size, bold, align, wrap, shadow);
+    HEAPF32.set(k, out >> 2);
+});
+// A part of the canvas drawn again: cleared to the backdrop and clipped to area (canvas
+// pixels), with the screen's own clip and scale as in a whole frame.
+EM_JS(void, tavo_js_area_begin, (double ax, double ay, double aw, double ah, int r, int g, int b, double s, double ox,
+                                 double oy, double w, double h), {
+    var x = TavoWeb.ctx;
+    TavoWeb.framesInPartDrawn++;
+    TavoWeb.pixelsDrawn += aw * ah;
+    x.save();
+    x.setTransform(1, 0, 0, 1, 0, 0);
+    x.globalAlpha = 1;
+    x.beginPath();
+    x.rect(ax, ay, aw, ah);
+    x.clip();
+    x.fillStyle = 'rgb(' + r + ',' + g + ',' + b + ')';
+    x.fillRect(ax, ay, aw, ah);
+    x.beginPath();
+    x.rect(ox, oy, w, h);
+    x.clip();
+    x.setTransform(s, 0, 0, s, ox, oy);
+    x.imageSmoothingEnabled = true;
+    x.imageSmoothingQuality = 'high';
+});
+EM_JS(void, tavo_js_partial_frame, (), { TavoWeb.framesInPart++; TavoWeb.framesDrawn++; });
+// The check of drawing in part (tests set TavoWeb.checkParts): the whole frame is drawn
+// again on a canvas aside and compared with the page's, pixel for pixel.
+EM_JS(int, tavo_js_checking, (), { return TavoWeb.checkParts ? 1 : 0; });
+EM_JS(void, tavo_js_check_begin, (), { TavoWeb.checkBegin(); });
+EM_JS(void, tavo_js_check_end, (), { TavoWeb.checkEnd(); });
 EM_JS(void, tavo_js_push_clip, (double x0, double y0, double w, double h), {
     var x = TavoWeb.ctx;
     x.save();
@@ -181,18 +182,202 @@ void BrowserRenderer::beginFrame(Color c)
     m_clipDepth = 0;
     m_backdrop = c;
     m_calls.clear();
+    m_clips.assign(1, Box{0, 0, kScreenWidth, kScreenHeight});
 }
 
 void BrowserRenderer::endFrame()
 {
     while (m_clipDepth > 0) popClip();
+    const bool exact = m_exactNext;
+    m_exactNext = false;
+    m_behind = false;
     m_drew = m_stale || m_calls != m_shown;
     if (!m_drew) return;
+    if (!exact && nearlyShown()) {
+        // Only moved by less than a canvas pixel: the picture shown stands for it.
+        m_behind = true;
+        m_drew = false;
+        return;
+    }
+    std::vector<Rect> areas;
+    m_inPart = damage(areas);
+    if (m_inPart) {
+        for (const Rect& a : areas) replayArea(a);
+        tavo_js_partial_frame();
+        if (tavo_js_checking()) {
+            tavo_js_check_begin();
+            replay();
+            tavo_js_check_end();
+        }
+    } else {
+        replay();
+    }
     m_stale = false;
-    replay();
     m_shown.swap(m_calls);
 }
 
+bool BrowserRenderer::nearlyShown() const
+{
+    if (m_calls.size() != m_shown.size()) return false;
+    const float s = m_box.w / kScreenWidth;
+    // Whether a and b, in screen units (times k), lie less than a canvas pixel apart.
+    auto near = [s](const float* a, const float* b, int n, float k) {
+        for (int i = 0; i < n; ++i)
+            if (!(std::fabs(a[i] - b[i]) * k * s < 1)) return false;
+        return true;
+    };
+    for (std::size_t i = 0; i < m_calls.size(); ++i) {
+        const Call &a = m_calls[i], &b = m_shown[i];
+        if (a == b) continue;
+        if (a.kind != b.kind || a.id != b.id || !(a.colour == b.colour) || !(a.shadow == b.shadow) ||
+            a.flags != b.flags || a.text != b.text)
+            return false;
+        switch (a.kind) {
+        case Call::Kind::Picture: {
+            // The picture's own pixels count at the scale they are drawn.
+            if (a.v[0] != b.v[0] || a.v[1] != b.v[1] || !near(a.v + 6, b.v + 6, 4, 1)) return false;
+            const float kx = a.v[4] > 0 ? a.v[8] / a.v[4] : 1, ky = a.v[5] > 0 ? a.v[9] / a.v[5] : 1;
+            if (!near(a.v + 2, b.v + 2, 1, kx) || !near(a.v + 4, b.v + 4, 1, kx) || !near(a.v + 3, b.v + 3, 1, ky) ||
+                !near(a.v + 5, b.v + 5, 1, ky))
+                return false;
+            break;
+        }
+        case Call::Kind::Text:
+            if (!near(a.v, b.v, 4, 1) || !near(a.v + 4, b.v + 4, 1, 2)) return false;
+            break;
+        case Call::Kind::Fill:
+        case Call::Kind::PushClip:
+            if (!near(a.v, b.v, 4, 1)) return false;
+            break;
+        case Call::Kind::PopClip: break;
+        }
+    }
+    return true;
+}
+
+Rect BrowserRenderer::toCanvas(const Box& b) const
+{
+    // Whole canvas pixels, two more on each side for the edges' smoothing, within the screen.
+    const double s = m_box.w / kScreenWidth, x = m_box.x, y = m_box.y;
+    const double l = std::max(std::floor(x + b.l * s) - 2, std::floor(x));
+    const double t = std::max(std::floor(y + b.t * s) - 2, std::floor(y));
+    const double r = std::min(std::ceil(x + b.r * s) + 2, std::ceil(x + m_box.w));
+    const double bt = std::min(std::ceil(y + b.b * s) + 2, std::ceil(y + m_box.h));
+    if (b.empty() || r <= l || bt <= t) return {};
+    return {static_cast<float>(l), static_cast<float>(t), static_cast<float>(r - l), static_cast<float>(bt - t)};
+}
+
+bool BrowserRenderer::damage(std::vector<Rect>& out) const
+{
+    if (m_stale || m_shown.empty()) return false;
+    std::vector<Box> boxes;
+    auto isClip = [](const Call& c) { return c.kind == Call::Kind::PushClip || c.kind == Call::Kind::PopClip; };
+    bool aligned = m_calls.size() == m_shown.size();
+    if (aligned) {
+        // The same calls but some changed: each changed call's old and new areas. A changed
+        // clip changes at most what lies inside its old and its new rectangle.
+        for (std::size_t i = 0; i < m_calls.size() && aligned; ++i) {
+            const Call &now = m_calls[i], &before = m_shown[i];
+            if (now == before) continue;
+            if (isClip(now) || isClip(before)) {
+                if (now.kind != Call::Kind::PushClip || before.kind != Call::Kind::PushClip) aligned = false;
+            }
+            boxes.push_back(now.area);
+            boxes.push_back(before.area);
+        }
+    }
+    if (!aligned) {
+        // Calls added or taken away: what lies between the equal start and the equal end, on
+        // both sides, provided its clips open and close within it (so the calls after it are
+        // drawn under the same clips as before).
+        boxes.clear();
+        const std::size_t n = std::min(m_calls.size(), m_shown.size());
+        std::size_t head = 0, tail = 0;
+        while (head < n && m_calls[head] == m_shown[head]) ++head;
+        while (tail < n - head && m_calls[m_calls.size() - 1 - tail] == m_shown[m_shown.size() - 1 - tail]) ++tail;
+        for (const std::vector<Call>* list : {&m_calls, &m_shown}) {
+            int depth = 0;
+            for (std::size_t i = head; i < list->size() - tail; ++i) {
+                const Call& c = (*list)[i];
+                if (c.kind == Call::Kind::PushClip) ++depth;
+                else if (c.kind == Call::Kind::PopClip && --depth < 0) return false;
+                else if (!isClip(c)) boxes.push_back(c.area);
+            }
+            if (depth != 0) return false;
+        }
+    }
+    // In canvas pixels; overlapping areas become one, and many become their bounds.
+    for (const Box& b : boxes) {
+        Rect r = toCanvas(b);
+        if (r.w <= 0 || r.h <= 0) continue;
+        for (std::size_t i = 0; i < out.size();) {
+            const Rect& o = out[i];
+            if (o.x <= r.x + r.w && r.x <= o.x + o.w && o.y <= r.y + r.h && r.y <= o.y + o.h) {
+                const float l = std::min(o.x, r.x), t = std::min(o.y, r.y);
+                r = {l, t, std::max(o.x + o.w, r.x + r.w) - l, std::max(o.y + o.h, r.y + r.h) - t};
+                out.erase(out.begin() + static_cast<std::ptrdiff_t>(i));
+                i = 0;
+            } else {
+                ++i;
+            }
+        }
+        out.push_back(r);
+    }
+    if (out.size() > 8) {
+        Rect u = out[0];
+        for (const Rect& r : out) {
+            const float l = std::min(u.x, r.x), t = std::min(u.y, r.y);
+            u = {l, t, std::max(u.x + u.w, r.x + r.w) - l, std::max(u.y + u.h, r.y + r.h) - t};
+        }
+        out.assign(1, u);
+    }
+    double pixels = 0;
+    for (const Rect& r : out) pixels += static_cast<double>(r.w) * r.h;
+    // Nothing to draw (changes outside the screen), or so much that drawing all is as cheap.
+    return pixels < 0.5 * static_cast<double>(m_box.w) * m_box.h;
+}
+
+void BrowserRenderer::replayArea(const Rect& area) const
+{
+    const Color b = m_backdrop;
+    tavo_js_area_begin(area.x, area.y, area.w, area.h, b.r, b.g, b.b, m_box.w / 720.0, m_box.x, m_box.y, m_box.w,
+                       m_box.h);
+    auto reaches = [&](const Call& c) {
+        const Rect r = toCanvas(c.area);
+        return r.w > 0 && r.x < area.x + area.w && area.x < r.x + r.w && r.y < area.y + area.h && area.y < r.y + r.h;
+    };
+    int skipping = 0;  // inside a clip that misses the area: everything up to its end
+    for (const Call& c : m_calls) {
+        const float* v = c.v;
+        if (skipping > 0) {
+            if (c.kind == Call::Kind::PushClip) ++skipping;
+            else if (c.kind == Call::Kind::PopClip) --skipping;
+            continue;
+        }
+        switch (c.kind) {
+        case Call::Kind::Picture:
+            if (reaches(c))
+                tavo_js_picture(c.id, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], c.colour.r, c.colour.g,
+                                c.colour.b, c.colour.a);
+            break;
+        case Call::Kind::Fill:
+            if (reaches(c)) tavo_js_fill(v[0], v[1], v[2], v[3], c.colour.r, c.colour.g, c.colour.b, c.colour.a);
+            break;
+        case Call::Kind::Text:
+            if (reaches(c))
+                tavo_js_text(c.text.c_str(), v[0], v[1], v[2], v[3], v[4], c.flags & 1, (c.flags >> 1) & 3,
+                             (c.flags >> 3) & 1, c.colour.r, c.colour.g, c.colour.b, c.colour.a, (c.flags >> 4) & 1,
+                             c.shadow.r, c.shadow.g, c.shadow.b, c.shadow.a);
+            break;
+        case Call::Kind::PushClip:
+            if (reaches(c)) tavo_js_push_clip(v[0], v[1], v[2], v[3]);
+            else skipping = 1;
+            break;
+        case Call::Kind::PopClip: tavo_js_pop_clip(); break;
+        }
+    }
+    tavo_js_end();
+}
 void BrowserRenderer::replay() const
 {
     const Color b = m_backdrop;
@@ -219,6 +404,22 @@ void BrowserRenderer::replay() const
     tavo_js_end();
 }
 
+BrowserRenderer::Box BrowserRenderer::clipped(const Box& b) const
+{
+    const Box& c = m_clips.back();
+    return {std::max(b.l, c.l), std::max(b.t, c.t), std::min(b.r, c.r), std::min(b.b, c.b)};
+}
+
+BrowserRenderer::Box BrowserRenderer::textInk(const Call& c) const
+{
+    float k[4] = {};
+    tavo_js_text_ink(c.text.c_str(), c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.flags & 1, (c.flags >> 1) & 3,
+                     (c.flags >> 3) & 1, (c.flags >> 4) & 1, k);
+    // A little room for the letters' smoothing and for what the measure leaves out.
+    const float m = 1 + c.v[4] * 0.1f;
+    return {k[0] - m, k[1] - m, k[2] + m, k[3] + m};
+}
+
 void BrowserRenderer::drawPicture(const Picture& picture, const Rect& src, const Rect& dst, Color tint)
 {
     if (dst.w <= 0 || dst.h <= 0 || tint.a == 0 || picture.id == 0 || picture.width <= 0) return;
@@ -235,6 +436,7 @@ void BrowserRenderer::drawPicture(const Picture& picture, const Rect& src, const
                          src.h, dst.x, dst.y, dst.w, dst.h};
     std::copy(v, v + 10, c.v);
     c.colour = tint;
+    c.area = clipped({dst.x, dst.y, dst.x + dst.w, dst.y + dst.h});
     m_calls.push_back(std::move(c));
 }
 
@@ -247,6 +449,7 @@ void BrowserRenderer::fillRect(const Rect& dst, Color colour)
     c.v[2] = dst.w;
     c.v[3] = dst.h;
     c.colour = colour;
+    c.area = clipped({dst.x, dst.y, dst.x + dst.w, dst.y + dst.h});
     m_calls.push_back(std::move(c));
 }
 
@@ -265,6 +468,13 @@ void BrowserRenderer::drawText(const std::string& text, const Rect& box, const T
     c.shadow = style.shadowColour;
     c.shadow.a = static_cast<std::uint8_t>(style.shadowColour.a * std::min(alpha, 1.f) + 0.5f);
     c.flags = (style.bold ? 1 : 0) | (static_cast<int>(style.align) << 1) | (style.wrap ? 8 : 0) | (style.shadow ? 16 : 0);
+    // Where the letters fall is measured once: the same text in the same place as the last
+    // frame's has the same ink (until the font changes, which draws everything anew).
+    const std::size_t i = m_calls.size();
+    const bool same = !m_stale && i < m_shown.size() && m_shown[i].kind == Call::Kind::Text && m_shown[i].text == c.text &&
+                      std::equal(c.v, c.v + 5, m_shown[i].v) && m_shown[i].flags == c.flags;
+    c.ink = same ? m_shown[i].ink : textInk(c);
+    c.area = clipped(c.ink);
     m_calls.push_back(std::move(c));
 }
 
@@ -276,6 +486,8 @@ void BrowserRenderer::pushClip(const Rect& r)
     c.v[1] = r.y;
     c.v[2] = std::max(0.f, r.w);
     c.v[3] = std::max(0.f, r.h);
+    c.area = clipped({r.x, r.y, r.x + c.v[2], r.y + c.v[3]});
+    m_clips.push_back(c.area);
     m_calls.push_back(std::move(c));
 }
 
@@ -283,5 +495,6 @@ void BrowserRenderer::popClip()
 {
     if (m_clipDepth == 0) return;
     --m_clipDepth;
+    if (m_clips.size() > 1) m_clips.pop_back();
     m_calls.push_back(Call{Call::Kind::PopClip});
 }

@@ -54,6 +54,10 @@ EM_JS(int, tavo_js_open, (const char* url), {
     return 1;
 });
 // 1: the browser's own share sheet; 2: copied to the clipboard; 0: neither could.
+// The copy is the synchronous one, whose answer is known at once (browsers allow it in
+// answer to a touch, on http pages too). The asynchronous clipboard answers only later: a
+// refusal would come after the game had said "copied", so it is only a last try, and the
+// game says the copy failed unless it is known to have worked.
 EM_JS(int, tavo_js_share, (const char* subject, const char* text), {
     var t = UTF8ToString(text), s = UTF8ToString(subject);
     if (navigator.share) {
@@ -62,19 +66,22 @@ EM_JS(int, tavo_js_share, (const char* subject, const char* text), {
         navigator.share(data).catch(function (e) { console.info('share: ' + e); });
         return 1;
     }
-    if (navigator.clipboard && window.isSecureContext) {
-        navigator.clipboard.writeText(t).catch(function (e) { console.error('share: the clipboard refused the text: ' + e); });
-        return 2;
-    }
     var a = document.createElement('textarea');
     a.value = t;
-    a.style.cssText = 'position:fixed;left:-1000px;top:0';
+    a.readOnly = true;
+    a.style.cssText = 'position:fixed;left:-1000px;top:0;font-size:16px';
     document.body.appendChild(a);
     a.select();
     var ok = false;
     try { ok = document.execCommand('copy'); } catch (e) {}
     a.remove();
-    return ok ? 2 : 0;
+    if (TavoWeb.textInput && TavoWeb.textInputOn) TavoWeb.textInput.focus({ preventScroll: true });
+    if (ok) return 2;
+    if (navigator.clipboard && window.isSecureContext) {
+        navigator.clipboard.writeText(t).then(function () { console.info('share: the clipboard took the invitation after all'); },
+                                              function (e) { console.info('share: the clipboard refused the text too: ' + e); });
+    }
+    return 0;
 });
 EM_JS(double, tavo_js_audio_source, (), { return TavoWeb.nextId++; });
 EM_JS(void, tavo_js_audio_play, (double id, const char* clip, int loop, double pitch), {

@@ -21,6 +21,12 @@ var TavoWeb = {
   nextId: 1,
   framesRun: 0,          // animation frames the game ran, and of those drawn (for benchmarks)
   framesDrawn: 0,
+  framesInPart: 0,       // drawn frames that drew only the parts that changed
+  framesInPartDrawn: 0,  // the parts they drew
+  pixelsDrawn: 0,        // canvas pixels drawn, whole frames and parts
+  checkParts: false,     // tests: compare every frame drawn in part with the whole frame
+  checks: { frames: 0, differing: 0, worstPixels: 0, worstDelta: 0 },
+  verifying: false,
 
   wake: function () { TavoWeb.requestFrame(0); },
   // The next frame: at the next animation frame, or after delay ms and then at the next
@@ -39,7 +45,28 @@ var TavoWeb = {
     if (TavoWeb.rafPending) return;
     if (TavoWeb.timer) { clearTimeout(TavoWeb.timer); TavoWeb.timer = 0; TavoWeb.timerAt = Infinity; }
     TavoWeb.rafPending = true;
-    requestAnimationFrame(function (t) { TavoWeb.rafPending = false; TavoWeb.framesRun++; Module._tavo_web_frame(t); });
+    requestAnimationFrame(function (t) {
+      TavoWeb.rafPending = false; TavoWeb.framesRun++; TavoWeb.frameAt = performance.now(); Module._tavo_web_frame(t, 0);
+    });
+  },
+  frameAt: -Infinity,     // when the last frame started
+  // After a frame that drew nothing, the next one 1/60 s after its start, from a timer: the
+  // page's picture did not change, so no animation frame (and no work of the browser's
+  // compositor) is needed for it. A frame that draws goes back to animation frames. A hidden tab waits
+  // for an animation frame, which it does not get: it stays paused.
+  requestTick: function () {
+    if (document.hidden) { TavoWeb.requestFrame(0); return; }
+    var now = performance.now(), at = Math.max(now + 1, TavoWeb.frameAt + 1000 / 60);
+    if (TavoWeb.rafPending || at >= TavoWeb.timerAt) return;
+    if (TavoWeb.timer) clearTimeout(TavoWeb.timer);
+    TavoWeb.timerAt = at;
+    TavoWeb.timer = setTimeout(function () {
+      TavoWeb.timer = 0; TavoWeb.timerAt = Infinity;
+      if (document.hidden) { TavoWeb.requestFrame(0); return; }
+      TavoWeb.framesRun++;
+      TavoWeb.frameAt = performance.now();
+      Module._tavo_web_frame(TavoWeb.frameAt, 1);
+    }, at - now);
   },
 
   // The canvas fills the page; its pixels are the page's CSS pixels times the device ratio.
@@ -114,8 +141,13 @@ var TavoWeb = {
     document.addEventListener('visibilitychange', function () {
       if (TavoWeb.audioCtx) { if (document.hidden) TavoWeb.audioCtx.suspend(); else TavoWeb.audioCtx.resume(); }
       Module._tavo_web_visible(document.hidden ? 0 : 1);
+      // The game draws only what changed on a canvas that keeps its picture; a browser may
+      // have let a hidden page's canvas go, so the first frame back draws it all.
+      if (!document.hidden) Module._tavo_web_resize();
       TavoWeb.wake();
     });
+    // A canvas whose context was lost (a phone's graphics reset) comes back blank.
+    c.addEventListener('contextrestored', function () { Module._tavo_web_resize(); TavoWeb.wake(); });
     // The phone's keyboard for the game's text fields.
     var t = document.createElement('input');
     t.type = 'text';
@@ -130,6 +162,7 @@ var TavoWeb = {
   },
   setTextInput: function (on) {
     var t = TavoWeb.textInput;
+    TavoWeb.textInputOn = !!on;
     if (!t) return;
     if (on) t.focus({ preventScroll: true }); else t.blur();
   },
@@ -183,6 +216,91 @@ var TavoWeb = {
     if (TavoWeb.tinted.size > 512) TavoWeb.tinted.clear();
     TavoWeb.tinted.set(key, t);
     return t;
+  },
+  // How a text lies in its box: its lines, their height, the shrink that fits a one-line
+  // text into its box (drawn then from (ox, oy) scaled by k), where the lines start.
+  layoutText: function (x, s, bx, by, bw, bh, size, bold, align, wrap) {
+    x.font = (bold ? 'bold ' : "") + size + 'px ' + TavoWeb.fontFamily[bold ? 1 : 0] + ', sans-serif';
+    x.textBaseline = 'middle';
+    var lines = wrap ? TavoWeb.wrapLines(x, s, bw) : s.split('\n');
+    var lineH = size * 1.17;
+    var k = 1;
+    if (!wrap) {
+      var widest = 0;
+      lines.forEach(function (l) { widest = Math.max(widest, x.measureText(l).width); });
+      // One-line texts shrink to fit their box rather than spill out of it.
+      if (widest > bw && bw > 0) k = bw / widest;
+    }
+    var total = lines.length * lineH * k;
+    var top = wrap ? by : by + (bh - total) / 2;
+    var ox = 0, oy = 0;
+    if (k !== 1) { ox = bx; oy = top; bx = 0; top = 0; bw = bw / k; }
+    var ax = align === 0 ? bx : align === 2 ? bx + bw : bx + bw / 2;
+    return { lines: lines, lineH: lineH, k: k, ox: ox, oy: oy, top: top, ax: ax,
+             textAlign: align === 0 ? 'left' : align === 2 ? 'right' : 'center' };
+  },
+  drawText: function (s, bx, by, bw, bh, size, bold, align, wrap, r, g, b, a, shadow, sr, sg, sb, sa) {
+    var x = TavoWeb.ctx;
+    var L = TavoWeb.layoutText(x, s, bx, by, bw, bh, size, bold, align, wrap);
+    x.save();
+    if (L.k !== 1) { x.translate(L.ox, L.oy); x.scale(L.k, L.k); }
+    x.textAlign = L.textAlign;
+    var put = function (dx, dy, style, alpha) {
+      x.globalAlpha = alpha;
+      x.fillStyle = style;
+      for (var i = 0; i < L.lines.length; ++i) x.fillText(L.lines[i], L.ax + dx, L.top + dy + (i + 0.5) * L.lineH);
+    };
+    if (shadow) {
+      var off = Math.max(1, size / 16);
+      put(off, off, 'rgb(' + sr + ',' + sg + ',' + sb + ')', sa / 255);
+    }
+    put(0, 0, 'rgb(' + r + ',' + g + ',' + b + ')', a / 255);
+    x.restore();
+  },
+  // Where drawText's letters (and shadow) fall, in the same units: [left, top, right, bottom].
+  textInk: function (s, bx, by, bw, bh, size, bold, align, wrap, shadow) {
+    var x = TavoWeb.ctx;
+    x.save();
+    var L = TavoWeb.layoutText(x, s, bx, by, bw, bh, size, bold, align, wrap);
+    x.textAlign = L.textAlign;
+    var l = Infinity, t = Infinity, r = -Infinity, b = -Infinity;
+    for (var i = 0; i < L.lines.length; ++i) {
+      var m = x.measureText(L.lines[i]), py = L.top + (i + 0.5) * L.lineH;
+      l = Math.min(l, L.ax - m.actualBoundingBoxLeft); r = Math.max(r, L.ax + m.actualBoundingBoxRight);
+      t = Math.min(t, py - m.actualBoundingBoxAscent); b = Math.max(b, py + m.actualBoundingBoxDescent);
+    }
+    x.restore();
+    if (!(r >= l && b >= t)) return [0, 0, 0, 0];
+    if (shadow) { var off = Math.max(1, size / 16); r += off; b += off; }
+    return [L.ox + l * L.k, L.oy + t * L.k, L.ox + r * L.k, L.oy + b * L.k];
+  },
+  // Tests: a whole frame drawn on a canvas aside after each frame drawn in part, and the
+  // two compared pixel for pixel (checks: frames compared, how many differed, the most
+  // differing pixels in one and the largest difference of a colour channel).
+  checkBegin: function () {
+    var c = TavoWeb.checkCanvas;
+    if (!c) c = TavoWeb.checkCanvas = document.createElement('canvas');
+    if (c.width !== TavoWeb.canvas.width || c.height !== TavoWeb.canvas.height) {
+      c.width = TavoWeb.canvas.width; c.height = TavoWeb.canvas.height;
+      TavoWeb.checkCtx = c.getContext('2d', { alpha: false, willReadFrequently: true });
+    }
+    TavoWeb.mainCtx = TavoWeb.ctx;
+    TavoWeb.ctx = TavoWeb.checkCtx;
+    TavoWeb.verifying = true;
+  },
+  checkEnd: function () {
+    TavoWeb.ctx = TavoWeb.mainCtx;
+    TavoWeb.verifying = false;
+    var w = TavoWeb.canvas.width, h = TavoWeb.canvas.height;
+    var a = TavoWeb.checkCtx.getImageData(0, 0, w, h).data, b = TavoWeb.ctx.getImageData(0, 0, w, h).data;
+    var n = 0, worst = 0;
+    for (var i = 0; i < a.length; i += 4) {
+      var d = Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2]));
+      if (d) { ++n; if (d > worst) worst = d; }
+    }
+    var k = TavoWeb.checks;
+    k.frames++;
+    if (n) { k.differing++; k.worstPixels = Math.max(k.worstPixels, n); k.worstDelta = Math.max(k.worstDelta, worst); }
   },
   wrapLines: function (ctx, text, width) {
     var out = [];

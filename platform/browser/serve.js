@@ -1,9 +1,11 @@
 // A static file server for the site: the right types for .wasm and the manifest, no
 // caching headers that would hide a rebuild, and a gzip answer for clients that ask for it.
-//   node platform/browser/serve.js SITE_DIR [HOST] [PORT]   (PORT 0: any free port)
-// Prints "serving http://HOST:PORT/" once it listens.
+//   node platform/browser/serve.js SITE_DIR [HOST] [PORT] [--tls-cert FILE --tls-key FILE]
+// (PORT 0: any free port; with a PEM certificate chain and its key it serves https).
+// Prints "serving http://HOST:PORT/" (or https) once it listens.
 'use strict';
 const http = require('http');
+const https = require('https');
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
@@ -16,9 +18,10 @@ const types = {
 
 // mounts: extra folders by address prefix, as { '/tests/': '/path/to/tests' }, or fixed
 // answers for exact addresses, as { '/deployment.json': { body: '...' } } (for test runs).
-function serve(root, host, port, onListening, mounts = {}) {
+// tls: { cert, key } (PEM texts) to serve https.
+function serve(root, host, port, onListening, mounts = {}, tls = null) {
   root = path.resolve(root);
-  const server = http.createServer((req, res) => {
+  const answer = (req, res) => {
     let url;
     try { url = new URL(req.url, 'http://x'); } catch (e) { res.writeHead(400); return res.end('bad address'); }
     let rel;
@@ -49,7 +52,8 @@ function serve(root, host, port, onListening, mounts = {}) {
       if (gzip) stream.pipe(zlib.createGzip({ level: 6 })).pipe(res);
       else stream.pipe(res);
     });
-  });
+  };
+  const server = tls ? https.createServer({ cert: tls.cert, key: tls.key }, answer) : http.createServer(answer);
   server.listen(port, host, () => onListening(server));
   return server;
 }
@@ -57,12 +61,29 @@ function serve(root, host, port, onListening, mounts = {}) {
 module.exports = { serve };
 
 if (require.main === module) {
-  const [root, host = '127.0.0.1', port = '8080'] = process.argv.slice(2);
-  if (!root) { console.error('usage: node serve.js SITE_DIR [HOST] [PORT]'); process.exit(2); }
+  const args = process.argv.slice(2);
+  const option = (name) => {
+    const i = args.indexOf(name);
+    return i < 0 ? null : args.splice(i, 2)[1];
+  };
+  const certFile = option('--tls-cert'), keyFile = option('--tls-key');
+  const [root, host = '127.0.0.1', port = '8080'] = args;
+  if (!root || !certFile !== !keyFile) {
+    console.error('usage: node serve.js SITE_DIR [HOST] [PORT] [--tls-cert FILE --tls-key FILE]');
+    process.exit(2);
+  }
+  let tls = null;
+  try {
+    if (certFile) tls = { cert: fs.readFileSync(certFile), key: fs.readFileSync(keyFile) };
+  } catch (e) {
+    console.error('serve.js: cannot read the certificate or its key: ' + e.message);
+    process.exit(1);
+  }
   const server = serve(root, host, Number(port), (s) => {
     const a = s.address();
-    console.log('serving http://' + (a.family === 'IPv6' ? '[' + a.address + ']' : a.address) + ':' + a.port + '/');
-  });
+    console.log('serving ' + (tls ? 'https' : 'http') + '://' + (a.family === 'IPv6' ? '[' + a.address + ']' : a.address) +
+      ':' + a.port + '/');
+  }, {}, tls);
   server.on('error', (e) => { console.error('serve.js: ' + e.message); process.exit(1); });
   for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => server.close(() => process.exit(0)));
 }

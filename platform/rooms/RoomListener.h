@@ -51,6 +51,10 @@ public:
     virtual void onRejoined() {}
     // Getting back failed (no server in time, or the room kept no place); not in a room now.
     virtual void onRejoinFailed(ReturnCode /*code*/, const std::string& /*message*/) {}
+    // After a rejoin, when more of the object's updates were sent while this client was away
+    // than the server keeps: missed of them never reached it, and what they carried must come
+    // another way. The stream goes on from the server's position.
+    virtual void onStreamGap(std::int32_t /*objectId*/, std::uint32_t /*missed*/) {}
     // The room master changed, because the master left; newMaster may be this client.
     virtual void onMasterClientSwitched(const RoomPlayer& /*newMaster*/) {}
     // This client has left the room it asked to leave, or the server ended its stay: a

@@ -59,6 +59,8 @@ public:
     // Own updates kept per object, to send again what a dropped connection lost: enough for
     // the idle time-out and a reconnect at the highest serialization rate (100 a second).
     static constexpr std::size_t kKeptWrites = 1280;
+    // How often, at most, the server is told how far this client has read the others' streams.
+    static constexpr double kReadReportSeconds = 0.5;
 
     bool joinLobby() override;
     bool leaveLobby() override;
@@ -146,6 +148,7 @@ private:
     bool on(const ServerMessage::PlayerReturned& m);
     bool on(const ServerMessage::StreamPosition& m);
     bool on(const ServerMessage::Redirect& m);
+    // The lobby's list as this client keeps it (RoomClientLobby.cpp).
     bool validRoomEntries(const std::vector<RoomListEntry>& rooms) const;
     void mergeLobbyEntry(const RoomListEntry& entry);
     void clearLobby();
@@ -156,7 +159,7 @@ private:
     void resetLink();
     void openConnection();
 
-    // Getting back into the room after this client's own connection dropped.
+    // Getting back into the room after this client's own connection dropped (RoomClientRejoin.cpp).
     bool mayRejoinAfter(ReturnCode code) const;
     void scheduleRejoin(const std::string& why);
     void continueRejoin();
@@ -164,6 +167,7 @@ private:
     void sendRejoinRequest();
     bool finishRejoin(const ServerMessage::JoinedRoom& m);
     void announceRoomChanges(const CurrentRoom& before);
+    void reportReads();
     CurrentRoom roomFrom(const ServerMessage::JoinedRoom& m) const;
     bool validJoinedRoom(const ServerMessage::JoinedRoom& m) const;
     void clearRoom();
@@ -174,7 +178,7 @@ private:
     // goes there beside the current one, says hello and redeems the ticket; once that node
     // lets this client into the room its connection becomes the session's and the old one
     // closes. If it fails, the request fails and the client stays where it was. The game sees
-    // the same events as for a join on one server.
+    // the same events as for a join on one server (RoomClientRedirects.cpp).
     struct Redirect {
         std::unique_ptr<ClientConnection> connection;
         JoinKind kind = JoinKind::None;
@@ -190,6 +194,8 @@ private:
     void abandonRedirect(const std::string& reason);
     void dropRedirect();
 
+    // Updates and calls delivered to the views, held while no component serves one
+    // (RoomClientDelivery.cpp, with the objects and the own streams).
     ViewEntry* liveView(std::int32_t viewId);
     void deliver(std::int32_t viewId, PendingItem item);
     void drainPending(std::int32_t viewId);
@@ -216,9 +222,12 @@ private:
     std::string m_rejoinSecret;   // from joined-room; never logged
     // Stream updates per object: read from the others' objects, written to this client's own.
     std::unordered_map<std::int32_t, std::uint32_t> m_streamCounts;
+    std::unordered_map<std::int32_t, std::uint32_t> m_toldReads;  // the others' counts as last told the server
+    double m_nextReadReport = 0;  // steady seconds
     std::unordered_map<std::int32_t, std::deque<std::vector<StreamValue>>> m_written;
     std::unordered_set<std::int32_t> m_knownObjects;     // held across a rejoin: announced again, not new
     std::unordered_set<std::int32_t> m_awaitingPosition; // own objects: writes wait for the server's count
+    std::unordered_set<std::int32_t> m_gapWatch;          // the others' objects: a rejoin's position may show a gap
 
     std::unique_ptr<ClientConnection> m_connection;
     std::vector<std::unique_ptr<ClientConnection>> m_retired;
@@ -250,3 +259,13 @@ private:
     std::unordered_map<std::int32_t, std::deque<PendingItem>> m_pending;
     std::deque<std::function<void(RoomListener&)>> m_localEvents;
 };
+
+// Defined here: every part of the client (the lobby, redirects, rejoin, delivery) tells its
+// listeners through it. A listener may unsubscribe others while it is told.
+template <class F>
+void WebSocketRoomClient::emit(F&& f)
+{
+    const std::vector<ListenerEntry> snapshot = m_listeners;
+    for (const ListenerEntry& e : snapshot)
+        if (auto alive = e.alive.lock()) f(*e.listener);
+}

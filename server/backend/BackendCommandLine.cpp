@@ -1,39 +1,9 @@
 #include "server/backend/BackendCommandLine.h"
 
-#include <charconv>
+#include "server/common/CommandLineValues.h"
+#include "server/common/HostPort.h"
 
-namespace {
-
-bool parseNumber(const std::string& text, long long minValue, long long maxValue, long long& out)
-{
-    long long v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || v < minValue || v > maxValue) return false;
-    out = v;
-    return true;
-}
-
-bool splitHostPort(const std::string& text, std::string& host, int& port)
-{
-    std::string portText;
-    if (!text.empty() && text.front() == '[') {
-        const auto close = text.find(']');
-        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') return false;
-        host = text.substr(1, close - 1);
-        portText = text.substr(close + 2);
-    } else {
-        const auto colon = text.rfind(':');
-        if (colon == std::string::npos) return false;
-        host = text.substr(0, colon);
-        portText = text.substr(colon + 1);
-    }
-    long long value = 0;
-    if (host.empty() || !parseNumber(portText, 0, 65535, value)) return false;
-    port = static_cast<int>(value);
-    return true;
-}
-
-}  // namespace
+using CommandLineValues::parseNumber;
 
 std::string BackendCommandLine::helpText()
 {
@@ -99,7 +69,7 @@ BackendCommandLine::Outcome BackendCommandLine::parse(const std::vector<std::str
             continue;
         }
         if (i + 1 >= args.size()) {
-            error = a.rfind("--", 0) == 0 ? a + " needs a value" : "unknown argument: " + a;
+            error = CommandLineValues::missingValue(a);
             return Outcome::Error;
         }
         const std::string& v = args[++i];
@@ -116,10 +86,12 @@ BackendCommandLine::Outcome BackendCommandLine::parse(const std::vector<std::str
         }
         if (handled) continue;
         if (a == "--listen") {
-            if (!splitHostPort(v, config.listenHost, config.listenPort)) {
+            unsigned short port = 0;
+            if (!splitHostPort(v, config.listenHost, port)) {
                 error = "--listen wants HOST:PORT, got " + v;
                 return Outcome::Error;
             }
+            config.listenPort = port;
         } else if (a == "--tls-cert") {
             config.tlsCertFile = v;
         } else if (a == "--tls-key") {

@@ -173,7 +173,7 @@ void BackendServer::serve(HttpRequest& req, HttpResponse& res)
         if (cors) {
             res.status = 204;
             res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
-            res.set_header("Access-Control-Allow-Headers", "Content-Type, X-Authorization, X-EntityToken");
+            res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, X-Authorization, X-EntityToken");
             res.set_header("Access-Control-Max-Age", "600");
         } else {
             res.status = 403;

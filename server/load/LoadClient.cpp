@@ -205,6 +205,13 @@ void LoadClient::tick()
         send(MessageCodec::encode(CM{CM::WriteStream{
             m_myObject,
             {seq, static_cast<std::int32_t>(t >> 32), static_cast<std::int32_t>(t & 0xffffffff), kPadding}}}));
+        // As the game does, about twice a second: how far it has read the partner's stream.
+        m_sinceReadReport += m_period;
+        if (m_sinceReadReport >= std::chrono::milliseconds(500)) {
+            m_sinceReadReport = {};
+            const auto read = static_cast<std::uint32_t>(received.load(std::memory_order_relaxed));
+            send(MessageCodec::encode(CM{CM::StreamRead{{{m_partnerObject, read}}}}));
+        }
     }
     m_timer.expires_at(m_timer.expiry() + m_period);
     m_timer.async_wait([this](beast::error_code ec) {

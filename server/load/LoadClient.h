@@ -80,4 +80,5 @@ private:
     std::int32_t m_myObject = 0;
     std::int32_t m_partnerObject = 0;
     std::int32_t m_lastSeen = 0;
+    std::chrono::nanoseconds m_sinceReadReport{0};
 };

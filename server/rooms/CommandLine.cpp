@@ -1,8 +1,10 @@
 #include "server/rooms/CommandLine.h"
 
-#include <charconv>
-
 #include "protocol/TextRules.h"
+#include "server/common/CommandLineValues.h"
+#include "server/common/HostPort.h"
+
+using CommandLineValues::parseNumber;
 
 namespace {
 // The numeric options: each with its range and where it goes.
@@ -55,36 +57,7 @@ const Count* findCount(const std::string& option)
         if (option == c.option) return &c;
     return nullptr;
 }
-
-bool parseNumber(const std::string& text, unsigned long long maxValue, unsigned long long& out)
-{
-    unsigned long long v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || v > maxValue) return false;
-    out = v;
-    return true;
-}
 }  // namespace
-
-bool CommandLine::splitHostPort(const std::string& text, std::string& host, unsigned short& port)
-{
-    std::string portText;
-    if (!text.empty() && text.front() == '[') {
-        const auto close = text.find(']');
-        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') return false;
-        host = text.substr(1, close - 1);
-        portText = text.substr(close + 2);
-    } else {
-        const auto colon = text.rfind(':');
-        if (colon == std::string::npos) return false;
-        host = text.substr(0, colon);
-        portText = text.substr(colon + 1);
-    }
-    unsigned long long value = 0;
-    if (host.empty() || !parseNumber(portText, 65535, value)) return false;
-    port = static_cast<unsigned short>(value);
-    return true;
-}
 
 std::string CommandLine::helpText()
 {
@@ -157,7 +130,7 @@ CommandLine::Outcome CommandLine::parse(const std::vector<std::string>& args, Se
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") return Outcome::Help;
         if (i + 1 >= args.size()) {
-            error = a.rfind("--", 0) == 0 ? a + " needs a value" : "unknown argument: " + a;
+            error = CommandLineValues::missingValue(a);
             return Outcome::Error;
         }
         const std::string& v = args[++i];

@@ -13,6 +13,4 @@ public:
     static Outcome parse(const std::vector<std::string>& args, ServerConfig& config, ServerLog::Level& logLevel,
                          std::string& error);
     static std::string helpText();
-    // Splits HOST:PORT or [IPv6]:PORT.
-    static bool splitHostPort(const std::string& text, std::string& host, unsigned short& port);
 };

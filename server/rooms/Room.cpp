@@ -97,18 +97,59 @@ void Room::recordUpdate(std::int32_t id, const SharedFrame& frame, std::chrono::
     ++o.updates;
     o.recent.push_back({frame, now});
     o.recentBytes += frame->size();
-    // While a player is away every update waits for it; else those after the quietest reader
-    // was last heard from.
-    auto needed = std::chrono::steady_clock::time_point::max();
-    if (m_seats.empty()) {
-        for (const ServerPlayer* p : m_members)
-            if (p->actor != o.ownerActor) needed = std::min(needed, p->lastHeard - kDeliveryMargin);
-    } else {
-        needed = std::chrono::steady_clock::time_point::min();
+    trim(o);
+}
+
+void Room::addObject(Object object)
+{
+    for (const ServerPlayer* p : m_members)
+        if (p->tellsReads && p->actor != object.ownerActor) object.readBy.push_back({p->actor, 0});
+    m_objects.push_back(std::move(object));
+}
+
+void Room::noteRead(std::int32_t actor, std::int32_t id, std::uint32_t updates)
+{
+    auto it = std::find_if(m_objects.begin(), m_objects.end(), [id](const Object& o) { return o.id == id; });
+    if (it == m_objects.end() || it->ownerActor == actor) return;
+    Object& o = *it;
+    updates = std::min(updates, o.updates);
+    auto read = std::find_if(o.readBy.begin(), o.readBy.end(), [actor](const Object::Read& r) { return r.actor == actor; });
+    if (read == o.readBy.end()) o.readBy.push_back({actor, updates});
+    else read->updates = std::max(read->updates, updates);
+    trim(o);
+}
+
+void Room::startReading(const ServerPlayer& player)
+{
+    for (const Object& o : m_objects) noteRead(player.actor, o.id, o.updates);
+}
+
+void Room::trim(Object& o)
+{
+    // The first update some reader still needs, by what the readers told; and, for readers
+    // that tell nothing, the oldest time they may not have received.
+    std::uint32_t neededFrom = o.updates;
+    auto neededAt = std::chrono::steady_clock::time_point::max();
+    const auto told = [&o](std::int32_t actor) -> const Object::Read* {
+        for (const Object::Read& r : o.readBy)
+            if (r.actor == actor) return &r;
+        return nullptr;
+    };
+    for (const ServerPlayer* p : m_members) {
+        if (p->actor == o.ownerActor) continue;
+        if (const Object::Read* r = told(p->actor)) neededFrom = std::min(neededFrom, r->updates);
+        else neededAt = std::min(neededAt, p->lastHeard - kDeliveryMargin);
+    }
+    for (const Seat& s : m_seats) {
+        if (s.actor == o.ownerActor) continue;
+        if (const Object::Read* r = told(s.actor)) neededFrom = std::min(neededFrom, r->updates);
+        else neededFrom = 0;  // away, and it never told: it may need any of them
     }
     while (!o.recent.empty()) {
         const bool overCap = o.recentBytes > kHeldBytes || o.recent.size() > kHeldUpdates;
-        if (!overCap && (o.recent.size() <= kRecentUpdates || o.recent.front().at >= needed)) break;
+        const std::uint32_t first = o.updates - static_cast<std::uint32_t>(o.recent.size());  // the oldest kept
+        const bool needed = first >= neededFrom || o.recent.front().at >= neededAt;
+        if (!overCap && (o.recent.size() <= kRecentUpdates || needed)) break;
         o.recentBytes -= o.recent.front().frame->size();
         o.recent.pop_front();
     }
@@ -141,6 +182,7 @@ std::vector<std::int32_t> Room::removeObjectsOf(std::int32_t actor)
     m_objects.erase(std::remove_if(m_objects.begin(), m_objects.end(),
                                    [actor](const Object& o) { return o.ownerActor == actor; }),
                     m_objects.end());
+    for (Object& o : m_objects) std::erase_if(o.readBy, [actor](const Object::Read& r) { return r.actor == actor; });
     return removed;
 }
 

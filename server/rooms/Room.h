@@ -26,6 +26,14 @@ public:
         };
         std::deque<Kept> recent;            // the latest of them, for players who rejoin
         std::size_t recentBytes = 0;
+        // How many of its updates each reader has read, as the reader told (stream-read, a
+        // rejoin's counts) or as it stood when the reader came in; a reader that tells
+        // nothing (an older client) has no entry.
+        struct Read {
+            std::int32_t actor = 0;
+            std::uint32_t updates = 0;
+        };
+        std::vector<Read> readBy;
     };
     // The place of a player whose connection is gone, kept for a rejoin until deadline.
     struct Seat {
@@ -36,10 +44,12 @@ public:
         std::chrono::steady_clock::time_point deadline;
     };
     // Stream updates kept per object, within a byte cap, for players who come back after a
-    // drop: those a reader may not have received yet, counted from the last time each reader
-    // was heard from, less kDeliveryMargin for what was still on its way (a network that died
-    // silently keeps a reader quiet until its client gives up and rejoins, and everything sent
-    // meanwhile went nowhere); at least kRecentUpdates; up to kHeldUpdates.
+    // drop: every one a reader has not told it has read, whether it is connected or away. A
+    // reader cannot say what it has read until it does, and bytes that reach the server from
+    // it (even many at once, queued on a connection that is dying) say nothing of what reached
+    // it. For a reader that tells nothing (an older client) they are counted from the last
+    // time it was heard from, less kDeliveryMargin for what was still on its way, and all of
+    // them while it is away. At least kRecentUpdates; up to kHeldUpdates.
     static constexpr std::chrono::seconds kDeliveryMargin{2};
     static constexpr std::size_t kRecentUpdates = 8;
     static constexpr std::size_t kHeldUpdates = 1024;
@@ -96,11 +106,18 @@ public:
 
     // The id the next object gets; 0 when the room has used up its ids.
     std::int32_t takeObjectId();
-    void addObject(Object object) { m_objects.push_back(std::move(object)); }
+    // A new object: the members that tell what they read have read none of it yet.
+    void addObject(Object object);
     const Object* findObject(std::int32_t id) const;
     // Keeps one more update of the object's stream, passed on at now to the other members.
     void recordUpdate(std::int32_t id, const SharedFrame& frame, std::chrono::steady_clock::time_point now);
-    // Removes the objects the actor owns and returns their ids in creation order.
+    // The reader has read updates of the object's stream (never less than it told before,
+    // never more than there are); what no reader needs any more is dropped.
+    void noteRead(std::int32_t actor, std::int32_t id, std::uint32_t updates);
+    // A player who tells what it reads came in: it needs nothing sent before.
+    void startReading(const ServerPlayer& player);
+    // Removes the objects the actor owns and returns their ids in creation order; the actor
+    // is gone for good, so what it read is forgotten too.
     std::vector<std::int32_t> removeObjectsOf(std::int32_t actor);
 
     RoomListEntry listEntry() const;
@@ -113,6 +130,9 @@ public:
     std::chrono::steady_clock::time_point lastGameMessage;
 
 private:
+    // Drops the kept updates of the object that no reader needs any more.
+    void trim(Object& o);
+
     std::string m_name;
     bool m_visible;
     bool m_open;

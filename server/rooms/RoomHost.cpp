@@ -1,7 +1,5 @@
 #include "server/rooms/RoomHost.h"
 
-#include <openssl/rand.h>
-
 #include <boost/asio/post.hpp>
 
 #include "protocol/MessageCodec.h"
@@ -26,20 +24,6 @@ std::string seconds(int n)
     return std::to_string(n) + (n == 1 ? " second" : " seconds");
 }
 
-// A rejoin secret: 32 bytes from the system's cryptographic generator, as 64 hex digits.
-std::string newRejoinSecret()
-{
-    unsigned char bytes[32];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(2 * sizeof bytes);
-    for (unsigned char b : bytes) {
-        out.push_back(kHex[b >> 4]);
-        out.push_back(kHex[b & 15]);
-    }
-    return out;
-}
 // Frames a player may send while one of its requests waits for the directory.
 constexpr std::size_t kMaxHeldFrames = 64;
 // Redirects one random join may go through before it gives up.
@@ -145,59 +129,6 @@ ServerPlayer& RoomHost::join(Peer& peer, AddressEntry& address)
     return ref;
 }
 
-void RoomHost::moveAway(ServerPlayer& p, std::size_t thread, std::string request, std::string room, bool random)
-{
-    if (m_log.enabled(ServerLog::Level::Debug))
-        m_log.debug(who(p) + ": its room is on thread " + std::to_string(thread) + ", moving there");
-    PlayerTransfer transfer;
-    transfer.gameVersion = p.space->gameVersion();
-    transfer.request = std::move(request);
-    transfer.room = std::move(room);
-    transfer.random = random;
-    p.space->removeFromLobby(p);
-    if (--p.space->playerCount == 0 && p.space->roomCount() == 0) {
-        if (m_directory) m_directory->watchLobby(p.space->gameVersion(), false);
-        m_spaces.erase(p.space->gameVersion());
-    }
-    p.space = nullptr;
-    p.waiting = false;
-    Peer& peer = *p.peer;
-    m_bySerial.erase(p.serial);
-    auto node = m_players.extract(&p);
-    m_playerCount.store(m_players.size(), std::memory_order_relaxed);
-    transfer.player = std::move(node.mapped());
-    peer.moveTo(thread, std::move(transfer));
-}
-
-ServerPlayer& RoomHost::adopt(Peer& peer, PlayerTransfer transfer)
-{
-    std::unique_ptr<ServerPlayer> player = std::move(transfer.player);
-    player->peer = &peer;
-    player->serial = m_nextSerial++;
-    auto& space = m_spaces[transfer.gameVersion];
-    if (!space) space = std::make_unique<VersionSpace>(transfer.gameVersion);
-    player->space = space.get();
-    ++space->playerCount;
-    ServerPlayer& p = *player;
-    m_bySerial.emplace(p.serial, &p);
-    m_players.emplace(&p, std::move(player));
-    m_playerCount.store(m_players.size(), std::memory_order_relaxed);
-    const std::uint64_t serial = p.serial;
-    if (!transfer.request.empty()) {
-        m_arrived = true;
-        process(p, transfer.request);
-        m_arrived = false;
-    } else if (transfer.random) {
-        Room* room = p.space->findRoom(transfer.room);
-        if (room && room->joinable()) enterRoom(p, *room);
-        else finishJoinRandom(p, {});
-    } else {
-        finishJoinByName(p, transfer.room, true);
-    }
-    resume(serial);
-    return p;
-}
-
 void RoomHost::leave(ServerPlayer& player)
 {
     // A connection that ends without a leave-room keeps its place for a rejoin.
@@ -232,41 +163,6 @@ void RoomHost::receive(ServerPlayer& player, std::string_view bytes)
         return;
     }
     player.held.emplace_back(bytes);
-}
-
-template <class F>
-auto RoomHost::later(ServerPlayer& p, F f)
-{
-    p.waiting = true;
-    return [this, serial = p.serial, f = std::move(f)](auto answer) mutable {
-        ServerPlayer* player = bySerial(serial);
-        if (!player) return;
-        player->waiting = false;
-        f(*player, std::move(answer));
-        answered(serial);
-    };
-}
-
-// The frames that came while the player waited, then its connection reads again.
-void RoomHost::answered(std::uint64_t serial)
-{
-    resume(serial);
-    ServerPlayer* p = bySerial(serial);
-    if (p && !p->waiting) p->peer->resumeReading();
-}
-
-bool RoomHost::onOtherThread(const RoomDirectory::Route& route) const
-{
-    return route.kind == RoomDirectory::Route::Kind::Here && !route.room.empty() && route.thread != m_thread;
-}
-
-void RoomHost::resume(std::uint64_t serial)
-{
-    for (ServerPlayer* p = bySerial(serial); p && !p->waiting && !p->held.empty(); p = bySerial(serial)) {
-        const std::string frame = std::move(p->held.front());
-        p->held.pop_front();
-        process(*p, frame);
-    }
 }
 
 void RoomHost::process(ServerPlayer& player, std::string_view bytes)
@@ -307,9 +203,11 @@ void RoomHost::failRequest(ServerPlayer& p, SM::Request request, ReturnCode code
 
 void RoomHost::handle(ServerPlayer& p, const M::Hello& m)
 {
-    if (m.protocolVersion != ProtocolLimits::kProtocolVersion) {
+    // An older client is answered in its own version: it only tells nothing of what it read.
+    if (m.protocolVersion < ProtocolLimits::kOldestProtocolVersion || m.protocolVersion > ProtocolLimits::kProtocolVersion) {
         p.peer->closeWithError(ReturnCode::UnsupportedProtocol,
-                               "this server speaks protocol " + std::to_string(ProtocolLimits::kProtocolVersion));
+                               "this server speaks protocols " + std::to_string(ProtocolLimits::kOldestProtocolVersion) +
+                                   " to " + std::to_string(ProtocolLimits::kProtocolVersion));
         return;
     }
     if (!TextRules::isValidName(m.gameVersion)) {
@@ -330,7 +228,8 @@ void RoomHost::handle(ServerPlayer& p, const M::Hello& m)
     ++space->playerCount;
     p.helloDone = true;
     p.nickName = m.nickName;
-    p.peer->send(frame(SM::Welcome{ProtocolLimits::kProtocolVersion, m_config.region}));
+    p.tellsReads = m.protocolVersion >= 4;
+    p.peer->send(frame(SM::Welcome{m.protocolVersion, m_config.region}));
 }
 
 void RoomHost::handle(ServerPlayer& p, const M::SetNickName& m)
@@ -722,49 +621,12 @@ void RoomHost::enterRoom(ServerPlayer& p, Room& room)
 {
     p.space->removeFromLobby(p);
     room.add(p);
+    if (p.tellsReads) room.startReading(p);
     // The directory first: once the player hears it is in, a friend on another thread who
     // asks for the room at once must find it.
     roomChanged(*p.space, room);
     sendRoomState(p, room, nullptr);
     room.broadcast(frame(SM::PlayerEntered{{p.actor, p.nickName}}), &p);
-}
-
-// joined-room with a fresh rejoin secret, then every object; on a rejoin the updates of the
-// others' objects that the client has not read (read lists what it has), then for every
-// object how many updates the server has passed on, so that the client knows where each
-// stream stands and can send again what of its own never arrived.
-void RoomHost::sendRoomState(ServerPlayer& p, Room& room, const std::vector<CM::StreamCount>* read)
-{
-    p.rejoinSecret = newRejoinSecret();
-    SM::JoinedRoom joined;
-    joined.name = room.name();
-    joined.open = room.open();
-    joined.visible = room.visible();
-    joined.maxPlayers = static_cast<std::uint32_t>(room.maxPlayers());
-    joined.localActor = p.actor;
-    joined.masterActor = room.masterActor();
-    joined.scene = room.scene();
-    joined.players.reserve(room.members().size() + room.seats().size());
-    for (const ServerPlayer* member : room.members()) joined.players.push_back({member->actor, member->nickName, false});
-    for (const Room::Seat& seat : room.seats()) joined.players.push_back({seat.actor, seat.nickName, true});
-    std::sort(joined.players.begin(), joined.players.end(),
-              [](const SM::Seat& a, const SM::Seat& b) { return a.actor < b.actor; });
-    joined.rejoinSecret = p.rejoinSecret;
-    p.peer->send(frame(std::move(joined)));
-    for (const Room::Object& o : room.objects()) p.peer->send(o.createdFrame);
-    for (const Room::Object& o : room.objects()) {
-        if (read && o.ownerActor != p.actor) {
-            std::uint32_t has = o.updates;
-            for (const CM::StreamCount& c : *read)
-                if (c.objectId == o.id) has = std::min(c.updates, o.updates);
-            const std::uint32_t kept = static_cast<std::uint32_t>(o.recent.size());
-            const std::uint32_t firstKept = o.updates - kept;  // updates before the oldest one kept
-            if (has < firstKept && m_log.enabled(ServerLog::Level::Debug))
-                m_log.debug(who(p) + ": rejoin misses " + std::to_string(firstKept - has) + " updates of an object");
-            for (std::uint32_t i = std::max(has, firstKept) - firstKept; i < kept; ++i) p.peer->send(o.recent[i].frame);
-        }
-        if (read || o.updates > 0) p.peer->send(frame(SM::StreamPosition{o.id, o.updates}));
-    }
 }
 
 void RoomHost::exitRoom(ServerPlayer& p)
@@ -789,90 +651,6 @@ void RoomHost::announceDeparture(VersionSpace& space, Room& room, std::int32_t a
     for (std::int32_t id : room.removeObjectsOf(actor)) room.broadcast(frame(SM::ObjectRemoved{id}), nullptr);
     room.broadcast(frame(SM::PlayerLeft{actor, room.masterActor()}), nullptr);
     roomChanged(space, room);
-}
-
-void RoomHost::keepInactive(ServerPlayer& p)
-{
-    Room& room = *p.room;
-    Room::Seat seat;
-    seat.actor = p.actor;
-    seat.nickName = p.nickName;
-    seat.secret = std::move(p.rejoinSecret);
-    seat.objectCount = p.objectCount;
-    seat.deadline = Clock::now() + m_config.rejoinWindow;
-    m_seatDeadlines.push_back({p.space->gameVersion(), room.name(), room.createdAt(), seat.actor, seat.deadline});
-    const std::int32_t actor = p.actor;
-    room.makeInactive(p, std::move(seat));
-    p.room = nullptr;
-    p.actor = 0;
-    p.objectCount = 0;
-    p.rejoinSecret.clear();
-    m_log.debug("room " + room.name() + ": actor " + std::to_string(actor) + " is inactive");
-    room.broadcast(frame(SM::PlayerInactive{actor}), nullptr);
-    roomChanged(*p.space, room);
-}
-
-void RoomHost::expireSeats(Clock::time_point now)
-{
-    while (!m_seatDeadlines.empty() && m_seatDeadlines.front().deadline <= now) {
-        const SeatDeadline due = std::move(m_seatDeadlines.front());
-        m_seatDeadlines.pop_front();
-        const auto space = m_spaces.find(due.gameVersion);
-        if (space == m_spaces.end()) continue;
-        Room* room = space->second->findRoom(due.room);
-        // The same seat of the same room: a rejoin (and a later drop) gives a new deadline.
-        if (!room || room->createdAt() != due.roomCreatedAt || !room->removeSeat(due.actor, due.deadline)) continue;
-        m_log.debug("room " + room->name() + ": actor " + std::to_string(due.actor) + " did not come back");
-        announceDeparture(*space->second, *room, due.actor);
-        if (space->second->playerCount == 0 && space->second->roomCount() == 0) m_spaces.erase(space);
-    }
-}
-
-void RoomHost::handle(ServerPlayer& p, const M::RejoinRoom& m)
-{
-    constexpr auto kRequest = SM::Request::RejoinRoom;
-    if (p.room) return failRequest(p, kRequest, ReturnCode::AlreadyInRoom, "already in a room");
-    if (!m_arrived && !takeRoomRequest(p, kRequest)) return;
-    // The room may be on another thread (a reconnection lands on any): the player goes there.
-    if (!m_arrived && m_config.threads > 1 && m_directory && TextRules::isValidName(m.name) &&
-        !p.space->findRoom(m.name)) {
-        m_directory->findByName(p.space->gameVersion(), m.name,
-                                later(p, [this, m, request = std::string(m_frame)](ServerPlayer& player,
-                                                                                    RoomDirectory::Route route) {
-                                    if (onOtherThread(route) && !player.room && !player.space->findRoom(m.name))
-                                        return moveAway(player, route.thread, request);
-                                    finishRejoin(player, m);
-                                }));
-        return;
-    }
-    finishRejoin(p, m);
-}
-
-void RoomHost::finishRejoin(ServerPlayer& p, const M::RejoinRoom& m)
-{
-    constexpr auto kRequest = SM::Request::RejoinRoom;
-    if (p.room) return failRequest(p, kRequest, ReturnCode::AlreadyInRoom, "already in a room");
-    // One answer for a missing room, a wrong secret and a place that is gone: a refusal
-    // tells nothing about which rooms exist.
-    Room* room = TextRules::isValidName(m.name) ? p.space->findRoom(m.name) : nullptr;
-    // A phone that changed networks comes back before the server noticed its old connection
-    // die: the old connection gives up its place (and is closed) for the new one.
-    if (ServerPlayer* stale = room ? room->findMember(m.secret) : nullptr) {
-        keepInactive(*stale);
-        stale->peer->closeWithError(ReturnCode::ConnectionClosed, "the player rejoined on another connection");
-    }
-    const Room::Seat* seat = room ? room->findSeat(m.secret) : nullptr;
-    if (!seat && !(room && room->owner() == p.address)) chargeGuess(p, Clock::now());
-    if (!seat)
-        return failRequest(p, kRequest, ReturnCode::RejoinRefused,
-                           "no place to rejoin: the room is gone, the wait is over or the proof is wrong");
-    p.space->removeFromLobby(p);
-    const Room::Seat kept = *seat;
-    room->restore(p, kept);
-    m_log.debug(who(p) + ": rejoined room " + room->name());
-    sendRoomState(p, *room, &m.read);
-    room->broadcast(frame(SM::PlayerReturned{{p.actor, p.nickName}}), &p);
-    roomChanged(*p.space, *room);
 }
 
 void RoomHost::removeRoom(VersionSpace& space, Room& room)
@@ -980,6 +758,15 @@ void RoomHost::handle(ServerPlayer& p, const M::WriteStream& m)
     SharedFrame f = frame(SM::StreamUpdate{m.objectId, m.values});
     p.room->broadcast(f, &p);
     p.room->recordUpdate(m.objectId, f, p.lastHeard);  // the writer was heard just now
+}
+
+// How far the player has read the others' streams. One that crossed a leave, or names an
+// object that has gone, is no fault: it is let be.
+void RoomHost::handle(ServerPlayer& p, const M::StreamRead& m)
+{
+    p.tellsReads = true;
+    if (!p.room) return;
+    for (const CM::StreamCount& c : m.read) p.room->noteRead(p.actor, c.objectId, c.updates);
 }
 
 void RoomHost::handle(ServerPlayer& p, const M::CallOthers& m)

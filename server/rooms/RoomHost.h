@@ -88,6 +88,7 @@ private:
     void handle(ServerPlayer& p, const M::MoreRooms& m);
     void handle(ServerPlayer& p, const M::RejoinRoom& m);
     void handle(ServerPlayer& p, const M::RedeemTicket& m);
+    void handle(ServerPlayer& p, const M::StreamRead& m);
 
     void process(ServerPlayer& p, std::string_view frame);
     ServerPlayer* bySerial(std::uint64_t serial) const;
@@ -104,6 +105,7 @@ private:
     void finishJoinRandom(ServerPlayer& p, RoomDirectory::Route route);
     void joinFromTicket(ServerPlayer& p, ServerMessage::Request request, std::optional<RoomDirectory::Ticket> ticket);
     void redirect(ServerPlayer& p, ServerMessage::Request request, const RoomDirectory::Route& route);
+    // The hand-over between threads and the frames held meanwhile (RoomHandOver.cpp).
     // Whether the route is a room of another thread of this process.
     bool onOtherThread(const RoomDirectory::Route& route) const;
     // Hands the player over to the thread, which handles the request frame again (or, with an
@@ -116,6 +118,7 @@ private:
 
     void enterRoom(ServerPlayer& p, Room& room);
     void exitRoom(ServerPlayer& p);
+    // Inactive places, rejoins and the room's state on coming in (RoomRejoin.cpp).
     // The player's connection is gone or it left asking to stay: its place waits for a rejoin.
     void keepInactive(ServerPlayer& p);
     // The room's state for a player who just came in: joined-room, objects, streams.
@@ -188,3 +191,18 @@ private:
     std::mt19937 m_random;
     std::string_view m_frame;  // the frame being handled
 };
+
+// Defined here because the rooms' requests and the rejoin (RoomRejoin.cpp) both wait on the
+// directory through it.
+template <class F>
+auto RoomHost::later(ServerPlayer& p, F f)
+{
+    p.waiting = true;
+    return [this, serial = p.serial, f = std::move(f)](auto answer) mutable {
+        ServerPlayer* player = bySerial(serial);
+        if (!player) return;
+        player->waiting = false;
+        f(*player, std::move(answer));
+        answered(serial);
+    };
+}

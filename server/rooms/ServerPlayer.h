@@ -17,6 +17,7 @@ class VersionSpace;
 struct ServerPlayer {
     Peer* peer = nullptr;
     bool helloDone = false;
+    bool tellsReads = false;        // protocol 4: it tells how far it has read the others' streams
     std::string nickName;
     VersionSpace* space = nullptr;  // set by the hello: players meet only players of their version
     Room* room = nullptr;

@@ -137,20 +137,29 @@ void buildMainMenu(Scene& scene, Constant& constant, Tavo_Array_Multiplayer& onl
     };
     const Entry entries[] = {
         {"Help", "menu/icon_help", "Help", &ZQ_MainMenu::onClickHelp},
+        {"Recent", "review/icon_recent", "Recent", nullptr},
         {"HighScore", "menu/icon_highscore", "Leaderboard", &ZQ_MainMenu::onClickHighScore},
         {"Rate", "menu/icon_rate", "Rate us", &ZQ_MainMenu::onClickRate},
         {"More", "menu/icon_more", "More games", &ZQ_MainMenu::onClickMore},
         {"Privacy", "menu/icon_privacy", "Privacy", &ZQ_MainMenu::onClickPrivacy},
         {"Exit", "menu/icon_exit", "Exit", &ZQ_MainMenu::onClickExit},
     };
-    for (int i = 0; i < 6; ++i) {
+    // Four on the upper row, three on the lower.
+    for (int i = 0; i < 7; ++i) {
         const Entry& e = entries[i];
-        Vec2 p{static_cast<float>((i % 3 - 1) * 210), static_cast<float>((i / 3) * 170 - 85)};
+        const bool upper = i < 4;
+        Vec2 p{upper ? static_cast<float>(i * 160 - 240) : static_cast<float>((i - 4) * 160 - 160),
+               upper ? -85.0f : 85.0f};
         auto action = e.action;
-        menu::iconButton(scene, row, e.name, e.icon, p, 112, e.caption).onClick = [&logic, action] {
-            (logic.*action)();
-        };
+        Button& b = menu::iconButton(scene, row, e.name, e.icon, p, 112, e.caption);
+        if (action) b.onClick = [&logic, action] { (logic.*action)(); };
     }
+    // The last matches played here, each with its review.
+    if (auto* recent = row.findAs<Button>("Recent"))
+        recent->onClick = logic.guard([&logic] {
+            SoundManager::instance->ClickSound();
+            logic.engine().loadScene("RecentMatches");
+        });
 
     logic.mHelp = &helpPanel(scene, logic);
     auto& popup = menu::noConnectionPopup(scene, "InternetPopup", [&logic] { logic.Retry(); },

@@ -9,6 +9,7 @@
 #include "platform/ui/Text.h"
 #include "shell/selection/GameSelectionHandler.h"
 #include "shell/selection/LevelPicker.h"
+#include "shell/twoplayers/TwoPlayersSetup.h"
 #include "common/MenuKit.h"
 
 namespace {
@@ -19,7 +20,7 @@ Button& modeCard(Scene& scene, Node& parent, const std::string& name, const std:
 {
     Assets& assets = scene.engine().assets();
     auto& card = parent.add<Button>(name, assets.picture("menu/card"));
-    card.size = {620, 176};
+    card.size = {620, 150};
     card.position = {0, y};
     card.setSlice(40);
     auto& pic = card.add<Image>(name + "Icon", assets.picture(icon));
@@ -66,9 +67,9 @@ void buildGameSelection(Scene& scene)
     name.style.shadow = true;
     logic.name_txt = &name;
 
-    menu::title(scene, root, "Choose your game", -420, 56);
+    menu::title(scene, root, "Choose your game", -440, 52);
 
-    modeCard(scene, root, "Offline", "menu/mode_offline", "Play the computer", "Offline, one player", -250).onClick =
+    modeCard(scene, root, "Offline", "menu/mode_offline", "Play the computer", "Offline, one player", -310).onClick =
         [&logic] { logic.OfflineClick(); };
     // The computer's level for the offline match, right under its card.
     auto& levels = scene.add<LevelPicker>();
@@ -77,23 +78,28 @@ void buildGameSelection(Scene& scene)
     for (Level level : {Level::Easy, Level::Normal, Level::Hard, Level::Expert}) {
         const int i = static_cast<int>(level);
         auto& b = menu::pillButton(scene, root, std::string("Level") + levelName(level), levelName(level),
-                                   "menu/button_blue", {-231.0f + 154.0f * static_cast<float>(i), -98}, {146, 70});
+                                   "menu/button_blue", {-231.0f + 154.0f * static_cast<float>(i), -175}, {146, 70});
         b.onClick = [&levels, level] { levels.pick(level); };
         levels.buttons[static_cast<std::size_t>(i)] = &b;
     }
 
-    modeCard(scene, root, "Random", "menu/mode_random", "Random opponent", "Online, matched in seconds", 50)
+    // Two people on this phone, names first.
+    auto& twoPlayers = buildTwoPlayersSetup(scene);
+    modeCard(scene, root, "TwoPlayers", "review/mode_two", "Two players", "Take turns on one phone", -40).onClick =
+        twoPlayers.guard([&twoPlayers] { twoPlayers.open(); });
+
+    modeCard(scene, root, "Random", "menu/mode_random", "Random opponent", "Online, matched in seconds", 125)
         .onClick = [&logic] { logic.MultiPlayerClick(); };
-    modeCard(scene, root, "Friends", "menu/mode_friends", "Play a friend", "Online, in a private room", 240)
+    modeCard(scene, root, "Friends", "menu/mode_friends", "Play a friend", "Online, in a private room", 290)
         .onClick = [&logic] { logic.FirendsClick(); };
 
     auto& roomLabel = root.add<Text>("RoomLabel", "Private room with a code", 30);
     roomLabel.size = {600, 44};
-    roomLabel.position = {0, 372};
+    roomLabel.position = {0, 405};
     roomLabel.style.shadow = true;
-    menu::pillButton(scene, root, "Create", "Create", "menu/button_coral", {-150, 462}, {280, 110}).onClick =
+    menu::pillButton(scene, root, "Create", "Create", "menu/button_coral", {-150, 490}, {280, 100}).onClick =
         [&logic] { logic.onCreateClick(); };
-    menu::pillButton(scene, root, "Join", "Join", "menu/button_blue", {150, 462}, {280, 110}).onClick = [&logic] {
+    menu::pillButton(scene, root, "Join", "Join", "menu/button_blue", {150, 490}, {280, 100}).onClick = [&logic] {
         logic.onJoinClick();
     };
 

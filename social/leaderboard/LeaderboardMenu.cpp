@@ -17,9 +17,10 @@ void LeaderboardMenu::start()
 {
     for (Node* n = _leaderboardEntryParent ? _leaderboardEntryParent->parent() : nullptr; n && !_scrollRect; n = n->parent())
         _scrollRect = dynamic_cast<ScrollView*>(n);
-    // A tab tapped before the screen started has asked for its board already: asking again
-    // would add the same page twice.
-    if (!m_loading) GetLeaderboard(Constants::LeaderboardName, friendsShown(), 0);
+    // A tab tapped before the screen started has asked for its board already, and its answer
+    // may be in: a frame reads input and polls the network before it starts new screens.
+    // Asking again would add the same page twice.
+    if (!m_asked) GetLeaderboard(Constants::LeaderboardName, friendsShown(), 0);
     describe();
 }
 
@@ -60,6 +61,7 @@ void LeaderboardMenu::GetLeaderboard(const std::string& name, bool friendsOnly, 
 {
     if (_scrollRect) _scrollRect->inputEnabled = false;
     m_loading = true;
+    m_asked = true;
     const int board = m_board;
     FacebookAndPlayFabManager::Instance().GetLeaderboard(
         name, friendsOnly, _maxResultsCount, guard([this, board](const std::vector<PlayerLeaderboardEntry>& rows) {
@@ -174,6 +176,7 @@ void LeaderboardMenu::ShowMyRow()
     _entries = 0;
     _canLoadMoreEntries = true;
     m_loading = true;
+    m_asked = true;
     setFilterUsable(false);
     if (_scrollRect) _scrollRect->inputEnabled = false;
     const int board = m_board;

@@ -64,6 +64,8 @@ private:
     // Answers for a board that was cleared since they were asked are dropped.
     int m_board = 0;
     bool m_loading = false;
+    // A board has been asked for (by a tab, the Me button or the screen's start).
+    bool m_asked = false;
     // Index of the player's own row among the rows, or -1.
     int m_ownRow = -1;
     // The Me button was pressed while a page was loading.

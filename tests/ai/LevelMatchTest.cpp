@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
+#include <vector>
 
+#include "ai/opponent/Opponent.h"
 #include "ai/search/MoveChooser.h"
+#include "ai/search/Thinking.h"
 #include "common/SettingKeys.h"
 #include "core/MatchTestSupport.h"
 #include "support/HeadlessHost.h"
@@ -112,12 +117,17 @@ class LevelTiming : public ::testing::TestWithParam<const char*> {};
 
 // Whatever its level, the computer moves on the greedy computer's clock: nothing in the
 // first 10 s, its line in the frame the turn reaches it (3 s after the person's line), and
-// a further line 1 s after a vertical or 1.5 s after a horizontal line that took a box.
+// a further line 1 s after a vertical or 1.5 s after a horizontal line that took a box. At
+// Hard and Expert the line may come as many frames later as its search takes, a slice of
+// work a frame (headless runs think in slices).
 TEST_P(LevelTiming, ComputerLinesKeepTheGreedyComputersTimes)
 {
     const Played p = playMatch(3, GetParam(), Level::Hard);
     ASSERT_EQ(p.lines.size(), 60u);
     const double frame = HeadlessHost::kFrame;
+    const bool searches = std::string(GetParam()) == "Hard" || std::string(GetParam()) == "Expert";
+    const double thinking = searches ? MoveChooser::kMostSteps * frame : 0;
+    int late = 0;
     int checked = 0;
     for (std::size_t i = 0; i < p.lines.size(); ++i) {
         const Drawn& d = p.lines[i];
@@ -128,12 +138,72 @@ TEST_P(LevelTiming, ComputerLinesKeepTheGreedyComputersTimes)
         if (before.at + 3.0 < 10.0) continue;
         double expected = 3.0;
         if (before.side == PlayerTurn::player2) expected = before.line.kind == LineKind::Horizontal ? 1.5 : 1.0;
-        EXPECT_NEAR(d.at - before.at, expected, 2.5 * frame) << "line " << i << " of " << GetParam();
+        EXPECT_GE(d.at - before.at, expected - 2.5 * frame) << "line " << i << " of " << GetParam();
+        EXPECT_LE(d.at - before.at, expected + 2.5 * frame + thinking) << "line " << i << " of " << GetParam();
+        late += d.at - before.at > expected + 2.5 * frame;
         ++checked;
     }
     EXPECT_GT(checked, 10);
+    // Most moves need no search, or a short one.
+    EXPECT_LE(late, checked / 2) << GetParam();
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelTiming, ::testing::Values("Easy", "Normal", "Hard", "Expert"));
 
 }  // namespace
+
+namespace {
+
+// The lines of one whole match against Expert through the real screens, in the order
+// they appeared, with the computer's moves worked out in `mode`. On a thread the frames
+// wait a millisecond while the computer thinks, as a window's frames would.
+std::vector<int> linesOfAMatch(Thinking::Mode mode)
+{
+    const Thinking::Mode before = Thinking::defaultMode();
+    Thinking::setDefaultMode(mode);
+    std::vector<int> order;
+    {
+        HeadlessHost host(4);
+        host.settings.setString(SettingKeys::ComputerLevel, "Expert");
+        Tavo_Array& tavo = host.world.records.offline;
+        host.engine.loadSceneNow("SampleScene");
+        host.frames(1);
+        auto* computer = host.engine.scene().findComponent<Opponent>();
+        EXPECT_NE(computer, nullptr);
+        EXPECT_EQ(computer->thinking()->mode(), mode);
+        const BoxValues values = boxValuesOf(tavo);
+        MoveChooser person(Level::Hard, [](int n) { return n / 2; });
+        std::uint64_t seen = 0;
+        while (host.sceneName() == "SampleScene" && host.engine.time().time < 900) {
+            if (tavo.mTurn == PlayerTurn::player1 && !tavo.isClick) {
+                const SearchBoard board(tavo, values, PlayerTurn::player1, tavo.score1, tavo.score2);
+                const Line l = SearchBoard::lineAt(person.choose(board));
+                if (!host.tap(cellName(l.kind == LineKind::Horizontal ? "LineH" : "LineV", l.row, l.col))) break;
+            } else {
+                if (computer && computer->deciding() && mode == Thinking::Mode::Thread)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                host.frames(1);
+            }
+            const SearchBoard now(tavo, values, PlayerTurn::player1);
+            for (int i = 0; i < SearchBoard::kLines; ++i)
+                if (now.drawn(i) && !((seen >> i) & 1u)) {
+                    seen |= std::uint64_t{1} << i;
+                    order.push_back(i);
+                }
+        }
+    }
+    Thinking::setDefaultMode(before);
+    return order;
+}
+
+}  // namespace
+
+// A window works the computer's moves out on a thread, a headless run in slices: the
+// match goes the same way, line for line.
+TEST(LevelMatches, TheComputerOnAThreadPlaysTheSameMatchAsInSlices)
+{
+    const auto slices = linesOfAMatch(Thinking::Mode::Slices);
+    const auto thread = linesOfAMatch(Thinking::Mode::Thread);
+    EXPECT_EQ(slices.size(), 60u);
+    EXPECT_EQ(slices, thread);
+}

@@ -166,10 +166,9 @@ int tournament(Level strong, Level weak, int games)
         Board board = boardWithRandomSpecials(rng);
         SearchBoard s(board, boxValuesOf(board), PlayerTurn::player1);
         const PlayerTurn strongSide = g % 2 ? PlayerTurn::player1 : PlayerTurn::player2;
-        // Budgets twenty times the game's let the searches finish rather than be cut short,
-        // so the outcome hangs on the seeds, not on how busy the machine is.
-        const auto budgets = MoveChooser::Budgets{}.scaled(20);
-        MoveChooser a(strong, random, 32, budgets), b(weak, random, 32, budgets);
+        // The game's budgets: counted in work, not time, so the outcome hangs on the
+        // seeds, not on how busy the machine is.
+        MoveChooser a(strong, random, 32), b(weak, random, 32);
         while (!s.over()) s.play(s.toMove() == strongSide ? a.choose(s) : b.choose(s));
         if (s.score(strongSide) > s.score(otherSide(strongSide))) ++wins;
     }

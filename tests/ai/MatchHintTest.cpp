@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
+#include <vector>
 
 #include "ai/opponent/MatchHint.h"
 #include "ai/opponent/MatchUndo.h"
+#include "ai/opponent/Opponent.h"
 #include "common/SettingKeys.h"
 #include "ai/search/ExactSolver.h"
 #include "core/MatchTestSupport.h"
@@ -68,6 +71,69 @@ TEST_F(Hint, NamesAnExactlyBestLineInTheEndgame)
     const int points = board.play(line);
     const int rest = board.over() ? 0 : solver.solve(board).value;
     EXPECT_EQ(board.toMove() == mover ? points + rest : points - rest, best);
+}
+
+// Safe lines drawn at random on the match's board until `left` are free: a middle game,
+// where the hint's line takes several frames of work.
+void drawSafeLinesUntil(Tavo_Array& tavo, int left, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    SearchBoard s(tavo, boxValuesOf(Board{}), PlayerTurn::player1);
+    while (s.freeLines() > left) {
+        std::vector<int> safe;
+        for (int l = 0; l < SearchBoard::kLines; ++l)
+            if (!s.drawn(l) && s.closes(l) == 0 && !s.givesBox(l)) safe.push_back(l);
+        if (safe.empty()) break;
+        const int l = safe[std::uniform_int_distribution<std::size_t>(0, safe.size() - 1)(rng)];
+        s.play(l);
+        lineValue(tavo, SearchBoard::lineAt(l)) = 2;
+    }
+}
+
+// In the middle game the line is worked out over a few frames, with no mark meanwhile,
+// and it is the line Expert picks there.
+TEST_F(Hint, WorkedOutOverFramesInTheMiddleGame)
+{
+    drawSafeLinesUntil(tavo, 36, 3);
+    auto* computer = host.engine.scene().findComponent<Opponent>();
+    ASSERT_NE(computer, nullptr);
+    const SearchBoard board(tavo, computer->boxValues(), PlayerTurn::player1, tavo.score1, tavo.score2);
+    ASSERT_LE(board.freeLines(), MoveChooser::kExactLines);
+    MoveChooser expert(Level::Expert, [](int) { return 0; });
+    const int expected = expert.choose(board);
+
+    hint().showHint();
+    EXPECT_EQ(hint().shownLine(), -1);
+    EXPECT_TRUE(hint().working());
+    EXPECT_FALSE(host.find("HintMark")->activeInHierarchy());
+    int frames = 0;
+    while (hint().working() && frames < MoveChooser::kMostSteps + 5) {
+        host.frames(1);
+        ++frames;
+    }
+    EXPECT_GT(frames, 0);
+    EXPECT_LE(frames, MoveChooser::kMostSteps);
+    EXPECT_EQ(hint().shownLine(), expected);
+    EXPECT_TRUE(host.find("HintMark")->activeInHierarchy());
+    EXPECT_TRUE(tavo.assisted);
+}
+
+// A line drawn while the hint is being worked out ends it: no mark comes afterwards.
+TEST_F(Hint, ALineDrawnMeanwhileEndsIt)
+{
+    drawSafeLinesUntil(tavo, 36, 3);
+    hint().showHint();
+    ASSERT_TRUE(hint().working());
+    int free = -1;
+    for (int l = 0; l < SearchBoard::kLines && free < 0; ++l)
+        if (lineFree(tavo, SearchBoard::lineAt(l))) free = l;
+    const Line l = SearchBoard::lineAt(free);
+    ASSERT_TRUE(host.tap(cellName(l.kind == LineKind::Horizontal ? "LineH" : "LineV", l.row, l.col)));
+    host.frames(MoveChooser::kMostSteps + 5);
+    EXPECT_FALSE(hint().working());
+    EXPECT_EQ(hint().shownLine(), -1);
+    EXPECT_FALSE(host.find("HintMark")->activeInHierarchy());
+    EXPECT_FALSE(tavo.assisted);
 }
 
 TEST_F(Hint, NotWhilePaused)

@@ -129,6 +129,43 @@ TEST(Nimstring, OptionsAgreeWithValue)
     EXPECT_GT(handingTwo, 0);
 }
 
+// Worked out a slice of parts at a time, each slice going on from the last, the options
+// come out as in one go; a slice never reports a value it has not worked out.
+TEST(Nimstring, SlicesGoOnWhereTheLastStopped)
+{
+    for (unsigned seed : {21u, 22u, 23u}) {
+        std::mt19937 rng(seed);
+        Board board;
+        SearchBoard s(board, boxValuesOf(board), PlayerTurn::player1);
+        // Safe lines at random until 36 are free: a middle game of a few hundred to a few
+        // thousand parts, worked out 50 at a time.
+        while (s.freeLines() > 36) {
+            std::vector<int> safe;
+            for (int l = 0; l < SearchBoard::kLines; ++l)
+                if (!s.drawn(l) && s.closes(l) == 0 && !s.givesBox(l)) safe.push_back(l);
+            if (safe.empty()) break;
+            s.play(safe[std::uniform_int_distribution<std::size_t>(0, safe.size() - 1)(rng)]);
+        }
+        Nimstring whole(~std::size_t{0});
+        const auto expected = whole.options(s);
+        Nimstring sliced;
+        std::vector<Nimstring::Option> got;
+        int slices = 0;
+        for (bool unknown = true; unknown && slices < 1000; ++slices) {
+            got = sliced.options(s, 50, got);
+            unknown = false;
+            for (const auto& o : got) unknown = unknown || o.nimber == Nimstring::kUnknown;
+        }
+        EXPECT_GT(slices, 1) << "seed " << seed;
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].line, expected[i].line);
+            EXPECT_EQ(got[i].nimber, expected[i].nimber) << "line " << got[i].line << ", seed " << seed;
+            EXPECT_EQ(got[i].handed, expected[i].handed);
+        }
+    }
+}
+
 // Past its budget the value is unknown rather than wrong.
 TEST(Nimstring, BudgetGivesUnknown)
 {

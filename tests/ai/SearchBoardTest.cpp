@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <vector>
 
 #include "ai/search/RandomBoards.h"
 #include "ai/search/SearchBoard.h"
@@ -34,6 +35,45 @@ TEST(SearchBoard, LineNumbersRoundTrip)
 
 // Whole random games played on the match board through the rule functions and on the
 // search board side by side; then every move is taken back.
+// The geometry worked out at compile time is the board rules' own: the boxes beside every
+// line, in the rules' order, and the four sides of every box; and the boxes with three
+// sides are the ones the search may take.
+TEST(SearchBoard, GeometryIsTheRulesOwn)
+{
+    for (int i = 0; i < SearchBoard::kLines; ++i) {
+        int rows[2], cols[2];
+        const int n = boxesBeside(SearchBoard::lineAt(i), rows, cols);
+        const auto& two = SearchBoard::boxesOf(i);
+        for (int k = 0; k < 2; ++k)
+            EXPECT_EQ(two[static_cast<std::size_t>(k)], k < n ? rows[k] * Board::kBoxes + cols[k] : SearchBoard::kNoBox)
+                << "line " << i;
+    }
+    for (int b = 0; b < SearchBoard::kBoxCount; ++b)
+        for (int side = 0; side < 4; ++side)
+            EXPECT_EQ(SearchBoard::linesOf(b)[static_cast<std::size_t>(side)],
+                      SearchBoard::lineIndex(sideOf(b / Board::kBoxes, b % Board::kBoxes, side)))
+                << "box " << b << " side " << side;
+    std::mt19937 rng(9);
+    SearchBoard s(boardWithRandomSpecials(rng), boxValuesOf(Board{}), PlayerTurn::player1);
+    std::vector<int> order(SearchBoard::kLines);
+    for (int i = 0; i < SearchBoard::kLines; ++i) order[static_cast<std::size_t>(i)] = i;
+    std::shuffle(order.begin(), order.end(), rng);
+    for (int step = 0; step < SearchBoard::kLines; ++step) {
+        s.play(order[static_cast<std::size_t>(step)]);
+        std::uint32_t three = 0;
+        for (int b = 0; b < SearchBoard::kBoxCount; ++b)
+            if (s.sides(b) == 3) three |= 1u << b;
+        ASSERT_EQ(s.threeSided(), three) << "after " << step + 1 << " lines";
+    }
+    for (int step = SearchBoard::kLines; step > 0; --step) {
+        s.undo();
+        std::uint32_t three = 0;
+        for (int b = 0; b < SearchBoard::kBoxCount; ++b)
+            if (s.sides(b) == 3) three |= 1u << b;
+        ASSERT_EQ(s.threeSided(), three) << "undone to " << step - 1 << " lines";
+    }
+}
+
 TEST(SearchBoard, AgreesWithTheRulesOnRandomGames)
 {
     for (unsigned seed = 1; seed <= 200; ++seed) {

@@ -90,6 +90,15 @@ TEST(BackendCommandLine, HelpNamesEveryOptionAndBadOptionsAreRefused)
         EXPECT_NE(r.exitCode, 0) << bad;
         EXPECT_EQ(r.output.find("secretpw"), std::string::npos) << "a password in a store address is never repeated";
     }
+    // Addresses follow the rules tavo-rooms reads them by (server/common).
+    for (const char* bad : {"::1:7800", "127.0.0.1:65536", ":7800", "[::1]"}) {
+        BackendRun r = runBackendBinary(std::string("--listen '") + bad + "'");
+        EXPECT_EQ(r.exitCode, 2) << bad;
+        EXPECT_NE(r.output.find(std::string("--listen wants HOST:PORT, got ") + bad), std::string::npos) << r.output;
+    }
+    BackendRun last = runBackendBinary("--listen");
+    EXPECT_EQ(last.exitCode, 2);
+    EXPECT_NE(last.output.find("--listen needs a value"), std::string::npos) << last.output;
 }
 
 }  // namespace

@@ -11,12 +11,15 @@ const path = require('path');
 const PHONE = { width: 412, height: 915, deviceScaleFactor: 2.625, mobile: true };
 
 class Browser {
-  static async launch() {
+  // options.gestureForAudio: the browser's own rule that sound needs a first touch (the
+  // default here lets pages play sound without one); options.extraArgs: more switches.
+  static async launch(options = {}) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavo-chromium-'));
     const args = ['--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--disable-features=Translate,MediaRouter', '--mute-audio', '--autoplay-policy=no-user-gesture-required',
-      '--user-data-dir=' + dir, '--remote-debugging-pipe', 'about:blank'];
+      '--disable-features=Translate,MediaRouter', '--mute-audio',
+      '--autoplay-policy=' + (options.gestureForAudio ? 'user-gesture-required' : 'no-user-gesture-required'),
+      '--user-data-dir=' + dir, '--remote-debugging-pipe'].concat(options.extraArgs || [], ['about:blank']);
     // Chromium's sandbox cannot start as root (containers, CI); everyone else keeps it.
     if (typeof process.getuid === 'function' && process.getuid() === 0) args.unshift('--no-sandbox');
     const exe = process.env.CHROMIUM || 'chromium';
@@ -163,14 +166,16 @@ class Page {
   }
 
   // Waits for a console.log line matching re (lines already seen count); returns the match.
-  waitLine(re, timeoutMs, from = 0) {
+  // With anyType, lines of the log (console.info, console.error) count too.
+  waitLine(re, timeoutMs, from = 0, anyType = false) {
+    const fits = (e) => (anyType || e.type === 'log') && e.text.match(re);
     for (let i = from; i < this.console.length; ++i) {
-      const m = this.console[i].type === 'log' && this.console[i].text.match(re);
+      const m = fits(this.console[i]);
       if (m) return Promise.resolve(m);
     }
     return new Promise((resolve, reject) => {
       const w = (e) => {
-        const m = e.type === 'log' && e.text.match(re);
+        const m = fits(e);
         if (m) { clearTimeout(t); this.lineWaiters = this.lineWaiters.filter((x) => x !== w); resolve(m); }
       };
       const t = setTimeout(() => {
@@ -208,6 +213,11 @@ class Page {
       sent.push(this.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }));
     }
     return Promise.all(sent);
+  }
+
+  // Waits for the game's log line of a new screen.
+  screen(name, timeoutMs, from = 0) {
+    return this.waitLine(new RegExp("^Engine: screen '" + name + "'$"), timeoutMs, from, true);
   }
 
   async exitCode(timeoutMs) {

@@ -14,59 +14,31 @@
 #include <unistd.h>
 
 #include "support/ClusterProcesses.h"
+#include "support/GameProcess.h"
 #include "support/TestServer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// One tavo process in the background, paced to the wall clock, with its own data folder
-// pointed at the test's room server; its output goes to a file the test reads as it grows.
-class GameInBackground {
-public:
-    GameInBackground(const fs::path& dir, const TestServer& server, const fs::path& script, int seed)
-        : GameInBackground(dir, server.port(), script, seed)
-    {
-    }
-    // On the room server (or node) listening on 127.0.0.1:port.
-    GameInBackground(const fs::path& dir, unsigned short port, const fs::path& script, int seed) : m_dir(dir)
-    {
-        fs::create_directories(dir / "data");
-        std::ofstream(dir / "data" / "deployment.json")
-            << "{\"rooms\": {\"address\": \"ws://127.0.0.1:" << port << "\", \"region\": \"test\"}}";
-        const std::string command = "cd '" + dir.string() + "' && (timeout 150 '" + std::string(TAVO_BINARY) +
-                                    "' --headless --wall-clock --seed " + std::to_string(seed) +
-                                    " --scene MainMenu --data-dir data --script '" + script.string() +
-                                    "' > out.txt 2>&1; echo \"exit=$?\" >> out.txt) &";
-        std::system(command.c_str());
-    }
-    std::string output() const
-    {
-        std::ifstream in(m_dir / "out.txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    // Waits until the output holds a match of pattern, or the process ended; the match or "".
-    std::string waitFor(const std::string& pattern, std::chrono::seconds limit = std::chrono::seconds(150)) const
-    {
-        const std::regex re(pattern);
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            const std::string out = output();
-            std::smatch m;
-            if (std::regex_search(out, m, re)) return m.str(m.size() > 1 ? 1 : 0);
-            if (out.find("exit=") != std::string::npos) return {};
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return {};
-    }
-    // The exit status once the process has ended.
-    std::string exitStatus() const { return waitFor("exit=([0-9]+)"); }
+// Game time runs this many times faster than the wall clock in both phones.
+constexpr int kSpeed = 3;
 
-private:
-    fs::path m_dir;
-};
+// One phone: a tavo process with its own data folder pointed at the test's room server,
+// from the main menu through a script, paced at kSpeed times the wall clock.
+std::unique_ptr<GameProcess> startPhone(const fs::path& dir, unsigned short port, const fs::path& script, int seed)
+{
+    writeRoomsDeployment(dir / "data", port);
+    return std::make_unique<GameProcess>(dir, "--headless --wall-clock --speed " + std::to_string(kSpeed) +
+                                                  " --seed " + std::to_string(seed) +
+                                                  " --scene MainMenu --data-dir data --script '" + script.string() + "'");
+}
+
+std::unique_ptr<GameProcess> startPhone(const fs::path& dir, const TestServer& server, const fs::path& script,
+                                        int seed)
+{
+    return startPhone(dir, server.port(), script, seed);
+}
 
 fs::path scriptPath(const std::string& name)
 {
@@ -88,11 +60,12 @@ TEST(TwoProcesses, MeetByRandomMatchmakingAndFinishAMatch)
 {
     TestServer server;
     const fs::path dir = freshDir("tavo-two-random");
-    GameInBackground first(dir / "first", server, scriptPath("online-random-first.tavo"), 7);
-    ASSERT_EQ(first.waitFor("PlayerCount=1:2"), "PlayerCount=1:2") << first.output();
-    GameInBackground second(dir / "second", server, scriptPath("online-random-second.tavo"), 8);
-    EXPECT_EQ(second.exitStatus(), "0") << second.output();
-    EXPECT_EQ(first.exitStatus(), "0") << first.output();
+    auto first = startPhone(dir / "first", server, scriptPath("online-random-first.tavo"), 7);
+    ASSERT_EQ(first->waitFor("PlayerCount=1:2"), "PlayerCount=1:2") << first->output();
+    auto second = startPhone(dir / "second", server, scriptPath("online-random-second.tavo"), 8);
+    const GameRun b = second->finish(), a = first->finish();
+    EXPECT_EQ(b.exitCode, 0) << b.output;
+    EXPECT_EQ(a.exitCode, 0) << a.output;
 }
 
 // Two players who tap Random at the same moment: both processes start together, and each
@@ -109,20 +82,19 @@ TEST(TwoProcesses, TwoWhoSearchAtTheSameMomentMeet)
     for (int first = 0; first < tries; first += kSideBySide) {
         const int batch = std::min(kSideBySide, tries - first);
         std::vector<std::unique_ptr<TestServer>> servers;
-        std::vector<std::unique_ptr<GameInBackground>> games;
+        std::vector<std::unique_ptr<GameProcess>> games;
         for (int i = 0; i < batch; ++i) {
             servers.push_back(std::make_unique<TestServer>());
             const fs::path dir = freshDir("tavo-together-" + std::to_string(first + i));
             for (int phone = 0; phone < 2; ++phone)
-                games.push_back(std::make_unique<GameInBackground>(dir / (phone ? "b" : "a"), *servers.back(),
-                                                                   scriptPath("online-random-together.tavo"),
-                                                                   100 + 2 * (first + i) + phone));
+                games.push_back(startPhone(dir / (phone ? "b" : "a"), *servers.back(),
+                                           scriptPath("online-random-together.tavo"), 100 + 2 * (first + i) + phone));
         }
         for (int i = 0; i < batch; ++i) {
             // Met: both reached the online match, each with the other as its opponent.
-            GameInBackground& a = *games[2 * i];
-            GameInBackground& b = *games[2 * i + 1];
-            const bool ended = a.exitStatus() == "0" && b.exitStatus() == "0";
+            GameProcess& a = *games[2 * i];
+            GameProcess& b = *games[2 * i + 1];
+            const bool ended = a.finish().exitCode == 0 && b.finish().exitCode == 0;
             const std::string aName = a.waitFor("PlayerName=(.*)\n", std::chrono::seconds(1));
             const std::string bName = b.waitFor("PlayerName=(.*)\n", std::chrono::seconds(1));
             const std::string aOpp = a.waitFor("OppName=(.*)\n", std::chrono::seconds(1));
@@ -154,7 +126,7 @@ TEST(TwoProcesses, TwoWhoSearchAtTheSameMomentOnTwoNodesMeet)
     for (int first = 0; first < tries; first += kSideBySide) {
         const int batch = std::min(kSideBySide, tries - first);
         std::vector<std::unique_ptr<RoomsNode>> nodes;
-        std::vector<std::unique_ptr<GameInBackground>> games;
+        std::vector<std::unique_ptr<GameProcess>> games;
         for (int i = 0; i < batch; ++i) {
             const std::string db = redis.url() + "/" + std::to_string(i + 1);
             for (int n = 0; n < 2; ++n) {
@@ -173,15 +145,13 @@ TEST(TwoProcesses, TwoWhoSearchAtTheSameMomentOnTwoNodesMeet)
         for (int i = 0; i < batch; ++i) {
             const fs::path dir = freshDir("tavo-together-nodes-" + std::to_string(first + i));
             for (int phone = 0; phone < 2; ++phone)
-                games.push_back(std::make_unique<GameInBackground>(dir / (phone ? "b" : "a"),
-                                                                   nodes[static_cast<std::size_t>(2 * i + phone)]->port(),
-                                                                   scriptPath("online-random-together.tavo"),
-                                                                   300 + 2 * (first + i) + phone));
+                games.push_back(startPhone(dir / (phone ? "b" : "a"), nodes[static_cast<std::size_t>(2 * i + phone)]->port(),
+                                           scriptPath("online-random-together.tavo"), 300 + 2 * (first + i) + phone));
         }
         for (int i = 0; i < batch; ++i) {
-            GameInBackground& a = *games[static_cast<std::size_t>(2 * i)];
-            GameInBackground& b = *games[static_cast<std::size_t>(2 * i + 1)];
-            const bool ended = a.exitStatus() == "0" && b.exitStatus() == "0";
+            GameProcess& a = *games[static_cast<std::size_t>(2 * i)];
+            GameProcess& b = *games[static_cast<std::size_t>(2 * i + 1)];
+            const bool ended = a.finish().exitCode == 0 && b.finish().exitCode == 0;
             const std::string aName = a.waitFor("PlayerName=(.*)\n", std::chrono::seconds(1));
             const std::string bName = b.waitFor("PlayerName=(.*)\n", std::chrono::seconds(1));
             const std::string aOpp = a.waitFor("OppName=(.*)\n", std::chrono::seconds(1));
@@ -199,18 +169,19 @@ TEST(TwoProcesses, MeetInAPrivateRoomByTypedCodeAndFinishAMatch)
 {
     TestServer server;
     const fs::path dir = freshDir("tavo-two-private");
-    GameInBackground first(dir / "first", server, scriptPath("online-private-first.tavo"), 7);
-    const std::string code = first.waitFor("RoomCode=([0-9]{1,4})\n");
-    ASSERT_FALSE(code.empty()) << first.output();
+    auto first = startPhone(dir / "first", server, scriptPath("online-private-first.tavo"), 7);
+    const std::string code = first->waitFor("RoomCode=([0-9]{1,4})\n");
+    ASSERT_FALSE(code.empty()) << first->output();
     std::ifstream in(scriptPath("online-private-second.tavo"));
     std::stringstream s;
     s << in.rdbuf();
     const std::string script = std::regex_replace(s.str(), std::regex("RoomCodeInput CODE"), "RoomCodeInput " + code);
     fs::create_directories(dir / "second");
     std::ofstream(dir / "second" / "friend.tavo") << script;
-    GameInBackground second(dir / "second", server, dir / "second" / "friend.tavo", 8);
-    EXPECT_EQ(second.exitStatus(), "0") << second.output();
-    EXPECT_EQ(first.exitStatus(), "0") << first.output();
+    auto second = startPhone(dir / "second", server, dir / "second" / "friend.tavo", 8);
+    const GameRun b = second->finish(), a = first->finish();
+    EXPECT_EQ(b.exitCode, 0) << b.output;
+    EXPECT_EQ(a.exitCode, 0) << a.output;
 }
 
 }  // namespace

@@ -187,8 +187,9 @@ TEST_F(SecondPhoneMarkers, NoMarkerShowsBeforeTheLayoutArrives)
 
 // Each phone waits on the other: the opponent keeps sending, not paused, but the turn never
 // comes back (as when the stream lost a hand-over and each phone shows the other thinking).
-// After the turn and the wait the match ends by the scores both phones share, with the reason
-// shown, instead of standing still; a silent opponent still in the room ends as its time-out.
+// After the turn and the wait the room master offers its record to go on from; with no
+// answer the match ends by the scores both phones share, with the reason shown, instead of
+// standing still; a silent opponent still in the room ends as its time-out.
 struct StallCase {
     const char* name;
     bool opponentSends;
@@ -219,6 +220,13 @@ TEST_P(Stalls, AMatchWhereEachPhoneWaitsOnTheOtherEndsAfterTheTurnAndTheWait)
     paced(75);
     EXPECT_FALSE(handler->isGoingOver);
     paced(6);
+    if (c.ending == Ending::stalled) {
+        // The record went out; the other phone never answers.
+        EXPECT_FALSE(handler->isGoingOver);
+        ASSERT_EQ(other->hand.calls.size(), 1u);
+        EXPECT_EQ(other->hand.calls[0].method, "MasterRecord");
+        paced(5);
+    }
     ASSERT_TRUE(handler->isGoingOver);
     EXPECT_EQ(online().ending, c.ending);
     fastForward(3.5);

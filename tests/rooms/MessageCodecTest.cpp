@@ -58,7 +58,8 @@ TEST(MessageCodec, EveryClientMessageSurvivesTheWire)
         CM::WriteStream{1000, values}, CM::CallOthers{1, "RPC_SyncTimer", {19.75f}}, CM::MoreRooms{},
         CM::RejoinRoom{"Room1", std::string(ProtocolLimits::kMaxNameBytes, 'f'),
                        std::vector<CM::StreamCount>(ProtocolLimits::kMaxStreamCounts, CM::StreamCount{1000, 4000000000u})},
-        CM::RedeemTicket{3, std::string(ProtocolLimits::kMaxTicketBytes, 'f')}};
+        CM::RedeemTicket{3, std::string(ProtocolLimits::kMaxTicketBytes, 'f')},
+        CM::StreamRead{std::vector<CM::StreamCount>(ProtocolLimits::kMaxStreamCounts, CM::StreamCount{1000, 4000000000u})}};
     ASSERT_EQ(all.size(), std::variant_size_v<CM::Body>);
     for (const CM::Body& body : all) expectRoundTrip(CM{body});
 }
@@ -121,6 +122,7 @@ TEST(MessageCodec, EveryMessageKeepsItsBytes)
         {CM::MoreRooms{}, "910e"},
         {CM::RejoinRoom{"R1", "ab", {{1000, 5}}}, "940fa25231a2616291" "92cd03e805"},
         {CM::RedeemTicket{2, "ab12"}, "931002a461623132"},
+        {CM::StreamRead{{{1000, 5}}}, "9211" "91" "92cd03e805"},
     };
     const std::vector<WireCase<SM::Body>> server = {
         {SM::Welcome{1, "eu"}, "936501a26575"},

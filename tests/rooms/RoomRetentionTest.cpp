@@ -12,13 +12,15 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // How many of a writer's updates a room keeps for a reader that may have to rejoin, after
-// 100 updates at 10 a second (10 s of play), depending on when the reader was last heard from.
+// 100 updates at 10 a second (10 s of play), depending on what the reader told it has read
+// or, for a reader that tells nothing, on when it was last heard from.
 struct RetentionCase {
     const char* name;
     Clock::duration readerQuietFor;  // before the last update
     bool readerAway;                 // the reader dropped and holds an inactive seat
     std::size_t bytesPerUpdate;
     std::size_t expectedKept;
+    int readerTold = -1;             // how many updates it told it has read, once there were as many; -1: it tells nothing
 };
 
 class RoomRetention : public ::testing::TestWithParam<RetentionCase> {};
@@ -28,6 +30,7 @@ TEST_P(RoomRetention, KeepsWhatTheReaderMayNotHaveReceived)
     const RetentionCase& c = GetParam();
     Room room("Duel", true, true, 2, nullptr);
     ServerPlayer writer, reader;
+    reader.tellsReads = c.readerTold >= 0;
     room.add(writer);
     room.add(reader);
     const std::int32_t id = room.takeObjectId();
@@ -37,8 +40,11 @@ TEST_P(RoomRetention, KeepsWhatTheReaderMayNotHaveReceived)
     const Clock::time_point start = Clock::now();
     const Clock::time_point last = start + 9900ms;
     reader.lastHeard = last - c.readerQuietFor;
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 100; ++i) {
+        if (i == c.readerTold) room.noteRead(reader.actor, id, static_cast<std::uint32_t>(i));
         room.recordUpdate(id, std::make_shared<const std::string>(c.bytesPerUpdate, 'u'), start + i * 100ms);
+    }
+    if (c.readerTold == 100) room.noteRead(reader.actor, id, 100);
 
     const Room::Object* object = room.findObject(id);
     ASSERT_NE(object, nullptr);
@@ -64,7 +70,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Away on an inactive seat: all of them, whenever it was last heard.
         RetentionCase{"ReaderAway", 0s, true, 60, 100},
         // Large updates: the byte cap (64 KiB) holds, 40 of 1600 bytes.
-        RetentionCase{"ByteCapHolds", 15s, false, 1600, 40}),
+        RetentionCase{"ByteCapHolds", 15s, false, 1600, 40},
+        // A reader that tells what it read: heard just now (a dying connection's queue may
+        // just have arrived), but it has read only 20: the 80 after them stay.
+        RetentionCase{"ReaderHeardJustNowButToldTwenty", 0s, false, 60, 80, 20},
+        // It told it has read all 100: only the last few stay.
+        RetentionCase{"ReaderToldEverything", 0s, false, 60, Room::kRecentUpdates, 100},
+        // Told nothing beyond what there was when the object was made: all of them.
+        RetentionCase{"ReaderToldNothingYet", 0s, false, 60, 100, 0},
+        // Away, having told 50: the 50 after them, not every one.
+        RetentionCase{"ReaderAwayAfterTellingFifty", 0s, true, 60, 50, 50},
+        // The byte cap holds whatever the reader told.
+        RetentionCase{"ByteCapHoldsForATellingReader", 0s, false, 1600, 40, 10}),
     [](const ::testing::TestParamInfo<RetentionCase>& row) { return std::string(row.param.name); });
 
 TEST(RoomRetentionAlone, AWriterWithoutReadersKeepsOnlyAFew)

@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -28,18 +28,15 @@ protected:
     TestServer server{config()};
     TempDir dir;
 
-    std::future<GameRun> start(const std::string& name, int seed, const std::string& script, int speed)
+    std::unique_ptr<GameProcess> start(const std::string& name, int seed, const std::string& script, int speed)
     {
         const auto data = dir / name;
-        std::filesystem::create_directories(data);
-        TempDir::writeFile(data / "deployment.json", "{\"rooms\": {\"address\": \"ws://127.0.0.1:" +
-                                                         std::to_string(server.port()) +
-                                                         "\", \"region\": \"test\"}}\n");
+        writeRoomsDeployment(data, server.port());
         TempDir::writeFile(dir / (name + ".tavo"), script);
-        const std::string args = "--headless --seed " + std::to_string(seed) + " --data-dir '" + data.string() +
-                                 "' --join-room hostage --speed " + std::to_string(speed) + " --script '" +
-                                 (dir / (name + ".tavo")).string() + "'";
-        return std::async(std::launch::async, [args] { return runGameBinary(args); });
+        return std::make_unique<GameProcess>(
+            data, "--headless --seed " + std::to_string(seed) + " --data-dir '" + data.string() +
+                      "' --join-room hostage --speed " + std::to_string(speed) + " --script '" +
+                      (dir / (name + ".tavo")).string() + "'");
     }
 };
 
@@ -61,7 +58,7 @@ TEST_F(TwoProcessPause, APauseInOnesOwnTurnEndsAsThatPhonesTimeOutOnBothPhones)
     auto one = start("one", 21, master, 5);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     auto two = start("two", 22, second, 5);
-    const GameRun a = one.get(), b = two.get();
+    const GameRun a = one->finish(), b = two->finish();
     ASSERT_EQ(a.exitCode, 0) << a.output;
     ASSERT_EQ(b.exitCode, 0) << b.output;
     EXPECT_NE(a.output.find("this phone's turn outlasted its time and the wait"), std::string::npos) << a.output;

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "server/rooms/CommandLine.h"
+#include "server/common/HostPort.h"
 
 namespace {
 bool number(const std::string& text, int maxValue, int& out)
@@ -41,7 +41,7 @@ bool RedisUrl::parse(const std::string& text, RedisUrl& out)
     if (rest.find(':') == std::string::npos || (!rest.empty() && rest.front() == '[' && rest.back() == ']'))
         rest += ":6379";
     unsigned short port = 0;
-    if (!CommandLine::splitHostPort(rest, url.host, port) || port == 0) return false;
+    if (!splitHostPort(rest, url.host, port) || port == 0) return false;
     url.port = port;
     out = std::move(url);
     return true;

@@ -34,6 +34,10 @@ public:
     void onPlayerReturned(const RoomPlayer& p) override { events.push_back("playerReturned:" + std::to_string(p.actorNumber)); }
     void onReconnecting() override { events.push_back("reconnecting"); }
     void onRejoined() override { events.push_back("rejoined"); }
+    void onStreamGap(std::int32_t objectId, std::uint32_t missed) override
+    {
+        events.push_back("streamGap:" + std::to_string(objectId) + ":" + std::to_string(missed));
+    }
     void onRejoinFailed(ReturnCode code, const std::string&) override { events.push_back("rejoinFailed:" + code_(code)); }
     void onMasterClientSwitched(const RoomPlayer& p) override { events.push_back("master:" + std::to_string(p.actorNumber)); }
     void onLeftRoom() override { events.push_back("leftRoom"); }

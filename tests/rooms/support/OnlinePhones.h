@@ -19,7 +19,9 @@
 class HandPlayer : public NetworkViewHandler {
 public:
     void onSerializeView(StateStream& stream, std::int32_t) override;
+    void onRemoteCall(const RemoteCall& call) override { calls.push_back(call); }
     std::vector<StreamValue> next;
+    std::vector<RemoteCall> calls;  // the game's remote calls, in order
     int writes = 0;
     std::vector<std::vector<StreamValue>> received;
 };
@@ -66,8 +68,9 @@ protected:
     }
     TestServer server{serverConfig()};
     std::unique_ptr<CuttableRelay> relay;
-    HeadlessHost host;
+    // The room client outlives the screens, as in the app, whose screens end first.
     TestClient game{"Master"};
+    HeadlessHost host;
     std::unique_ptr<Hand> other = std::make_unique<Hand>();
     Subscription view;
     Subscription gameView;

@@ -17,7 +17,12 @@ bool WebSocketRoomClient::on(const SM::Redirect& m)
     const JoinKind kind = m.request == SM::Request::JoinRoom ? JoinKind::Join
                           : m.request == SM::Request::JoinRandomRoom ? JoinKind::Random
                                                                      : JoinKind::None;
-    if (m_roomState != RoomState::Joining || kind == JoinKind::None || kind != m_joinKind || m_redirect) return false;
+    // A search's create may be sent on to the room of a search made at the same moment on
+    // another node: it goes on there as the random join it followed.
+    const bool searchMoved = kind == JoinKind::Random && m_joinKind == JoinKind::Create;
+    if (m_roomState != RoomState::Joining || kind == JoinKind::None || (kind != m_joinKind && !searchMoved) || m_redirect)
+        return false;
+    m_joinKind = kind;
     startRedirect(kind, m.url, m.ticket, 1);
     return true;
 }

@@ -14,7 +14,7 @@ using CM = ClientMessage;
 using SM = ServerMessage;
 
 SearchClient::SearchClient(asio::io_context& io, const ServiceUrl& url, std::string source, std::string name)
-    : m_io(io), m_url(url), m_source(std::move(source)), m_name(std::move(name)), m_ws(io)
+    : m_io(io), m_url(url), m_source(std::move(source)), m_name(std::move(name))
 {
 }
 
@@ -25,36 +25,50 @@ std::string SearchClient::room() const
 
 void SearchClient::start()
 {
-    asio::post(m_io, [this] {
-        tcp::resolver resolver(m_io);
-        beast::error_code ec;
-        auto endpoints = resolver.resolve(m_url.host, m_url.port, ec);
-        if (ec || endpoints.empty()) {
+    asio::post(m_io, [this] { connect(m_url, {}, SM::Request::JoinRandomRoom); });
+}
+
+void SearchClient::connect(const ServiceUrl& url, std::string ticket, SM::Request request)
+{
+    if (!m_links.empty()) {
+        beast::error_code ignored;
+        beast::get_lowest_layer(m_links.back()->ws).socket().close(ignored);
+    }
+    m_links.push_back(std::make_unique<Link>(m_io));
+    Link& link = *m_links.back();
+    m_redeeming = !ticket.empty();
+    tcp::resolver resolver(m_io);
+    beast::error_code ec;
+    auto endpoints = resolver.resolve(url.host, url.port, ec);
+    if (ec || endpoints.empty()) {
+        fail("could not connect");
+        return;
+    }
+    tcp::socket& socket = beast::get_lowest_layer(link.ws).socket();
+    socket.open(tcp::v4(), ec);
+    if (!ec) socket.bind(tcp::endpoint(asio::ip::make_address(m_source), 0), ec);
+    if (ec) {
+        fail("could not connect");
+        return;
+    }
+    beast::get_lowest_layer(link.ws).async_connect(*endpoints.begin(), [this, &link, url, ticket,
+                                                                         request](beast::error_code e) {
+        if (e) {
             fail("could not connect");
             return;
         }
-        tcp::socket& socket = beast::get_lowest_layer(m_ws).socket();
-        socket.open(tcp::v4(), ec);
-        if (!ec) socket.bind(tcp::endpoint(asio::ip::make_address(m_source), 0), ec);
-        if (ec) {
-            fail("could not connect");
-            return;
-        }
-        beast::get_lowest_layer(m_ws).async_connect(*endpoints.begin(), [this](beast::error_code e) {
-            if (e) {
+        link.ws.binary(true);
+        link.ws.read_message_max(ProtocolLimits::kMaxServerMessageBytes);
+        link.ws.async_handshake(url.hostHeader(), url.path, [this, &link, ticket, request](beast::error_code h) {
+            if (h) {
                 fail("could not connect");
                 return;
             }
-            m_ws.binary(true);
-            m_ws.read_message_max(ProtocolLimits::kMaxServerMessageBytes);
-            m_ws.async_handshake(m_url.hostHeader(), m_url.path, [this](beast::error_code h) {
-                if (h) {
-                    fail("could not connect");
-                    return;
-                }
-                send(MessageCodec::encode(CM{CM::Hello{ProtocolLimits::kProtocolVersion, "load", "searcher", ""}}));
-                read();
-            });
+            send(MessageCodec::encode(CM{CM::Hello{ProtocolLimits::kProtocolVersion, "load", "searcher", ""}}));
+            // As the game's client does: the ticket right after the hello, without waiting.
+            if (!ticket.empty())
+                send(MessageCodec::encode(CM{CM::RedeemTicket{static_cast<std::uint32_t>(request), ticket}}));
+            read(link);
         });
     });
 }
@@ -65,32 +79,54 @@ void SearchClient::fail(const std::string& why)
     m_failed = true;
 }
 
+// One write at a time on a connection (the hello and the ticket go out back to back).
 void SearchClient::send(std::string frame)
 {
-    auto shared = std::make_shared<std::string>(std::move(frame));
-    m_ws.async_write(asio::buffer(*shared), [shared](beast::error_code, std::size_t) {});
+    Link& link = *m_links.back();
+    link.queue.push_back(std::move(frame));
+    if (link.queue.size() == 1) writeNext(link);
 }
 
-void SearchClient::read()
+void SearchClient::writeNext(Link& link)
 {
-    m_ws.async_read(m_buffer, [this](beast::error_code ec, std::size_t) {
+    link.ws.async_write(asio::buffer(link.queue.front()), [this, &link](beast::error_code ec, std::size_t) {
+        link.queue.pop_front();
+        if (!ec && !link.queue.empty()) writeNext(link);
+    });
+}
+
+void SearchClient::read(Link& link)
+{
+    link.ws.async_read(link.buffer, [this, &link](beast::error_code ec, std::size_t) {
+        const bool current = &link == m_links.back().get();
         if (ec) {
-            if (m_players.load() == 0) fail("the connection ended: " + ec.message());
+            if (current && m_players.load() == 0) fail("the connection ended: " + ec.message());
             return;
         }
         SM message;
         MessageCodec::Failure failure;
-        const bool ok = MessageCodec::decode(beast::buffers_to_string(m_buffer.data()), message, failure);
-        m_buffer.consume(m_buffer.size());
+        const bool ok = MessageCodec::decode(beast::buffers_to_string(link.buffer.data()), message, failure);
+        link.buffer.consume(link.buffer.size());
+        if (!current) return;  // a connection given up for a redirect
         if (ok) onMessage(message);
-        read();
+        if (&link == m_links.back().get()) read(link);
     });
 }
 
 void SearchClient::onMessage(const ServerMessage& message)
 {
     if (std::holds_alternative<SM::Welcome>(message.body)) {
-        send(MessageCodec::encode(CM{CM::JoinRandomRoom{}}));
+        if (!m_redeeming) send(MessageCodec::encode(CM{CM::JoinRandomRoom{}}));
+        return;
+    }
+    if (const auto* redirect = std::get_if<SM::Redirect>(&message.body)) {
+        ServiceUrl target;
+        if (m_redirects.load() >= 3 || !ServiceUrl::parse(redirect->url, target) || target.tls) {
+            fail("a redirect this client does not follow: " + redirect->url);
+            return;
+        }
+        ++m_redirects;
+        connect(target, redirect->ticket, redirect->request);
         return;
     }
     if (const auto* failed = std::get_if<SM::RequestFailed>(&message.body)) {

@@ -248,7 +248,8 @@ int main(int argc, char** argv)
     std::vector<std::unique_ptr<LoadClient>> clients;
     clients.reserve(static_cast<std::size_t>(total));
     for (int r = 0; r < options.rooms; ++r) {
-        const std::string room = "load" + std::to_string(r);
+        // Names of this run only, so that several generators can stream beside each other.
+        const std::string room = "load" + std::to_string(::getpid()) + "-" + std::to_string(r);
         for (int side = 0; side < 2; ++side) {
             auto& io = *contexts[clients.size() % contexts.size()];
             const ServiceUrl& node = nodes[static_cast<std::size_t>(r + side) % nodes.size()];

@@ -289,8 +289,9 @@ bool RoomHost::takeRoomRequest(ServerPlayer& p, SM::Request request)
 // its own failed join-random by a few seconds looks again first: a room that has become
 // joinable here meanwhile (one thread handles its requests one after the other), or, with
 // several threads, the room of the search just before, handed out under the shared
-// directory's lock. The player then joins that room instead of making its own; the joined-room
-// it gets names the room. True when the request has been taken care of.
+// directory's lock, or with several nodes, by one script in Redis. The player then joins that
+// room instead of making its own; the joined-room it gets names the room (from another node,
+// a redirect of its random join). True when the request has been taken care of.
 namespace {
 // How many times one search's create may be sent on to another room before it makes its own.
 constexpr int kMaxPairingMoves = 3;
@@ -327,7 +328,8 @@ bool RoomHost::pairSearch(ServerPlayer& p, const M::CreateRoom& m)
     p.pairingRetried = false;
     // The room it was sent to went to someone else: it asks the directory again, a few times.
     if (m_arrived && ++p.pairingMoves > kMaxPairingMoves) return false;
-    if (!m_directory || m_config.threads <= 1) return false;
+    // The directory pairs the searches of several threads, or of several nodes.
+    if (!m_directory || p.space->findRoom(m.name)) return false;
     const std::string version = p.space->gameVersion();
     m_directory->pairSearch(version, m.name, later(p, [this, m](ServerPlayer& player, RoomDirectory::Route route) {
         if (player.room) return failRequest(player, SM::Request::CreateRoom, ReturnCode::AlreadyInRoom, "already in a room");
@@ -345,6 +347,11 @@ bool RoomHost::pairSearch(ServerPlayer& p, const M::CreateRoom& m)
             player.randomMissAt = Clock::now();
             if (++player.pairingMoves <= kMaxPairingMoves && pairSearch(player, m)) return;
             return claimAndCreate(player, m);
+        case RoomDirectory::Route::Kind::Elsewhere:
+            // The other search's room is on another node: the player goes on there as the
+            // random join it continues (and, if that room has gone, searches again).
+            player.randomMissAt = Clock::now();
+            return redirect(player, SM::Request::JoinRandomRoom, route);
         case RoomDirectory::Route::Kind::Nowhere:
             return createRoom(player, m, true);  // claimed, and the next search comes here
         default:
@@ -533,7 +540,12 @@ void RoomHost::finishJoinRandom(ServerPlayer& p, RoomDirectory::Route route)
         if (picked && picked->joinable()) return enterRoom(p, *picked);
     }
     if (Room* room = p.space->pickRandomJoinable(m_random)) return enterRoom(p, *room);
-    if (route.kind == RoomDirectory::Route::Kind::Elsewhere) return redirect(p, SM::Request::JoinRandomRoom, route);
+    if (route.kind == RoomDirectory::Route::Kind::Elsewhere) {
+        // If the room has gone by the time the client gets there, its create comes back here:
+        // a search's, to be paired like one that heard "no room" from this node.
+        p.randomMissAt = Clock::now();
+        return redirect(p, SM::Request::JoinRandomRoom, route);
+    }
     failRequest(p, SM::Request::JoinRandomRoom, ReturnCode::NoRoomAvailable, "no open room with space");
 }
 

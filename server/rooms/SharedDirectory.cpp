@@ -109,6 +109,16 @@ std::optional<std::size_t> SharedDirectory::find(const std::string& gameVersion,
     return it->second.thread;
 }
 
+std::optional<std::size_t> SharedDirectory::holder(const std::string& gameVersion, const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto v = m_versions.find(gameVersion);
+    if (v == m_versions.end()) return std::nullopt;
+    const auto it = v->second.rooms.find(name);
+    if (it == v->second.rooms.end()) return std::nullopt;
+    return it->second.thread;
+}
+
 std::optional<std::pair<std::size_t, std::string>> SharedDirectory::pickJoinable(const std::string& gameVersion)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

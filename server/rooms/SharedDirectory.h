@@ -35,6 +35,8 @@ public:
     void roomChanged(std::size_t thread, const std::string& gameVersion, const RoomListEntry& entry, bool joinable);
     // The thread that holds the room, if any thread does.
     std::optional<std::size_t> find(const std::string& gameVersion, const std::string& name);
+    // The same, also while the room is only claimed and about to be made.
+    std::optional<std::size_t> holder(const std::string& gameVersion, const std::string& name);
     // The address that made the thread's room (before its first change).
     void setOwner(std::size_t thread, const std::string& gameVersion, const std::string& name, const std::string& owner);
     // A joinable room of any thread: first an address among those whose rooms wait for

@@ -1,6 +1,8 @@
 #include "server/rooms/ThreadDirectory.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <chrono>
 #include <memory>
 
 ThreadDirectory::ThreadDirectory(std::size_t thread, boost::asio::io_context& io, SharedDirectory& shared,
@@ -99,22 +101,48 @@ void ThreadDirectory::findRandom(const std::string& gameVersion, int hops, std::
 
 void ThreadDirectory::pairSearch(const std::string& gameVersion, const std::string& name, std::function<void(Route)> done)
 {
+    if (m_cluster) return pairAcrossNodes(gameVersion, name, std::move(done));
     Route route;
-    if (m_cluster) {
-        // Searches on other nodes are not paired here: the room is made the ordinary way.
-        route.kind = Route::Kind::Unavailable;
+    const SharedDirectory::Pairing pairing = m_shared.pairSearch(m_thread, gameVersion, name);
+    if (pairing.kind == SharedDirectory::Pairing::Kind::JoinThat) {
+        route.kind = Route::Kind::Here;
+        route.thread = pairing.thread;
+        route.room = pairing.room;
     } else {
-        const SharedDirectory::Pairing pairing = m_shared.pairSearch(m_thread, gameVersion, name);
-        if (pairing.kind == SharedDirectory::Pairing::Kind::JoinThat) {
-            route.kind = Route::Kind::Here;
-            route.thread = pairing.thread;
-            route.room = pairing.room;
-        } else {
-            route.kind = pairing.kind == SharedDirectory::Pairing::Kind::MakeYours ? Route::Kind::Nowhere
-                                                                                 : Route::Kind::Unavailable;
-        }
+        route.kind = pairing.kind == SharedDirectory::Pairing::Kind::MakeYours ? Route::Kind::Nowhere
+                                                                             : Route::Kind::Unavailable;
     }
     boost::asio::post(m_io, [done = std::move(done), route = std::move(route)] { done(route); });
+}
+
+// With other nodes the one seat is in Redis, for the searches of every thread of every node.
+// The name is held on every thread of this process first, as for a claim, and let go again
+// unless the search is to make its room.
+void ThreadDirectory::pairAcrossNodes(const std::string& gameVersion, const std::string& name,
+                                      std::function<void(Route)> done)
+{
+    if (!m_shared.claim(m_thread, gameVersion, name)) {
+        boost::asio::post(m_io, [done = std::move(done)] { done(Route{Route::Kind::Unavailable, {}, {}}); });
+        return;
+    }
+    viaCluster<Route>([gameVersion, name](RoomDirectory& c, auto answer) { c.pairSearch(gameVersion, name, answer); },
+                      [this, gameVersion, name, done = std::move(done)](Route r) {
+                          if (r.kind == Route::Kind::Nowhere) return done(std::move(r));  // the name stays held
+                          m_shared.roomChanged(m_thread, gameVersion, RoomListEntry{name, false, false, 0, 1, true}, false);
+                          if (r.kind == Route::Kind::Here) {
+                              // The seat is a room of this process, made or about to be: the
+                              // thread that holds it, where the search waits for it if need be.
+                              if (const auto thread = m_shared.holder(gameVersion, r.room)) {
+                                  r.thread = *thread;
+                                  const std::string room = r.room;
+                                  return whenMade(gameVersion, room, [done = std::move(done), r = std::move(r)]() mutable {
+                                      done(std::move(r));
+                                  });
+                              }
+                              r = Route{Route::Kind::Unavailable, {}, {}};
+                          }
+                          done(std::move(r));
+                      });
 }
 
 void ThreadDirectory::redeem(const std::string& ticket, std::function<void(std::optional<Ticket>)> done)
@@ -124,7 +152,27 @@ void ThreadDirectory::redeem(const std::string& ticket, std::function<void(std::
         return;
     }
     viaCluster<std::optional<Ticket>>([ticket](RoomDirectory& c, auto answer) { c.redeem(ticket, answer); },
-                                      std::move(done));
+                                      [this, done = std::move(done)](std::optional<Ticket> t) mutable {
+                                          if (!t) return done(std::move(t));
+                                          const std::string version = t->gameVersion, room = t->room;
+                                          whenMade(version, room, [done = std::move(done), t = std::move(t)]() mutable {
+                                              done(std::move(t));
+                                          });
+                                      });
+}
+
+// A search's ticket may name a room that a thread here has claimed and is about to make, its
+// directory's answer still on the way to that thread: the ticket is answered once the room is
+// made (or has gone), so that the bearer finds it. Other tickets are answered at once.
+void ThreadDirectory::whenMade(const std::string& gameVersion, const std::string& name, std::function<void()> then,
+                               int tries)
+{
+    constexpr int kTries = 100;  // 5 ms apart: half a second at most
+    if (tries >= kTries || m_shared.find(gameVersion, name) || !m_shared.holder(gameVersion, name)) return then();
+    auto timer = std::make_shared<boost::asio::steady_timer>(m_io, std::chrono::milliseconds(5));
+    timer->async_wait([this, timer, gameVersion, name, then = std::move(then), tries](boost::system::error_code) mutable {
+        whenMade(gameVersion, name, std::move(then), tries + 1);
+    });
 }
 
 void ThreadDirectory::watchLobby(const std::string& gameVersion, bool watching)

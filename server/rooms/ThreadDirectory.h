@@ -44,6 +44,8 @@ private:
     template <class Answer, class Call>
     void viaCluster(Call call, std::function<void(Answer)> done);
     void deliver(const std::string& gameVersion, const std::vector<RoomListEntry>& changes);
+    void whenMade(const std::string& gameVersion, const std::string& name, std::function<void()> then, int tries = 0);
+    void pairAcrossNodes(const std::string& gameVersion, const std::string& name, std::function<void(Route)> done);
     Route here(const std::string& gameVersion, const std::string& name) const;
 
     std::size_t m_thread;

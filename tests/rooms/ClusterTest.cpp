@@ -246,6 +246,92 @@ TEST_F(Cluster, AKilledNodeEndsOnlyItsOwnRoomsAndLeavesNoTrace)
     EXPECT_TRUE(eve.events.has("joinFailed:9"));
 }
 
+// The directory's clock, in milliseconds (the one the nodes' expiry times are on).
+long long redisNow(const RedisProcess& redis)
+{
+    const std::vector<std::string> t = redis.query({"TIME"});
+    return t.size() == 2 ? std::stoll(t[0]) * 1000 + std::stoll(t[1]) / 1000 : 0;
+}
+
+bool listed(const TestClient& c, const std::string& name)
+{
+    for (const RoomListEntry& r : c.rooms.lobbyRooms())
+        if (r.name == name) return true;
+    return false;
+}
+
+// A node killed without a word is noticed when its heartbeat's time runs out. From then on its
+// rooms are in no list and no lookup: within 2 s every other node's lobby has dropped them, and
+// a join by name finds no room instead of being sent to the dead node.
+TEST_F(Cluster, AKilledNodesRoomsLeaveEveryListWithinTwoSecondsOfItsDeathBeingNoticed)
+{
+    TestClient ann("Ann"), cara("Cara"), dave("Dave");
+    ASSERT_TRUE(ann.connectTo(url(0)));
+    ASSERT_TRUE(cara.connectTo(url(2)));
+    ASSERT_TRUE(dave.connectTo(url(1)));
+    ASSERT_TRUE(ann.create("going", RoomOptions{true, true, 4}));
+    ASSERT_TRUE(cara.rooms.joinLobby());
+    ASSERT_TRUE(pollUntil({&ann.rooms, &cara.rooms}, [&] { return listed(cara, "going"); }, 10s));
+    const std::string dead = idOf(0);
+    ASSERT_FALSE(dead.empty());
+
+    nodes[0]->kill();
+    // Its last heartbeat said until when it lives: then the directory takes it for dead.
+    const std::vector<std::string> score = redis.query({"ZSCORE", "tavo:nodes", dead});
+    ASSERT_EQ(score.size(), 1u);
+    const long long noticed = std::stoll(score[0]);
+    ASSERT_TRUE(pollUntil({&cara.rooms, &dave.rooms}, [&] { return redisNow(redis) > noticed; }, 10s));
+
+    const std::size_t mark = dave.events.events.size();
+    ASSERT_TRUE(dave.rooms.joinRoom("going"));
+    ASSERT_TRUE(pollUntil({&dave.rooms}, [&] { return dave.events.findSince(mark, "joinFailed:") != ""; }, 5s));
+    EXPECT_EQ(dave.events.findSince(mark, "joinFailed:"), "joinFailed:9") << "sent to the dead node instead";
+
+    ASSERT_TRUE(pollUntil({&cara.rooms, &dave.rooms}, [&] { return !listed(cara, "going"); }, 10s));
+    EXPECT_LE(redisNow(redis) - noticed, 2000) << "the lobby on another node still listed the dead node's room";
+    EXPECT_TRUE(eventually([&] { return traces(dead).empty(); }, 10s)) << ::testing::PrintToString(traces(dead));
+    EXPECT_LE(redisNow(redis) - noticed, 2000) << "the directory still held the dead node's entries";
+}
+
+// A node killed and started again at its address takes its predecessor's entries out at once,
+// long before their time would run out: its rooms went with the old process.
+TEST_F(Cluster, ANodeRestartedAtItsAddressTakesItsDeadPredecessorsRoomsOutAtOnce)
+{
+    // A node whose entries would live 30 s after its last heartbeat.
+    auto first = std::make_unique<RoomsNode>(redis.url(), 30);
+    ASSERT_TRUE(first->start()) << first->log();
+    const unsigned short port = first->port();
+    TestClient ann("Ann"), cara("Cara"), dave("Dave");
+    ASSERT_TRUE(ann.connectTo(first->url()));
+    ASSERT_TRUE(cara.connectTo(url(2)));
+    ASSERT_TRUE(dave.connectTo(url(1)));
+    ASSERT_TRUE(ann.create("before-restart", RoomOptions{true, true, 4}));
+    ASSERT_TRUE(cara.rooms.joinLobby());
+    ASSERT_TRUE(pollUntil({&ann.rooms, &cara.rooms}, [&] { return listed(cara, "before-restart"); }, 10s));
+    std::string dead;
+    for (const std::string& id : liveNodes())
+        if (redis.query({"HGET", "tavo:node:" + id, "url"}) == std::vector<std::string>{first->url()}) dead = id;
+    ASSERT_FALSE(dead.empty());
+
+    first->kill();
+    RoomsNode again(redis.url(), 30, {"--listen", "127.0.0.1:" + std::to_string(port)});
+    ASSERT_TRUE(again.start()) << again.log();
+    ASSERT_EQ(again.port(), port);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(eventually([&] { return traces(dead).empty(); }, 2s)) << ::testing::PrintToString(traces(dead));
+    EXPECT_TRUE(pollUntil({&cara.rooms}, [&] { return !listed(cara, "before-restart"); }, 2s));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
+    const std::size_t mark = dave.events.events.size();
+    ASSERT_TRUE(dave.rooms.joinRoom("before-restart"));
+    ASSERT_TRUE(pollUntil({&dave.rooms}, [&] { return dave.events.findSince(mark, "joinFailed:") != ""; }, 5s));
+    EXPECT_EQ(dave.events.findSince(mark, "joinFailed:"), "joinFailed:9");
+    // The new process is in the directory under its own id, and serves new rooms.
+    EXPECT_EQ(liveNodes().size(), 4u);
+    TestClient eve("Eve");
+    ASSERT_TRUE(eve.connectTo(again.url()));
+    EXPECT_TRUE(eve.create("after-restart", RoomOptions{true, true, 4}));
+}
+
 TEST_F(Cluster, AStoppedNodeLeavesTheDirectoryAtOnce)
 {
     const std::string id = idOf(2);
@@ -374,6 +460,77 @@ TEST_F(Cluster, TheLoadGeneratorSpreadOverThreeNodesLosesNothing)
     EXPECT_NE(output.find("rooms=60 connections=120 "), std::string::npos) << output;
     EXPECT_NE(output.find(" lost=0 reordered=0 "), std::string::npos) << output;
     EXPECT_EQ(output.find("updates=0 "), std::string::npos) << output;
+}
+
+// Random searches made at the same moment from players on different nodes: each asks for a
+// random room and, on "no room", makes its own, as the game's search does. The nodes share one
+// seat in Redis, so the two still meet; the second is sent to the first's node by a redirect.
+struct NodeSearcher : RoomListener {
+    NodeSearcher(const std::string& nick, std::string room) : client(nick), name(std::move(room))
+    {
+        subscription = client.rooms.subscribe(*this);
+    }
+    void onJoinRandomFailed(ReturnCode, const std::string&) override
+    {
+        client.rooms.createRoom(name, RoomOptions{true, true, 2});
+    }
+    bool paired() const { return client.rooms.isInRoom() && client.rooms.currentRoom().playerCount() == 2; }
+    TestClient client;
+    std::string name;
+    Subscription subscription;
+};
+
+TEST_F(Cluster, TwoWhoSearchAtTheSameMomentOnDifferentNodesMeetFiftyTimesInFifty)
+{
+    // Two more nodes of one thread each, where no thread's queue stands between the directory's
+    // answer and the room: both kinds of node pair searches.
+    std::vector<std::unique_ptr<RoomsNode>> single;
+    for (int i = 0; i < 2; ++i) {
+        single.push_back(std::make_unique<RoomsNode>(redis.url(), 3, std::vector<std::string>{"--threads", "1"}));
+        ASSERT_TRUE(single.back()->start()) << single.back()->log();
+    }
+    ASSERT_TRUE(eventually([&] { return liveNodes().size() == 5; })) << everyLog();
+    const std::vector<std::string> urls{url(0), url(1), url(2), single[0]->url(), single[1]->url()};
+    int met = 0;
+    std::string lastWhy;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        // Each pair on two different nodes, every pairing of node kinds in turn.
+        const std::string& a = urls[static_cast<std::size_t>(attempt) % urls.size()];
+        const std::string& b = urls[static_cast<std::size_t>(attempt + 1 + (attempt / 5) % 4) % urls.size()];
+        NodeSearcher ann("Ann", "ann-" + std::to_string(attempt)), bob("Bob", "bob-" + std::to_string(attempt));
+        ASSERT_TRUE(ann.client.connectTo(a));
+        ASSERT_TRUE(bob.client.connectTo(b));
+        ann.client.rooms.joinRandomRoom();
+        bob.client.rooms.joinRandomRoom();
+        const bool both = pollUntil({&ann.client.rooms, &bob.client.rooms}, [&] { return ann.paired() && bob.paired(); }, 10s);
+        if (both && ann.client.rooms.currentRoom().name == bob.client.rooms.currentRoom().name)
+            ++met;
+        else
+            lastWhy += "attempt " + std::to_string(attempt) + " (" + a + ", " + b + "): Ann " +
+                      (ann.client.rooms.isInRoom() ? ann.client.rooms.currentRoom().name : "in no room") + ", Bob " +
+                      (bob.client.rooms.isInRoom() ? bob.client.rooms.currentRoom().name : "in no room") + "\n";
+        ann.client.rooms.leaveRoom(false);
+        bob.client.rooms.leaveRoom(false);
+        pollUntil({&ann.client.rooms, &bob.client.rooms}, [&] { return !ann.client.rooms.isInRoom() && !bob.client.rooms.isInRoom(); });
+    }
+    EXPECT_EQ(met, 50) << lastWhy;
+}
+
+TEST_F(Cluster, AHundredWhoSearchAtOnceMakeFiftyPairsOverThreeNodesAndOnOne)
+{
+    for (const std::vector<std::string>& urls :
+         {std::vector<std::string>{url(0), url(1), url(2)}, std::vector<std::string>{url(1)}}) {
+        std::vector<std::string> args{"--search", "100", "--threads", "2"};
+        for (const std::string& u : urls) {
+            args.push_back("--url");
+            args.push_back(u);
+        }
+        std::string output;
+        const int code = runProgram(TAVO_ROOMS_LOAD_BINARY, args, output);
+        EXPECT_EQ(code, 0) << urls.size() << " nodes: " << output;
+        EXPECT_NE(output.find("searchers=100 pairs=50 alone=0 failed=0 crowded=0"), std::string::npos)
+            << urls.size() << " nodes: " << output;
+    }
 }
 
 }  // namespace

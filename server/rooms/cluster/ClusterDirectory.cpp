@@ -22,18 +22,33 @@ local now = tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
 local live = redis.call('ZRANGEBYSCORE', p .. 'nodes', now, '+inf')
 )";
 
-// ARGV[3] url, [4] rooms, [5] players, [6] ttl ms, [7..] versions with rooms here. 0 when the
-// node's entries had gone (expired while its heartbeats could not get through).
+// ARGV[3] url, [4] rooms, [5] players, [6] ttl ms, [7] 1 on the node's first beat, [8..]
+// versions with rooms here. 0 when the node's entries had gone (expired while its heartbeats
+// could not get through). On its first beat, a node takes out at once any other node of its
+// own address: the process it replaces, which went down without a word (killed, or its machine
+// restarted) and whose rooms went with it; their entries would otherwise send players to rooms
+// that are gone until they expired.
 constexpr const char* kBeat = R"(
 local ttl = tonumber(ARGV[6])
 redis.call('ZREMRANGEBYSCORE', p .. 'nodes', '-inf', now - 1)
+if ARGV[7] == '1' then
+  for _, id in ipairs(live) do
+    if id ~= self and redis.call('HGET', p .. 'node:' .. id, 'url') == ARGV[3] then
+      redis.call('ZREM', p .. 'nodes', id)
+      redis.call('DEL', p .. 'node:' .. id)
+      for _, kind in ipairs({'rooms:', 'joinable:'}) do
+        for _, k in ipairs(redis.call('KEYS', p .. kind .. id .. ':*')) do redis.call('DEL', k) end
+      end
+    end
+  end
+end
 redis.call('ZADD', p .. 'nodes', now + ttl, self)
 redis.call('PEXPIRE', p .. 'nodes', ttl * 2)
 local node = p .. 'node:' .. self
 local known = redis.call('EXISTS', node)
 redis.call('HSET', node, 'url', ARGV[3], 'rooms', ARGV[4], 'players', ARGV[5])
 redis.call('PEXPIRE', node, ttl)
-for i = 7, #ARGV do
+for i = 8, #ARGV do
   redis.call('PEXPIRE', p .. 'rooms:' .. self .. ':' .. ARGV[i], ttl)
   redis.call('PEXPIRE', p .. 'joinable:' .. self .. ':' .. ARGV[i], ttl)
 end
@@ -82,6 +97,47 @@ local url = redis.call('HGET', p .. 'node:' .. id, 'url')
 if not room or not url then return {'none'} end
 redis.call('SET', p .. 'ticket:' .. id .. ':' .. ARGV[4], '3\n' .. ARGV[3] .. '\n' .. room .. '\n' .. ARGV[6], 'PX', ARGV[5])
 return {'there', url}
+)";
+
+// ARGV[3] version, [4] name, [5] placeholder entry, [6] node ttl ms, [7] seat ttl ms,
+// [8] ticket token, [9] ticket ttl ms. The seat of a version (PREFIX seat:VERSION, "node\nroom")
+// is the room of the last random search that found nobody, on any node. If it is still there
+// and has space, it goes to this search and is offered to nobody else: {'here', room} on this
+// node, {'there', url, room} with a random join's ticket for its node. Else the name is
+// claimed as kClaim does and becomes the seat ({'mine'}), or it is taken ({'taken'}).
+constexpr const char* kPairSearch = R"(
+local seatKey = p .. 'seat:' .. ARGV[3]
+local seat = redis.call('GET', seatKey)
+if seat then
+  local id, room = string.match(seat, '^([^\n]+)\n(.+)$')
+  local isLive = false
+  for _, l in ipairs(live) do if l == id then isLive = true end end
+  if isLive and not (id == self and room == ARGV[4]) then
+    local entry = redis.call('HGET', p .. 'rooms:' .. id .. ':' .. ARGV[3], room)
+    local placeholder = entry and string.match(entry, '^0 0 0 ') ~= nil
+    local joinable = redis.call('SISMEMBER', p .. 'joinable:' .. id .. ':' .. ARGV[3], room) == 1
+    if entry and (placeholder or joinable) then
+      if id == self then
+        redis.call('DEL', seatKey)
+        return {'here', room}
+      end
+      local url = redis.call('HGET', p .. 'node:' .. id, 'url')
+      if url then
+        redis.call('DEL', seatKey)
+        redis.call('SET', p .. 'ticket:' .. id .. ':' .. ARGV[8], '3\n' .. ARGV[3] .. '\n' .. room .. '\n1', 'PX', ARGV[9])
+        return {'there', url, room}
+      end
+    end
+  end
+end
+for _, id in ipairs(live) do
+  if id ~= self and redis.call('HEXISTS', p .. 'rooms:' .. id .. ':' .. ARGV[3], ARGV[4]) == 1 then return {'taken'} end
+end
+local rooms = p .. 'rooms:' .. self .. ':' .. ARGV[3]
+redis.call('HSET', rooms, ARGV[4], ARGV[5])
+redis.call('PEXPIRE', rooms, ARGV[6])
+redis.call('SET', seatKey, self .. '\n' .. ARGV[4], 'PX', ARGV[7])
+return {'mine'}
 )";
 
 // ARGV[3] version, [4] most rooms. {id, {name, entry, ...}, ...} of the other live nodes.
@@ -228,7 +284,8 @@ void ClusterDirectory::linkChanged(bool up)
 ClusterDirectory::Command ClusterDirectory::heartbeatCommand() const
 {
     Command c{"EVAL", script(kBeat), "0", m_settings.prefix, m_settings.nodeId, m_settings.publicUrl,
-              std::to_string(m_rooms), std::to_string(m_players), std::to_string(m_settings.nodeTtl.count())};
+              std::to_string(m_rooms), std::to_string(m_players), std::to_string(m_settings.nodeTtl.count()),
+              m_beaten ? "0" : "1"};
     for (const auto& [version, rooms] : m_published) c.push_back(version);
     return c;
 }
@@ -278,8 +335,10 @@ void ClusterDirectory::republish()
         if (sadd.size() > 2) batch.push_back(std::move(sadd));
     }
     batch.push_back(heartbeatCommand());
-    m_link.submit(std::move(batch), guarded([this, count](bool ok, const std::vector<Reply>&) {
-        if (ok) m_log.info("directory: published " + std::to_string(count) + " rooms of this node");
+    m_link.submit(std::move(batch), guarded([this, count](bool ok, const std::vector<Reply>& replies) {
+        if (!ok) return;
+        if (!replies.empty() && replies.back().type != Reply::Type::Error) m_beaten = true;
+        m_log.info("directory: published " + std::to_string(count) + " rooms of this node");
     }));
 }
 
@@ -401,6 +460,41 @@ void ClusterDirectory::findRandom(const std::string& gameVersion, int hops, std:
                     std::to_string(std::stoul(pick, nullptr, 16))}},
                   guarded([this, token, done = std::move(done)](bool ok, const std::vector<Reply>& replies) {
                       done(route(ok, replies, token));
+                  }));
+}
+
+void ClusterDirectory::pairSearch(const std::string& gameVersion, const std::string& name, std::function<void(Route)> done)
+{
+    if (!m_up || m_stopped) {
+        boost::asio::post(m_io, [done = std::move(done)] { done(Route{Route::Kind::Unavailable, {}, {}}); });
+        return;
+    }
+    flush();  // as for a claim: this node's earlier changes first
+    const RoomListEntry placeholder{name, false, false, 0, 1, false};
+    const std::string token = randomToken();
+    m_link.submit({{"EVAL", script(kPairSearch), "0", m_settings.prefix, m_settings.nodeId, gameVersion, name,
+                    encodeEntry(placeholder), std::to_string(m_settings.nodeTtl.count()),
+                    std::to_string(m_settings.searchSeatTtl.count()), token,
+                    std::to_string(m_settings.ticketTtl.count())}},
+                  guarded([token, done = std::move(done)](bool ok, const std::vector<Reply>& replies) {
+                      Route r;
+                      r.kind = Route::Kind::Unavailable;
+                      if (ok && !replies.empty() && replies[0].type == Reply::Type::Array && !replies[0].elements.empty()) {
+                          const auto& e = replies[0].elements;
+                          if (e[0].text == "mine") {
+                              r.kind = Route::Kind::Nowhere;
+                          } else if (e[0].text == "here" && e.size() == 2 && TextRules::isValidName(e[1].text)) {
+                              r.kind = Route::Kind::Here;
+                              r.room = e[1].text;
+                          } else if (e[0].text == "there" && e.size() == 3 && !e[1].text.empty()) {
+                              r.kind = Route::Kind::Elsewhere;
+                              r.url = e[1].text;
+                              r.ticket = token;
+                              r.room = e[2].text;
+                          }
+                          // "taken": Unavailable, and the ordinary create says so.
+                      }
+                      done(std::move(r));
                   }));
 }
 

@@ -21,6 +21,7 @@ struct ClusterSettings {
     std::chrono::milliseconds heartbeat{1000};
     std::chrono::milliseconds nodeTtl{5000};        // a node that stops beating is gone after it
     std::chrono::milliseconds ticketTtl{10000};
+    std::chrono::milliseconds searchSeatTtl{5000};  // how long a lone search's room is offered to the next search
     std::chrono::milliseconds publishInterval{50};  // room changes go out at most this late
     std::chrono::milliseconds lobbyPoll{1000};      // other nodes' lobby rooms are read this often
     std::size_t maxRemoteLobbyRooms = 10000;        // per game version
@@ -31,9 +32,11 @@ struct ClusterSettings {
 //   PREFIX node:ID                hash: url, rooms, players
 //   PREFIX rooms:ID:VERSION       hash: room name -> "open visible players max"
 //   PREFIX joinable:ID:VERSION    set: rooms a random join may pick
-// and the nodes share PREFIX nodes (sorted set: node id by the time its entries expire) and
-// PREFIX ticket:ID:TOKEN (a redirect's ticket for node ID, consumed once). Lookups that must
-// not race (a name claimed twice, a ticket for a room that just went) run as one script.
+// and the nodes share PREFIX nodes (sorted set: node id by the time its entries expire),
+// PREFIX ticket:ID:TOKEN (a redirect's ticket for node ID, consumed once) and PREFIX
+// seat:VERSION (the room of the last random search that found nobody, for the next search on
+// any node). Lookups that must not race (a name claimed twice, a ticket for a room that just
+// went, a seat handed to two searches) run as one script.
 // A node's room changes are sent in batches; after Redis comes back they are all sent again.
 class ClusterDirectory : public RoomDirectory {
 public:
@@ -50,6 +53,7 @@ public:
     void claimName(const std::string& gameVersion, const std::string& name, std::function<void(Claim)> done) override;
     void findByName(const std::string& gameVersion, const std::string& name, std::function<void(Route)> done) override;
     void findRandom(const std::string& gameVersion, int hops, std::function<void(Route)> done) override;
+    void pairSearch(const std::string& gameVersion, const std::string& name, std::function<void(Route)> done) override;
     void redeem(const std::string& ticket, std::function<void(std::optional<Ticket>)> done) override;
     void watchLobby(const std::string& gameVersion, bool watching) override;
     void setLobbySink(std::function<void(const std::string&, const std::vector<RoomListEntry>&)> sink) override
@@ -97,6 +101,7 @@ private:
     bool m_started = false;
     bool m_stopped = false;
     bool m_flushScheduled = false;
+    bool m_beaten = false;  // a heartbeat got through: the first one has replaced any predecessor
     std::size_t m_rooms = 0;
     std::size_t m_players = 0;
     // What this node holds, by version then name: the truth the directory is made to match.

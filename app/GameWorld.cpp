@@ -79,7 +79,7 @@ void registerGameScreens(Engine& engine, GameWorld& world)
                                      game->ownTurn());
     });
     engine.registerScene("GameOver", [&world](Scene& s) {
-        buildGameOver(s, world.records);
+        buildGameOver(s, world.records, world.sound, world.social);
         addRematchOffer(s, world.records);
     });
     engine.registerScene("PrivacyPolicy", [&world](Scene& s) { buildPrivacyPolicy(s, world.social); });

@@ -87,6 +87,7 @@ void registerGameScreens(Engine& engine, GameWorld& world)
     engine.registerScene("Leaderboard", [&world](Scene& s) { buildLeaderboard(s, world.social); });
     engine.registerScene("TwoPlayers",
                          [&world](Scene& s) { buildTwoPlayers(s, world.records, world.sound, world.social); });
-    engine.registerScene("Review", [&world](Scene& s) { buildReview(s, world.records.history); });
-    engine.registerScene("RecentMatches", [&world](Scene& s) { buildRecentMatches(s, world.records.history); });
+    engine.registerScene("Review", [&world](Scene& s) { buildReview(s, world.records.history, world.sound); });
+    engine.registerScene("RecentMatches",
+                         [&world](Scene& s) { buildRecentMatches(s, world.records.history, world.sound); });
 }

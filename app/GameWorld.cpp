@@ -46,7 +46,7 @@ void registerGameScreens(Engine& engine, GameWorld& world)
     engine.registerScene("MainMenu", [&world](Scene& s) {
         buildMainMenu(s, world.constant, world.records.online, world.sound, world.social);
     });
-    engine.registerScene("GameSelection", buildGameSelection);
+    engine.registerScene("GameSelection", [&world](Scene& s) { buildGameSelection(s, world.sound, world.social); });
     engine.registerScene("SampleScene", [&world](Scene& s) {
         buildSampleScene(s, world.records, world.sound, world.social);
         seatOpponent(s, *s.findComponent<GameHandler>());

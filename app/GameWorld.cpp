@@ -80,7 +80,7 @@ void registerGameScreens(Engine& engine, GameWorld& world)
     });
     engine.registerScene("GameOver", [&world](Scene& s) {
         buildGameOver(s, world.records, world.sound, world.social);
-        addRematchOffer(s, world.records);
+        addRematchOffer(s, world.records, world.sound);
     });
     engine.registerScene("PrivacyPolicy", [&world](Scene& s) { buildPrivacyPolicy(s, world.social); });
     engine.registerScene("ExitScene", [&world](Scene& s) { buildExitScene(s, world.constant); });

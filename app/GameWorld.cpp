@@ -82,9 +82,9 @@ void registerGameScreens(Engine& engine, GameWorld& world)
         buildGameOver(s, world.records, world.sound, world.social);
         addRematchOffer(s, world.records, world.sound);
     });
-    engine.registerScene("PrivacyPolicy", [&world](Scene& s) { buildPrivacyPolicy(s, world.social); });
+    engine.registerScene("PrivacyPolicy", [&world](Scene& s) { buildPrivacyPolicy(s, world.sound, world.social); });
     engine.registerScene("ExitScene", [&world](Scene& s) { buildExitScene(s, world.constant); });
-    engine.registerScene("Leaderboard", [&world](Scene& s) { buildLeaderboard(s, world.social); });
+    engine.registerScene("Leaderboard", [&world](Scene& s) { buildLeaderboard(s, world.sound, world.social); });
     engine.registerScene("TwoPlayers",
                          [&world](Scene& s) { buildTwoPlayers(s, world.records, world.sound, world.social); });
     engine.registerScene("Review", [&world](Scene& s) { buildReview(s, world.records.history, world.sound); });

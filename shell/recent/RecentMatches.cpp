@@ -80,7 +80,7 @@ void RecentMatches::start()
 
 void RecentMatches::update()
 {
-    leaveOnBackKey(*this, "MainMenu");
+    leaveOnBackKey(*this, "MainMenu", m_sound);
 }
 
 void RecentMatches::open(int index)

@@ -33,7 +33,7 @@ void GameSelectionHandler::start()
 
 void GameSelectionHandler::update()
 {
-    leaveOnBackKey(*this, "MainMenu");
+    leaveOnBackKey(*this, "MainMenu", m_sound);
 }
 
 void GameSelectionHandler::goOnline(const char* screen)

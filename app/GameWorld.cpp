@@ -46,7 +46,7 @@ void registerGameScreens(Engine& engine, GameWorld& world)
     engine.registerScene("MainMenu", [&world](Scene& s) {
         buildMainMenu(s, world.constant, world.records.online, world.sound, world.social);
     });
-    engine.registerScene("GameSelection", buildGameSelection);
+    engine.registerScene("GameSelection", [&world](Scene& s) { buildGameSelection(s, world.sound, world.social); });
     engine.registerScene("SampleScene", [&world](Scene& s) {
         buildSampleScene(s, world.records, world.sound, world.social);
         seatOpponent(s, *s.findComponent<GameHandler>());
@@ -79,14 +79,15 @@ void registerGameScreens(Engine& engine, GameWorld& world)
                                      game->ownTurn());
     });
     engine.registerScene("GameOver", [&world](Scene& s) {
-        buildGameOver(s, world.records);
-        addRematchOffer(s, world.records);
+        buildGameOver(s, world.records, world.sound, world.social);
+        addRematchOffer(s, world.records, world.sound);
     });
-    engine.registerScene("PrivacyPolicy", [&world](Scene& s) { buildPrivacyPolicy(s, world.social); });
+    engine.registerScene("PrivacyPolicy", [&world](Scene& s) { buildPrivacyPolicy(s, world.sound, world.social); });
     engine.registerScene("ExitScene", [&world](Scene& s) { buildExitScene(s, world.constant); });
-    engine.registerScene("Leaderboard", [&world](Scene& s) { buildLeaderboard(s, world.social); });
+    engine.registerScene("Leaderboard", [&world](Scene& s) { buildLeaderboard(s, world.sound, world.social); });
     engine.registerScene("TwoPlayers",
                          [&world](Scene& s) { buildTwoPlayers(s, world.records, world.sound, world.social); });
-    engine.registerScene("Review", [&world](Scene& s) { buildReview(s, world.records.history); });
-    engine.registerScene("RecentMatches", [&world](Scene& s) { buildRecentMatches(s, world.records.history); });
+    engine.registerScene("Review", [&world](Scene& s) { buildReview(s, world.records.history, world.sound); });
+    engine.registerScene("RecentMatches",
+                         [&world](Scene& s) { buildRecentMatches(s, world.records.history, world.sound); });
 }

@@ -6,12 +6,12 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Engine.h"
 
-bool leaveOnBackKey(Component& screen, const char* sceneName)
+bool leaveOnBackKey(Component& screen, const char* sceneName, SoundManager& sound)
 {
     if (!screen.services().device->isBackKeyHeld()) return false;
     // A press that closed a popup (or served a screen already) is spent.
     if (screen.engine().backPressUsed()) return false;
     screen.engine().loadScene(sceneName);
-    SoundManager::instance->ClickSound();
+    sound.ClickSound();
     return true;
 }

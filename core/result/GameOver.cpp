@@ -70,7 +70,7 @@ void GameOver::start()
         // A match won with a hint or an undo keeps no best score.
         if (!assisted && settings.getInt(SettingKeys::HScore) < *score1) {
             settings.setInt(SettingKeys::HScore, *score1);
-            FacebookAndPlayFabManager::Instance().UpdateStat(kBestScoreStatistic, *score1);
+            m_social.UpdateStat(kBestScoreStatistic, *score1);
         }
         if (mWin) mWin->setActive(true);
         if (mLose) mLose->setActive(false);
@@ -100,7 +100,7 @@ void GameOver::goToMenu()
 {
     Reset();
     engine().loadScene("MainMenu");
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
 }
 
 void GameOver::goToReview()
@@ -110,7 +110,7 @@ void GameOver::goToReview()
     m_records.history.reviewBack = "MainMenu";
     Reset();
     engine().loadScene("Review");
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
 }
 
 void GameOver::goToRate()
@@ -122,5 +122,5 @@ void GameOver::goToRate()
     } else if (!services().device->openUrl(address) && mRateMessage) {
         mRateMessage->text = "The store page could not be opened.";
     }
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
 }

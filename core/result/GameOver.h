@@ -2,7 +2,9 @@
 #include "platform/engine/Component.h"
 
 struct MatchRecords;
+class FacebookAndPlayFabManager;
 class Image;
+class SoundManager;
 class Text;
 
 // The result screen every match ends on: both scores, win or loss, the local best score
@@ -10,7 +12,11 @@ class Text;
 // match records for the next match.
 class GameOver : public Component {
 public:
-    explicit GameOver(MatchRecords& records) : m_records(records) {}
+    // sound, social: the world's sound player and social manager (which posts the best score).
+    GameOver(MatchRecords& records, SoundManager& sound, FacebookAndPlayFabManager& social)
+        : m_records(records), m_sound(sound), m_social(social)
+    {
+    }
 
     void start() override;
     // The back key leads to the menu, as the menu control does; nothing else runs per frame.
@@ -36,4 +42,6 @@ public:
 
 private:
     MatchRecords& m_records;
+    SoundManager& m_sound;
+    FacebookAndPlayFabManager& m_social;
 };

@@ -27,7 +27,7 @@ Button& wideButton(Node& parent, const std::string& name, const std::string& tex
 
 }  // namespace
 
-void buildGameOver(Scene& scene, MatchRecords& records)
+void buildGameOver(Scene& scene, MatchRecords& records, SoundManager& sound, FacebookAndPlayFabManager& social)
 {
     Engine& engine = scene.engine();
     Assets& assets = engine.assets();
@@ -35,7 +35,7 @@ void buildGameOver(Scene& scene, MatchRecords& records)
 
     // Before the result shows (and clears what ended the match): the match goes on the list.
     scene.add<MatchArchiver>(records);
-    auto& result = scene.add<GameOver>(records);
+    auto& result = scene.add<GameOver>(records, sound, social);
     auto& advert = scene.add<Interstitial>();
     advert.node = &root.add<Node>("Interstitial");
 

@@ -8,7 +8,7 @@
 
 void RoomBackKey::update()
 {
-    if (leaveOnBackKey(*this, m_target.c_str())) services().rooms->disconnect();
+    if (leaveOnBackKey(*this, m_target.c_str(), m_sound)) services().rooms->disconnect();
 }
 
 void RoomBackKey::leave()

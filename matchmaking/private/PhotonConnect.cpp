@@ -23,7 +23,7 @@ void PhotonConnect::awake()
 
 void PhotonConnect::update()
 {
-    if (leaveOnBackKey(*this, "GameSelection")) services().rooms->disconnect();
+    if (leaveOnBackKey(*this, "GameSelection", m_sound)) services().rooms->disconnect();
 }
 
 void PhotonConnect::leave()

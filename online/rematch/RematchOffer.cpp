@@ -99,7 +99,7 @@ bool RematchOffer::isMaster() const
 void RematchOffer::askRematch()
 {
     if (m_state != State::open || m_mine || m_left <= 0) return;
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
     m_mine = true;
     m_sinceRepeat = 0;
     send(Word::ask);

@@ -13,6 +13,7 @@
 
 struct Tavo_Array_Multiplayer;
 class Button;
+class SoundManager;
 class Text;
 class RoomService;
 
@@ -44,7 +45,8 @@ public:
     // Seconds the room master, having said go, waits for the other phone to say it starts.
     static constexpr float kStartWait = 8;
 
-    explicit RematchOffer(Tavo_Array_Multiplayer& record) : m_online(record) {}
+    // sound: the world's sound player.
+    RematchOffer(Tavo_Array_Multiplayer& record, SoundManager& sound) : m_online(record), m_sound(sound) {}
 
     void start() override;
     void update() override;
@@ -93,6 +95,7 @@ private:
     bool isOpen() const { return m_state == State::open || m_state == State::agreed; }
 
     Tavo_Array_Multiplayer& m_online;
+    SoundManager& m_sound;
     PicturePtr m_picture;
     Vec2 m_menuAt;
     State m_state = State::none;

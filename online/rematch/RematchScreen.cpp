@@ -12,14 +12,14 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Ui.h"
 
-void addRematchOffer(Scene& scene, MatchRecords& records)
+void addRematchOffer(Scene& scene, MatchRecords& records, SoundManager& sound)
 {
     Assets& assets = scene.engine().assets();
     Node& root = scene.ui().root();
-    auto& offer = scene.add<RematchOffer>(records.online);
+    auto& offer = scene.add<RematchOffer>(records.online, sound);
     // The computer match that passes for an online one has its offer too; at most one of
     // the two ever opens.
-    auto& standIn = scene.add<StandInRematch>(records);
+    auto& standIn = scene.add<StandInRematch>(records, sound);
 
     auto& button = layout::at(layout::captionedButton(root, "Rematch", "Rematch", assets.picture("gameover/button_rematch")),
                               {520, 1000});

@@ -48,7 +48,7 @@ void StandInRematch::start()
 void StandInRematch::askRematch()
 {
     if (!m_open || m_mine || m_clock >= kOfferSeconds) return;
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
     m_mine = true;
     // Asked, the computer answers soon, as a person who was about to would.
     if (m_wants && !m_theirs) m_answerAt = std::min(m_answerAt, m_clock + random().range(1.2f, 3.5f));

@@ -6,6 +6,7 @@
 
 struct MatchRecords;
 class Button;
+class SoundManager;
 class Text;
 
 // The rematch offer on the result screen of the computer match that passes for an online one
@@ -18,7 +19,8 @@ class StandInRematch : public Component {
 public:
     static constexpr float kOfferSeconds = 20;
 
-    explicit StandInRematch(MatchRecords& records) : m_records(records) {}
+    // sound: the world's sound player.
+    StandInRematch(MatchRecords& records, SoundManager& sound) : m_records(records), m_sound(sound) {}
 
     void start() override;
     void update() override;
@@ -43,6 +45,7 @@ private:
     void forget();
 
     MatchRecords& m_records;
+    SoundManager& m_sound;
     bool m_open = false;
     bool m_mine = false;
     bool m_theirs = false;

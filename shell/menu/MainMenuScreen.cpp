@@ -157,8 +157,8 @@ void buildMainMenu(Scene& scene, Constant& constant, Tavo_Array_Multiplayer& onl
     }
     // The last matches played here, each with its review.
     if (auto* recent = row.findAs<Button>("Recent"))
-        recent->onClick = logic.guard([&logic] {
-            SoundManager::instance->ClickSound();
+        recent->onClick = logic.guard([&logic, &sound] {
+            sound.ClickSound();
             logic.engine().loadScene("RecentMatches");
         });
 

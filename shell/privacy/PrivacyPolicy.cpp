@@ -12,7 +12,7 @@ void PrivacyPolicy::update()
         mLogout->setActive(loggedIn);
         if (mBack) mBack->position.x = loggedIn ? -190.f : 0.f;
     }
-    leaveOnBackKey(*this, "MainMenu");
+    leaveOnBackKey(*this, "MainMenu", m_sound);
 }
 
 void PrivacyPolicy::Logout()

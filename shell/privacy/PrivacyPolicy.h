@@ -3,13 +3,14 @@
 
 class FacebookAndPlayFabManager;
 class Node;
+class SoundManager;
 
 // The privacy page's ways back to the main menu: its back button, and the back key (Escape on
 // the desktop); and the log-out the page promises, shown while the player is logged in.
 class PrivacyPolicy : public Component {
 public:
-    // social: the world's social manager.
-    explicit PrivacyPolicy(FacebookAndPlayFabManager& social) : m_social(social) {}
+    // sound, social: the world's sound player and social manager.
+    PrivacyPolicy(SoundManager& sound, FacebookAndPlayFabManager& social) : m_sound(sound), m_social(social) {}
 
     Node* mLogout = nullptr;
     // Makes room for the log-out beside it.
@@ -23,5 +24,6 @@ public:
     void Logout();
 
 private:
+    SoundManager& m_sound;
     FacebookAndPlayFabManager& m_social;
 };

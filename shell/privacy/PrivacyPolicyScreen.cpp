@@ -50,12 +50,12 @@ float estimateHeight(const std::string& text, float width, float fontSize)
 
 }  // namespace
 
-void buildPrivacyPolicy(Scene& scene, FacebookAndPlayFabManager& social)
+void buildPrivacyPolicy(Scene& scene, SoundManager& sound, FacebookAndPlayFabManager& social)
 {
     Assets& assets = scene.engine().assets();
     Node& root = scene.ui().root();
     menu::background(scene);
-    auto& logic = scene.add<PrivacyPolicy>(social);
+    auto& logic = scene.add<PrivacyPolicy>(sound, social);
 
     menu::title(scene, root, "Privacy", -540, 64);
 

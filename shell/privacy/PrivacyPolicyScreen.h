@@ -2,6 +2,7 @@
 
 class FacebookAndPlayFabManager;
 class Scene;
+class SoundManager;
 
 // Lays out the privacy page "PrivacyPolicy": the policy in a scrolling card and a back button.
-void buildPrivacyPolicy(Scene& scene, FacebookAndPlayFabManager& social);
+void buildPrivacyPolicy(Scene& scene, SoundManager& sound, FacebookAndPlayFabManager& social);

@@ -80,29 +80,29 @@ void RecentMatches::start()
 
 void RecentMatches::update()
 {
-    leaveOnBackKey(*this, "MainMenu");
+    leaveOnBackKey(*this, "MainMenu", m_sound);
 }
 
 void RecentMatches::open(int index)
 {
     m_history.reviewIndex = index;
     m_history.reviewBack = "RecentMatches";
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
     engine().loadScene("Review");
 }
 
 void RecentMatches::goBack()
 {
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
     engine().loadScene("MainMenu");
 }
 
-void buildRecentMatches(Scene& scene, MatchHistory& history)
+void buildRecentMatches(Scene& scene, MatchHistory& history, SoundManager& sound)
 {
     Assets& assets = scene.engine().assets();
     Node& root = scene.ui().root();
     menu::background(scene);
-    auto& logic = scene.add<RecentMatches>(history);
+    auto& logic = scene.add<RecentMatches>(history, sound);
     menu::title(scene, root, "Recent matches", -500, 52);
     auto& back = root.add<Button>("RecentBack", assets.picture("menu/icon_back"));
     back.anchor = {0, 0};

@@ -6,6 +6,7 @@
 class MatchHistory;
 class Node;
 class Scene;
+class SoundManager;
 class Text;
 struct PlayedMatch;
 
@@ -13,7 +14,8 @@ struct PlayedMatch;
 // played, the score and who won; a row opens its review.
 class RecentMatches : public Component {
 public:
-    explicit RecentMatches(MatchHistory& history) : m_history(history) {}
+    // sound: the world's sound player.
+    RecentMatches(MatchHistory& history, SoundManager& sound) : m_history(history), m_sound(sound) {}
 
     void start() override;
     void update() override;
@@ -33,6 +35,7 @@ public:
 
 private:
     MatchHistory& m_history;
+    SoundManager& m_sound;
 };
 
-void buildRecentMatches(Scene& scene, MatchHistory& history);
+void buildRecentMatches(Scene& scene, MatchHistory& history, SoundManager& sound);

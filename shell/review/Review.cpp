@@ -133,7 +133,7 @@ void Review::showLine(LineKind kind, const std::string& rc)
 
 void Review::goBack()
 {
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
     engine().loadScene(m_history.reviewBack.empty() ? "MainMenu" : m_history.reviewBack);
 }
 

@@ -13,6 +13,7 @@
 
 class Image;
 class MatchHistory;
+class SoundManager;
 class Text;
 
 // The review of a finished match, "Review": the match replayed line by line, forward and
@@ -21,7 +22,8 @@ class Text;
 // lines that gave away the fight for control by the string-and-coin count.
 class Review : public Component {
 public:
-    explicit Review(MatchHistory& history) : m_history(history) {}
+    // sound: the world's sound player.
+    Review(MatchHistory& history, SoundManager& sound) : m_history(history), m_sound(sound) {}
 
     void start() override;
     void update() override;
@@ -72,6 +74,7 @@ private:
     std::string nameOf(PlayerTurn side) const;
 
     MatchHistory& m_history;
+    SoundManager& m_sound;
     std::optional<PlayedMatch> m_match;
     std::unique_ptr<ReviewAnalyser> m_analyser;
     int m_step = 0;
@@ -81,4 +84,4 @@ private:
 
 // Builds the review screen for the match the history has chosen (history.reviewIndex).
 class Scene;
-void buildReview(Scene& scene, MatchHistory& history);
+void buildReview(Scene& scene, MatchHistory& history, SoundManager& sound);

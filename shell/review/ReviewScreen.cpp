@@ -21,7 +21,7 @@ using layout::label;
 
 }  // namespace
 
-void buildReview(Scene& scene, MatchHistory& history)
+void buildReview(Scene& scene, MatchHistory& history, SoundManager& sound)
 {
     Engine& engine = scene.engine();
     Assets& assets = engine.assets();
@@ -29,7 +29,7 @@ void buildReview(Scene& scene, MatchHistory& history)
 
     auto& leaves = scene.add<Leaf_Animation>();
     auto& crack = scene.add<CrackAnim>();
-    auto& review = scene.add<Review>(history);
+    auto& review = scene.add<Review>(history, sound);
 
     root.add<Image>("Background", assets.picture("match/background")).stretch = true;
     auto& title = label(root, "ReviewTitle", "Review", 44, {300, 60}, {0, 0}, Color::rgb(0xffffff));

@@ -13,28 +13,27 @@
 #include "common/FacebookAndPlayFabManager.h"
 #include "common/SettingKeys.h"
 
-namespace {
-void click()
+void GameSelectionHandler::click()
 {
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
 }
-void stopMusic()
+
+void GameSelectionHandler::stopMusic()
 {
-    SoundManager::instance->StopMenuSfx();
+    m_sound.StopMenuSfx();
 }
-}  // namespace
 
 void GameSelectionHandler::start()
 {
     if (name_txt) name_txt->text = services().rooms->nickName();
-    auto& manager = FacebookAndPlayFabManager::Instance();
+    auto& manager = m_social;
     if (manager.IsLoggedOnFacebook && photo_img && manager.FacebookUserPictureSprite)
         photo_img->setPicture(manager.FacebookUserPictureSprite);
 }
 
 void GameSelectionHandler::update()
 {
-    leaveOnBackKey(*this, "MainMenu");
+    leaveOnBackKey(*this, "MainMenu", m_sound);
 }
 
 void GameSelectionHandler::goOnline(const char* screen)

@@ -1,14 +1,19 @@
 #pragma once
 #include "platform/engine/Component.h"
 
+class FacebookAndPlayFabManager;
 class Image;
 class Panel;
+class SoundManager;
 class Text;
 
 // The mode selection: offline against the computer, a random opponent, a friend's private
 // room (create or join), with the no-connection popup for the online modes.
 class GameSelectionHandler : public Component {
 public:
+    // sound, social: the world's sound player and social manager (for the player's picture).
+    GameSelectionHandler(SoundManager& sound, FacebookAndPlayFabManager& social) : m_sound(sound), m_social(social) {}
+
     Text* name_txt = nullptr;
     Image* photo_img = nullptr;
     Panel* mInternetPopup = nullptr;
@@ -29,4 +34,9 @@ public:
 
 private:
     void goOnline(const char* screen);
+    void click();
+    void stopMusic();
+
+    SoundManager& m_sound;
+    FacebookAndPlayFabManager& m_social;
 };

@@ -47,11 +47,11 @@ Button& modeCard(Scene& scene, Node& parent, const std::string& name, const std:
 
 }  // namespace
 
-void buildGameSelection(Scene& scene)
+void buildGameSelection(Scene& scene, SoundManager& sound, FacebookAndPlayFabManager& social)
 {
     Node& root = scene.ui().root();
     menu::background(scene);
-    auto& logic = scene.add<GameSelectionHandler>();
+    auto& logic = scene.add<GameSelectionHandler>(sound, social);
 
     auto& badge = root.add<Node>("PlayerBadge");
     badge.anchor = {0, 0};
@@ -72,7 +72,7 @@ void buildGameSelection(Scene& scene)
     modeCard(scene, root, "Offline", "menu/mode_offline", "Play the computer", "Offline, one player", -310).onClick =
         [&logic] { logic.OfflineClick(); };
     // The computer's level for the offline match, right under its card.
-    auto& levels = scene.add<LevelPicker>();
+    auto& levels = scene.add<LevelPicker>(sound);
     levels.chosenPicture = scene.engine().assets().picture("menu/button_coral");
     levels.otherPicture = scene.engine().assets().picture("menu/button_blue");
     for (Level level : {Level::Easy, Level::Normal, Level::Hard, Level::Expert}) {
@@ -84,7 +84,7 @@ void buildGameSelection(Scene& scene)
     }
 
     // Two people on this phone, names first.
-    auto& twoPlayers = buildTwoPlayersSetup(scene);
+    auto& twoPlayers = buildTwoPlayersSetup(scene, sound);
     modeCard(scene, root, "TwoPlayers", "review/mode_two", "Two players", "Take turns on one phone", -40).onClick =
         twoPlayers.guard([&twoPlayers] { twoPlayers.open(); });
 

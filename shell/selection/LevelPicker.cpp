@@ -16,7 +16,7 @@ void LevelPicker::pick(Level level)
 {
     m_chosen = level;
     services().settings->setString(SettingKeys::ComputerLevel, levelName(level));
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
     show();
 }
 

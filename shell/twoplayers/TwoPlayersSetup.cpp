@@ -20,13 +20,13 @@ void TwoPlayersSetup::open()
     if (mName1) mName1->setText(twoPlayers::cleanName(settings.getString(SettingKeys::TwoPlayerName1)));
     if (mName2) mName2->setText(twoPlayers::cleanName(settings.getString(SettingKeys::TwoPlayerName2)));
     if (mPopup) mPopup->setBool("open", true);
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
 }
 
 void TwoPlayersSetup::cancel()
 {
     if (mPopup) mPopup->setBool("open", false);
-    SoundManager::instance->ClickSound();
+    m_sound.ClickSound();
 }
 
 void TwoPlayersSetup::startMatch()
@@ -36,8 +36,8 @@ void TwoPlayersSetup::startMatch()
     settings.setString(SettingKeys::TwoPlayerName2, mName2 ? twoPlayers::cleanName(mName2->text) : std::string());
     settings.setInt(SettingKeys::Multi, twoPlayers::kMode);
     engine().loadScene("TwoPlayers");
-    SoundManager::instance->ClickSound();
-    SoundManager::instance->StopMenuSfx();
+    m_sound.ClickSound();
+    m_sound.StopMenuSfx();
 }
 
 namespace {
@@ -69,9 +69,9 @@ Text& cardText(Node& parent, const std::string& name, const std::string& text, f
 
 }  // namespace
 
-TwoPlayersSetup& buildTwoPlayersSetup(Scene& scene)
+TwoPlayersSetup& buildTwoPlayersSetup(Scene& scene, SoundManager& sound)
 {
-    auto& setup = scene.add<TwoPlayersSetup>();
+    auto& setup = scene.add<TwoPlayersSetup>(sound);
     Node* card = nullptr;
     Panel& popup = menu::popup(scene, "TwoPlayersPopup", {600, 640}, card);
     cardText(*card, "TwoPlayersTitle", "Two players", 46, -250, Color::rgb(0x24284e));

@@ -26,7 +26,7 @@ void LeaderboardMenu::start()
 
 void LeaderboardMenu::update()
 {
-    leaveOnBackKey(*this, "MainMenu");
+    leaveOnBackKey(*this, "MainMenu", m_sound);
 }
 
 bool LeaderboardMenu::friendsShown() const

@@ -12,6 +12,7 @@ class FacebookAndPlayFabManager;
 class Node;
 class ScrollView;
 class Slider;
+class SoundManager;
 class Text;
 
 // The leaderboard screen: the friends or the global board of the best score, a page at a
@@ -21,8 +22,8 @@ class LeaderboardMenu : public Component {
 public:
     static constexpr float kRowHeight = 120;
 
-    // social: the world's social manager.
-    explicit LeaderboardMenu(FacebookAndPlayFabManager& social) : m_social(social) {}
+    // sound, social: the world's sound player and social manager.
+    LeaderboardMenu(SoundManager& sound, FacebookAndPlayFabManager& social) : m_sound(sound), m_social(social) {}
 
     int _entries = 0;
     bool _canLoadMoreEntries = true;
@@ -64,6 +65,7 @@ private:
     void setFilterUsable(bool usable);
     void describe();
 
+    SoundManager& m_sound;
     FacebookAndPlayFabManager& m_social;
     std::vector<std::unique_ptr<LeaderboardEntry>> m_rows;
     // Answers for a board that was cleared since they were asked are dropped.

@@ -77,11 +77,11 @@ Node& rowTemplate(Scene& scene, Node& parent)
 
 }  // namespace
 
-void buildLeaderboard(Scene& scene, FacebookAndPlayFabManager& social)
+void buildLeaderboard(Scene& scene, SoundManager& sound, FacebookAndPlayFabManager& social)
 {
     Node& root = scene.ui().root();
     menu::background(scene);
-    auto& logic = scene.add<LeaderboardMenu>(social);
+    auto& logic = scene.add<LeaderboardMenu>(sound, social);
     logic._maxResultsCount = kPageSize;
 
     menu::title(scene, root, "Leaderboard", -560, 72);

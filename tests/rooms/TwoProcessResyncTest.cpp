@@ -3,6 +3,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -58,7 +59,13 @@ struct Case {
     bool relayOnMaster;  // the phone that loses its hand-over is the room master
     bool withItsLine;    // the line of that turn is lost too
     bool goesOn;         // the other phone can take the master's record
+    int speed;           // times the wall clock
 };
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class TwoProcessResync : public ::testing::TestWithParam<Case> {
 protected:
@@ -78,13 +85,18 @@ TEST_P(TwoProcessResync, BothPhonesGoOnFromTheMastersRecordOrEndAlike)
     HandOverDropRelay relay(server.port());
     relay.dropNextHandOver(k.withItsLine);
     TempDir::writeFile(dir / "phone.tavo", matchScript());
-    // Ten times the wall clock: the 80 s stall passes in 8 s, and the master's record and
-    // its answer, a frame or two on loopback, come well inside the 5 s (0.5 s) given them.
+    // Many times the wall clock, so that the 80 s stall passes in seconds. The phone that
+    // never saw the hand-over counts the turn from its start and comes to the stall first;
+    // when that is the master, the other phone takes its record whenever it comes. When the
+    // other phone comes first it gives the master's record 5 s: the master comes about 2 s
+    // later (its line's drawing), so that case plays at half the pace, for the two
+    // processes to stay well within 3 s of each other on a busy machine.
     auto start = [&](const std::string& name, int seed, unsigned short port) {
         const auto data = dir / name;
         writeRoomsDeployment(data, port);
         return std::make_unique<GameProcess>(data, "--headless --seed " + std::to_string(seed) + " --data-dir '" +
-                                                       data.string() + "' --join-room resync --speed 10 --script '" +
+                                                       data.string() + "' --join-room resync --speed " +
+                                                       std::to_string(k.speed) + " --script '" +
                                                        (dir / "phone.tavo").string() + "'");
     };
     // The first phone in the room makes it and is its master.
@@ -134,9 +146,9 @@ TEST_P(TwoProcessResync, BothPhonesGoOnFromTheMastersRecordOrEndAlike)
 }
 
 INSTANTIATE_TEST_SUITE_P(LostHandOver, TwoProcessResync,
-                         ::testing::Values(Case{"OtherPhonesHandOver", false, false, true},
-                                           Case{"MastersHandOverAndLine", true, true, true},
-                                           Case{"OtherPhonesHandOverAndLine", false, true, false}),
+                         ::testing::Values(Case{"OtherPhonesHandOver", false, false, true, 10},
+                                           Case{"MastersHandOverAndLine", true, true, true, 5},
+                                           Case{"OtherPhonesHandOverAndLine", false, true, false, 10}),
                          [](const ::testing::TestParamInfo<Case>& c) { return std::string(c.param.name); });
 
 }  // namespace

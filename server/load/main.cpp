@@ -161,8 +161,9 @@ int runSearch(const Options& o, const std::vector<ServiceUrl>& urls)
     for (auto& s : searchers) s->start();
     std::vector<std::thread> threads;
     for (auto& io : contexts) threads.emplace_back([&io] { io->run(); });
-    // Everyone in a room of two, or the time is up.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    // Everyone in a room of two, or the time is up. The bound is generous: the run ends as
+    // soon as everyone is paired, and an instrumented server on a busy machine is slow.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     const auto settled = [&] {
         for (auto& s : searchers)
             if (s->failed() || s->players() < 2) return false;

@@ -201,10 +201,11 @@ async function playByTouch(page, rects, limitMs) {
   const until = Date.now() + limitMs;
   for (let pass = 1; !seen() && Date.now() < until; ++pass) {
     if (process.env.TAVO_WEB_SHOTS) await page.screenshot(process.env.TAVO_WEB_SHOTS + '/pass-' + pass + '.png');
-    // One pass: a quick tap on each line, a few at a time sent in a row (the browser keeps
-    // their order).
-    for (let i = 0; i < LINES.length && !seen(); i += 6)
-      await page.taps(LINES.slice(i, i + 6).map((name) => rects[name]));
+    // One pass: a quick tap on each line, one at a time, looking for the result screen
+    // between taps: a tap still on its way when the result screen comes up can land on its
+    // Menu button, which lies over the fourth row of lines.
+    for (let i = 0; i < LINES.length && !seen(); ++i)
+      await page.taps([rects[LINES[i]]]);
     await sleep(100);
   }
   const you = +(await result)[1];

@@ -1,4 +1,5 @@
 #include "support/CuttableRelay.h"
+#include "support/LoopbackListener.h"
 
 #include <array>
 #include <boost/asio/connect.hpp>
@@ -45,12 +46,7 @@ struct CuttableRelay::Pair : std::enable_shared_from_this<Pair> {
 CuttableRelay::CuttableRelay(unsigned short targetPort)
     : m_target(asio::ip::make_address("127.0.0.1"), targetPort)
 {
-    const tcp::endpoint here(asio::ip::make_address("127.0.0.1"), 0);
-    m_acceptor.open(here.protocol());
-    m_acceptor.set_option(tcp::acceptor::reuse_address(true));
-    m_acceptor.bind(here);
-    m_acceptor.listen();
-    m_port = m_acceptor.local_endpoint().port();
+    m_port = listenOnLoopback(m_acceptor);
     accept();
     m_thread = std::thread([this] { m_io.run(); });
 }

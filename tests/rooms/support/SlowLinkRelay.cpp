@@ -1,4 +1,5 @@
 #include "support/SlowLinkRelay.h"
+#include "support/LoopbackListener.h"
 
 #include <algorithm>
 #include <array>
@@ -150,12 +151,7 @@ struct SlowLinkRelay::Pair : std::enable_shared_from_this<Pair> {
 SlowLinkRelay::SlowLinkRelay(unsigned short targetPort, std::chrono::milliseconds delay, std::chrono::milliseconds jitter)
     : m_target(asio::ip::make_address("127.0.0.1"), targetPort), m_delay(delay), m_jitter(jitter)
 {
-    const tcp::endpoint here(asio::ip::make_address("127.0.0.1"), 0);
-    m_acceptor.open(here.protocol());
-    m_acceptor.set_option(tcp::acceptor::reuse_address(true));
-    m_acceptor.bind(here);
-    m_acceptor.listen();
-    m_port = m_acceptor.local_endpoint().port();
+    m_port = listenOnLoopback(m_acceptor);
     accept();
     m_thread = std::thread([this] { m_io.run(); });
 }

@@ -108,6 +108,8 @@ struct Outcome {
     int pointsFor = 0, pointsAgainst = 0;
     std::vector<double> moveMs;     // the first player's moves, wall time
     std::vector<double> moveCpuMs;  // the same moves, the thread's processor time
+    double worstCpuMs = 0;
+    int worstCpuLines = 0;  // the free lines at the costliest of them
     // Where the first player stood winning at `judgeAt` lines left (its lead plus the exact
     // value of the rest above 0): how many such matches, how many lost, and how far below
     // the exact outcome it finished on average.
@@ -152,7 +154,12 @@ Outcome tournament(const Factory& first, const Factory& second, bool plainScorin
                     const auto t0 = Clock::now();
                     const double c0 = threadCpuMs();
                     const int line = a->move(s);
-                    mine.moveCpuMs.push_back(threadCpuMs() - c0);
+                    const double cpu = threadCpuMs() - c0;
+                    mine.moveCpuMs.push_back(cpu);
+                    if (cpu > mine.worstCpuMs) {
+                        mine.worstCpuMs = cpu;
+                        mine.worstCpuLines = s.freeLines();
+                    }
                     mine.moveMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
                     s.play(line);
                 } else {
@@ -180,6 +187,10 @@ Outcome tournament(const Factory& first, const Factory& second, bool plainScorin
         total.shortfall += mine.shortfall;
         total.moveMs.insert(total.moveMs.end(), mine.moveMs.begin(), mine.moveMs.end());
         total.moveCpuMs.insert(total.moveCpuMs.end(), mine.moveCpuMs.begin(), mine.moveCpuMs.end());
+        if (mine.worstCpuMs > total.worstCpuMs) {
+            total.worstCpuMs = mine.worstCpuMs;
+            total.worstCpuLines = mine.worstCpuLines;
+        }
     };
     std::vector<std::thread> threads;
     for (int i = 0; i < threadCount(); ++i) threads.emplace_back(work);
@@ -223,6 +234,7 @@ void report(benchmark::State& state, const Outcome& o)
         std::sort(cpu.begin(), cpu.end());
         state.counters["move_cpu_median_ms"] = cpu[cpu.size() / 2];
         state.counters["move_cpu_worst_ms"] = cpu.back();
+        state.counters["move_cpu_worst_at_lines"] = o.worstCpuLines;
         state.counters["move_cpu_over_100ms"] =
             static_cast<double>(cpu.end() - std::upper_bound(cpu.begin(), cpu.end(), 100.0));
     }

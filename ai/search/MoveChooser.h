@@ -42,11 +42,13 @@ public:
     // same on every machine and however the work was spread over frames: positions of the
     // exact search, parts of the strings-and-coins values. On the machine of bench/ the
     // exact search looks at about 12,000 positions a millisecond and the nimbers work out
-    // about 330 parts a millisecond, so a move of Expert's stays near 50 ms and Hard's
-    // near 30 ms.
+    // about 330 parts a millisecond (fewer, down to about 200, from 43 lines left, where
+    // the parts are large), so a move of Expert's stays near 50 ms and Hard's near 30 ms;
+    // the costliest of thousands of matches stay under 100 ms of their thread's
+    // processor time.
     static constexpr std::uint64_t kExpertPositions = 450000;
     static constexpr std::uint64_t kHardPositions = 350000;
-    static constexpr std::size_t kNimberParts = 20000;
+    static constexpr std::size_t kNimberParts = 18000;
     static constexpr std::size_t kNimberPartsBeforeExact = 3000;
     // The most free lines at which the strings-and-coins values are worked out at all
     // (before that, they never finish within the budget).

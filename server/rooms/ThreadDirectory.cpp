@@ -1,7 +1,6 @@
 #include "server/rooms/ThreadDirectory.h"
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <memory>
 
@@ -161,18 +160,21 @@ void ThreadDirectory::redeem(const std::string& ticket, std::function<void(std::
                                       });
 }
 
-// A search's ticket may name a room that a thread here has claimed and is about to make, its
-// directory's answer still on the way to that thread: the ticket is answered once the room is
-// made (or has gone), so that the bearer finds it. Other tickets are answered at once.
-void ThreadDirectory::whenMade(const std::string& gameVersion, const std::string& name, std::function<void()> then,
-                               int tries)
+// A ticket, or a search's seat, may name a room that a thread here has claimed and is about to
+// make: the directory's answer to its maker went to that thread's queue before the answer
+// that brought this request here. So once that thread has handled what it has queued now,
+// the room is made (or its making failed), however slow the thread: then, back on this
+// thread, then runs. Other names run then at once.
+void ThreadDirectory::whenMade(const std::string& gameVersion, const std::string& name, std::function<void()> then)
 {
-    constexpr int kTries = 100;  // 5 ms apart: half a second at most
-    if (tries >= kTries || m_shared.find(gameVersion, name) || !m_shared.holder(gameVersion, name)) return then();
-    auto timer = std::make_shared<boost::asio::steady_timer>(m_io, std::chrono::milliseconds(5));
-    timer->async_wait([this, timer, gameVersion, name, then = std::move(then), tries](boost::system::error_code) mutable {
-        whenMade(gameVersion, name, std::move(then), tries + 1);
-    });
+    const auto holder = m_shared.holder(gameVersion, name);
+    if (!holder || m_shared.find(gameVersion, name)) return then();
+    m_shared.postTo(*holder, [this, then = std::move(then)]() mutable { boost::asio::post(m_io, std::move(then)); });
+}
+
+void ThreadDirectory::queue(std::function<void()> f)
+{
+    boost::asio::post(m_io, std::move(f));
 }
 
 void ThreadDirectory::watchLobby(const std::string& gameVersion, bool watching)

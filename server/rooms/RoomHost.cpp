@@ -340,7 +340,7 @@ bool RoomHost::pairSearch(ServerPlayer& p, const M::CreateRoom& m)
     // The directory pairs the searches of several threads, or of several nodes.
     if (!m_directory || p.space->findRoom(m.name)) return false;
     const std::string version = p.space->gameVersion();
-    m_directory->pairSearch(version, m.name, later(p, [this, m](ServerPlayer& player, RoomDirectory::Route route) {
+    auto answer = later(p, [this, m](ServerPlayer& player, RoomDirectory::Route route) {
         if (player.room) return failRequest(player, SM::Request::CreateRoom, ReturnCode::AlreadyInRoom, "already in a room");
         player.randomMissAt.reset();
         if (m_log.enabled(ServerLog::Level::Debug) && !route.room.empty())
@@ -371,7 +371,15 @@ bool RoomHost::pairSearch(ServerPlayer& p, const M::CreateRoom& m)
         default:
             return claimAndCreate(player, m);
         }
-    }));
+    });
+    m_directory->pairSearch(version, m.name, [this, serial = p.serial, version, name = m.name,
+                                              answer = std::move(answer)](RoomDirectory::Route route) mutable {
+        // A player gone meanwhile lets go of the name claimed for its room, which the next
+        // search would otherwise be handed.
+        if (!bySerial(serial) && route.kind == RoomDirectory::Route::Kind::Nowhere)
+            m_directory->roomChanged(version, RoomListEntry{name, false, false, 0, 1, true}, false);
+        answer(std::move(route));
+    });
     return true;
 }
 

@@ -118,14 +118,14 @@ void ThreadDirectory::pairSearch(const std::string& gameVersion, const std::stri
 // The name is held on every thread of this process first, as for a claim, and let go again
 // unless the search is to make its room.
 void ThreadDirectory::pairAcrossNodes(const std::string& gameVersion, const std::string& name,
-                                      std::function<void(Route)> done)
+                                      std::function<void(Route)> done, int tries)
 {
     if (!m_shared.claim(m_thread, gameVersion, name)) {
         boost::asio::post(m_io, [done = std::move(done)] { done(Route{Route::Kind::Unavailable, {}, {}}); });
         return;
     }
     viaCluster<Route>([gameVersion, name](RoomDirectory& c, auto answer) { c.pairSearch(gameVersion, name, answer); },
-                      [this, gameVersion, name, done = std::move(done)](Route r) {
+                      [this, gameVersion, name, done = std::move(done), tries](Route r) mutable {
                           if (r.kind == Route::Kind::Nowhere) return done(std::move(r));  // the name stays held
                           m_shared.roomChanged(m_thread, gameVersion, RoomListEntry{name, false, false, 0, 1, true}, false);
                           if (r.kind == Route::Kind::Here) {
@@ -138,6 +138,11 @@ void ThreadDirectory::pairAcrossNodes(const std::string& gameVersion, const std:
                                       done(std::move(r));
                                   });
                               }
+                              // A room of this process that has gone, its removal not yet in Redis.
+                              // The seat was handed all the same: the script again, which now
+                              // makes this search's room the seat (or hands it another).
+                              constexpr int kTries = 3;
+                              if (tries + 1 < kTries) return pairAcrossNodes(gameVersion, name, std::move(done), tries + 1);
                               r = Route{Route::Kind::Unavailable, {}, {}};
                           }
                           done(std::move(r));

@@ -48,7 +48,8 @@ private:
     void viaCluster(Call call, std::function<void(Answer)> done);
     void deliver(const std::string& gameVersion, const std::vector<RoomListEntry>& changes);
     void whenMade(const std::string& gameVersion, const std::string& name, std::function<void()> then);
-    void pairAcrossNodes(const std::string& gameVersion, const std::string& name, std::function<void(Route)> done);
+    void pairAcrossNodes(const std::string& gameVersion, const std::string& name, std::function<void(Route)> done,
+                         int tries = 0);
     Route here(const std::string& gameVersion, const std::string& name) const;
 
     std::size_t m_thread;

@@ -47,4 +47,5 @@ struct ServerPlayer {
     std::optional<std::chrono::steady_clock::time_point> randomMissAt;
     bool pairingRetried = false;  // a moved search's create waits once for its room to be made
     int pairingMoves = 0;         // threads a search's create was sent on to
+    std::string pairingRoom;      // the room the directory handed its search, on the thread it was sent to
 };

@@ -143,7 +143,6 @@ private:
     void watchIdle(VersionSpace& space, Room& room);
     void noteGameMessage(ServerPlayer& p, const ClientMessage& message);
     void closeIdleRooms(Clock::time_point now);
-    void handBackMemory();
     std::string who(const ServerPlayer& p) const;
 
     static SharedFrame frame(ServerMessage::Body body);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <fstream>
 #include <boost/asio/post.hpp>
 #include <sstream>
@@ -308,21 +309,34 @@ void RoomServer::stop()
     asio::post(io0(), [this] { beginStop(); });
 }
 
-// On the accepting thread, about once a second: hands memory back when many connections have
-// gone since the last time (MemoryTrim says when), and says how long it took.
+// On the accepting thread, about once a second: when many connections have gone since the
+// last time (MemoryTrim says when), each room thread first gives back the spare capacity of its
+// containers on its own loop, and the last of them has the free memory handed back here.
 void RoomServer::checkMemory()
 {
     if (m_acceptStopped) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (m_memoryTrim.due(m_limits.connections.load(std::memory_order_relaxed), now)) {
-        const MemoryTrim::Result result = MemoryTrim::handBack();
-        if (result.supported)
-            m_log.debug("free memory handed back to the system in " + std::to_string(result.took.count()) + " us");
+    if (m_memoryTrim.due(m_limits.connections.load(std::memory_order_relaxed), std::chrono::steady_clock::now())) {
+        auto waiting = std::make_shared<std::atomic<std::size_t>>(m_threads.size());
+        for (auto& t : m_threads)
+            asio::post(t->io(), [this, t = t.get(), waiting] {
+                t->releaseSpare();
+                if (waiting->fetch_sub(1) == 1) asio::post(m_acceptIo, [this] { handBackMemory(); });
+            });
     }
     m_memoryTimer->expires_after(std::chrono::seconds(1));
     m_memoryTimer->async_wait([this](boost::system::error_code ec) {
         if (!ec) checkMemory();
     });
+}
+
+void RoomServer::handBackMemory()
+{
+    if (m_acceptStopped) return;
+    const MemoryTrim::Result result = MemoryTrim::handBack();
+    if (result.supported)
+        m_log.info("many connections left: free memory handed back to the system in " +
+                   std::to_string(result.took.count()) + " us (" + std::to_string(m_limits.connections.load()) +
+                   " connections open)");
 }
 
 // Each connection goes to the next thread in turn; the socket is made on that thread's loop,

@@ -65,6 +65,7 @@ private:
     void accept();
     void onAccept(boost::system::error_code ec, Socket socket, RoomThread& target);
     void checkMemory();
+    void handBackMemory();
     void answerAtOnce(Socket& socket, const std::string& reason);
     std::string refusalFor(const AddressEntry& address);
     void beginStop();

@@ -46,6 +46,7 @@ constexpr Count kCounts[] = {
      [](ServerConfig& c, unsigned long long n) { c.relayBytesPerSecond = static_cast<double>(n); }},
     {"--max-queued-bytes", 1024, 1u << 30, [](ServerConfig& c, unsigned long long n) { c.maxQueuedBytes = n; }},
     {"--socket-send-buffer", 0, 1u << 26, [](ServerConfig& c, unsigned long long n) { c.socketSendBuffer = n; }},
+    {"--trim-memory-after", 0, 1000000, [](ServerConfig& c, unsigned long long n) { c.trimMemoryAfter = n; }},
     {"--room-idle-timeout", 0, 604800,
      [](ServerConfig& c, unsigned long long n) { c.roomIdleTimeout = std::chrono::seconds(n); }},
     {"--shutdown-grace", 1, 60, [](ServerConfig& c, unsigned long long n) { c.shutdownGrace = std::chrono::seconds(n); }},
@@ -101,6 +102,9 @@ std::string CommandLine::helpText()
            "                         dropped (default 32768; one frame always fits)\n"
            "  --socket-send-buffer N            the kernel's send buffer per connection (default 65536;\n"
            "                         0: the system's autotuning)\n"
+           "  --trim-memory-after N  once the open connections fell by N from their highest, hand\n"
+           "                         the memory they held back to the system, at most every 5 s\n"
+           "                         (default 256; 0: never; glibc only)\n"
            "  --room-idle-timeout SECONDS       a room with no game message for this long is closed\n"
            "                         (default 1800; 0: never)\n"
            "  --rejoin-window SECONDS           a player whose connection dropped keeps its place, objects\n"

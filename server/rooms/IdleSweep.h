@@ -30,6 +30,8 @@ public:
     // The slice of one tick: checks the next connections in order and returns how many.
     std::size_t tick(Clock::time_point now);
     std::chrono::milliseconds tickInterval() const { return m_tick; }
+    // Gives back the capacity kept for connections that have gone (SpareCapacity.cpp).
+    void releaseSpare();
 
 private:
     struct Entry {

@@ -91,11 +91,8 @@ void RoomHost::tick()
     expireHiddenRooms(now);
     closeIdleRooms(now);
     if (m_thread == 0) {
-        {
-            std::lock_guard<std::mutex> lock(m_limits.mutex);
-            m_limits.addresses.sweep(now);
-        }
-        handBackMemory();
+        std::lock_guard<std::mutex> lock(m_limits.mutex);
+        m_limits.addresses.sweep(now);
     }
 }
 

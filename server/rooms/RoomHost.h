@@ -61,6 +61,8 @@ public:
     // Makes the rooms of other nodes reachable through the shared directory; without one
     // (nullptr) this server is the whole service. Set before start().
     void setDirectory(RoomDirectory* directory);
+    // Gives back the capacity kept for players and rooms that have gone (SpareCapacity.cpp).
+    void releaseSpare();
 
     // Bytes a second the player may send now: the connection's cap, and in a room its share of
     // what the room may relay to any one member (RoomTraffic.cpp).
@@ -143,7 +145,6 @@ private:
     void watchIdle(VersionSpace& space, Room& room);
     void noteGameMessage(ServerPlayer& p, const ClientMessage& message);
     void closeIdleRooms(Clock::time_point now);
-    void handBackMemory();
     std::string who(const ServerPlayer& p) const;
 
     static SharedFrame frame(ServerMessage::Body body);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <fstream>
 #include <boost/asio/post.hpp>
 #include <sstream>
@@ -42,12 +43,14 @@ std::size_t RoomServer::usableCores()
 }
 
 RoomServer::RoomServer(ServerConfig config, ServerLog log)
-    : m_config(withThreads(std::move(config))), m_log(std::move(log)), m_limits(m_config)
+    : m_config(withThreads(std::move(config))), m_log(std::move(log)), m_limits(m_config),
+      m_memoryTrim(MemoryTrim::Settings{m_config.trimMemoryAfter, std::chrono::seconds(5)})
 {
     for (std::size_t i = 0; i < m_config.threads; ++i)
         m_threads.push_back(std::make_unique<RoomThread>(i, m_threads, m_config, m_log, m_limits));
-    m_acceptor.emplace(io0().get_executor());
-    m_retryTimer.emplace(io0());
+    m_acceptor.emplace(m_acceptIo.get_executor());
+    m_retryTimer.emplace(m_acceptIo);
+    m_memoryTimer.emplace(m_acceptIo);
 }
 
 // Keeps --max-connections clearly below the descriptor limit, so that accept never runs out
@@ -84,8 +87,11 @@ RoomServer::~RoomServer()
 {
     boost::system::error_code ignored;
     if (m_acceptor) m_acceptor->close(ignored);
+    if (m_memoryTimer) m_memoryTimer->cancel();
     for (int round = 0; round < 100; ++round) {
         std::size_t ran = 0;
+        m_acceptIo.restart();
+        ran += m_acceptIo.poll();
         for (auto& t : m_threads) {
             t->io().restart();
             ran += t->io().poll();
@@ -96,6 +102,7 @@ RoomServer::~RoomServer()
     m_threadDirectories.clear();
     m_directory.reset();
     m_signals.reset();
+    m_memoryTimer.reset();
     m_retryTimer.reset();
     m_acceptor.reset();
 }
@@ -215,6 +222,7 @@ bool RoomServer::open(std::string& error)
     }
     for (auto& t : m_threads) t->start();
     accept();
+    checkMemory();
     return true;
 }
 
@@ -287,10 +295,13 @@ void RoomServer::stopOnSignals()
 
 void RoomServer::run()
 {
+    // The accepting loop ends by itself once beginStop() closed the acceptor and its timers.
+    std::thread accepting([this] { m_acceptIo.run(); });
     std::vector<std::thread> others;
     for (std::size_t i = 1; i < m_threads.size(); ++i) others.emplace_back([t = m_threads[i].get()] { t->run(); });
     m_threads.front()->run();
     for (auto& t : others) t.join();
+    accepting.join();
 }
 
 void RoomServer::stop()
@@ -298,7 +309,38 @@ void RoomServer::stop()
     asio::post(io0(), [this] { beginStop(); });
 }
 
-// Each connection goes to the next thread in turn; the socket is made on that thread's loop.
+// On the accepting thread, about once a second: when many connections have gone since the
+// last time (MemoryTrim says when), each room thread first gives back the spare capacity of its
+// containers on its own loop, and the last of them has the free memory handed back here.
+void RoomServer::checkMemory()
+{
+    if (m_acceptStopped) return;
+    if (m_memoryTrim.due(m_limits.connections.load(std::memory_order_relaxed), std::chrono::steady_clock::now())) {
+        auto waiting = std::make_shared<std::atomic<std::size_t>>(m_threads.size());
+        for (auto& t : m_threads)
+            asio::post(t->io(), [this, t = t.get(), waiting] {
+                t->releaseSpare();
+                if (waiting->fetch_sub(1) == 1) asio::post(m_acceptIo, [this] { handBackMemory(); });
+            });
+    }
+    m_memoryTimer->expires_after(std::chrono::seconds(1));
+    m_memoryTimer->async_wait([this](boost::system::error_code ec) {
+        if (!ec) checkMemory();
+    });
+}
+
+void RoomServer::handBackMemory()
+{
+    if (m_acceptStopped) return;
+    const MemoryTrim::Result result = MemoryTrim::handBack();
+    if (result.supported)
+        m_log.info("many connections left: free memory handed back to the system in " +
+                   std::to_string(result.took.count()) + " us (" + std::to_string(m_limits.connections.load()) +
+                   " connections open)");
+}
+
+// Each connection goes to the next thread in turn; the socket is made on that thread's loop,
+// and its session is made on that thread, so that what it holds is that thread's memory.
 void RoomServer::accept()
 {
     RoomThread& target = *m_threads[m_nextThread];
@@ -310,7 +352,7 @@ void RoomServer::accept()
 
 void RoomServer::onAccept(boost::system::error_code ec, Socket socket, RoomThread& target)
 {
-    if (m_stopping) return;
+    if (m_acceptStopped) return;
     if (ec) {
         // Usually out of descriptors: back off (10 ms, doubling to a second) instead of spinning,
         // and say so once a second at most.
@@ -326,7 +368,7 @@ void RoomServer::onAccept(boost::system::error_code ec, Socket socket, RoomThrea
         }
         m_retryTimer->expires_after(m_acceptBackoff);
         m_retryTimer->async_wait([this](boost::system::error_code e) {
-            if (!e && !m_stopping) accept();
+            if (!e && !m_acceptStopped) accept();
         });
         return;
     }
@@ -337,7 +379,6 @@ void RoomServer::onAccept(boost::system::error_code ec, Socket socket, RoomThrea
         socket.close(endpointError);
         return accept();
     }
-    const std::string remote = peer.address().to_string() + ":" + std::to_string(peer.port());
     const std::string key = AddressBook::keyOf(peer.address());
     std::string refusal;
     std::string atOnce;
@@ -372,15 +413,17 @@ void RoomServer::onAccept(boost::system::error_code ec, Socket socket, RoomThrea
     if (m_config.socketSendBuffer > 0)
         socket.set_option(asio::socket_base::send_buffer_size(static_cast<int>(m_config.socketSendBuffer)), endpointError);
     const std::uint64_t id = m_nextId++;
-    const PlainSession::Context context{m_config, m_log, target};
-    const bool refusing = !refusal.empty();
-    std::shared_ptr<SessionBase> session;
-    if (m_tls)
-        session = std::make_shared<TlsSession>(id, remote, TlsSession::Context{m_config, m_log, target}, *address,
-                                               std::move(refusal), std::move(socket), *m_tls);
-    else
-        session = std::make_shared<PlainSession>(id, remote, context, *address, std::move(refusal), std::move(socket));
-    asio::post(target.io(), [&target, id, session, address, refusing] {
+    asio::post(target.io(), [this, &target, id, peer, address, refusal = std::move(refusal),
+                             socket = std::move(socket)]() mutable {
+        const std::string remote = peer.address().to_string() + ":" + std::to_string(peer.port());
+        const bool refusing = !refusal.empty();
+        std::shared_ptr<SessionBase> session;
+        if (m_tls)
+            session = std::make_shared<TlsSession>(id, remote, TlsSession::Context{m_config, m_log, target}, *address,
+                                                   std::move(refusal), std::move(socket), *m_tls);
+        else
+            session = std::make_shared<PlainSession>(id, remote, PlainSession::Context{m_config, m_log, target},
+                                                     *address, std::move(refusal), std::move(socket));
         target.startSession(id, session, *address, refusing);
     });
     accept();
@@ -445,9 +488,13 @@ void RoomServer::beginStop()
     if (m_stopping) return;
     m_stopping = true;
     m_log.info("stopping; saying goodbye to " + std::to_string(m_limits.connections.load()) + " connections");
-    boost::system::error_code ignored;
-    m_acceptor->close(ignored);
-    m_retryTimer->cancel();
+    asio::post(m_acceptIo, [this] {
+        m_acceptStopped = true;
+        boost::system::error_code ignored;
+        m_acceptor->close(ignored);
+        m_retryTimer->cancel();
+        m_memoryTimer->cancel();
+    });
     if (m_directory) m_directory->stop();
     if (m_metricsEndpoint) m_metricsEndpoint->close();
     if (m_signals) m_signals->cancel();

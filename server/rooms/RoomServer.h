@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "server/rooms/MemoryTrim.h"
 #include "server/rooms/MetricsEndpoint.h"
 #include "server/rooms/RoomThread.h"
 #include "server/rooms/ServerConfig.h"
@@ -19,10 +20,12 @@
 #include "server/rooms/cluster/ClusterDirectory.h"
 
 // The tavo-rooms server: one RoomThread per core (--threads), each with its own io_context,
-// rooms and connections; this class accepts WebSocket clients (with TLS when configured) on
-// thread 0, hands each to a thread in turn, counts connections per address over all threads
-// and refuses, with a reason, what goes over the caps. With several threads the threads find
-// each other's rooms through a SharedDirectory; with --redis, other nodes' through Redis.
+// rooms and connections; this class accepts WebSocket clients (with TLS when configured) on a
+// thread of its own, hands each to a room thread in turn, counts connections per address over
+// all threads and refuses, with a reason, what goes over the caps. The accepting thread also
+// hands free memory back to the system after many connections have gone (MemoryTrim). With
+// several threads the threads find each other's rooms through a SharedDirectory; with --redis,
+// other nodes' through Redis.
 class RoomServer {
 public:
     // Sockets bound to the io_context's own executor type: no type-erased executor per operation.
@@ -61,6 +64,8 @@ private:
     bool openDirectory(std::string& error);
     void accept();
     void onAccept(boost::system::error_code ec, Socket socket, RoomThread& target);
+    void checkMemory();
+    void handBackMemory();
     void answerAtOnce(Socket& socket, const std::string& reason);
     std::string refusalFor(const AddressEntry& address);
     void beginStop();
@@ -72,8 +77,16 @@ private:
     SharedLimits m_limits;
     std::vector<std::unique_ptr<RoomThread>> m_threads;
     std::optional<boost::asio::ssl::context> m_tls;
+    // The accepting thread's loop: the acceptor, its retry timer and the memory check. The
+    // sockets it accepts belong to the room threads' loops, but the allocator serves the thread
+    // that accepts, so the bookkeeping each loop keeps for every descriptor it ever held (and
+    // never frees) lies packed in this thread's own memory, not spread between the connections'
+    // buffers where a few bytes would keep whole pages from going back to the system.
+    boost::asio::io_context m_acceptIo{1};
     std::optional<Acceptor> m_acceptor;
     std::optional<boost::asio::steady_timer> m_retryTimer;
+    std::optional<boost::asio::steady_timer> m_memoryTimer;
+    MemoryTrim m_memoryTrim;
     std::optional<boost::asio::signal_set> m_signals;
     std::unique_ptr<ClusterDirectory> m_directory;
     std::unique_ptr<SharedDirectory> m_shared;
@@ -86,5 +99,6 @@ private:
     std::uint64_t m_nextId = 1;
     std::size_t m_nextThread = 0;
     unsigned short m_port = 0;
-    bool m_stopping = false;
+    bool m_stopping = false;        // on thread 0
+    bool m_acceptStopped = false;   // on the accepting thread
 };

@@ -39,6 +39,10 @@ public:
     // On this thread: tells every client, waits up to the grace for the goodbyes, then stops the loop.
     void beginStop();
 
+    // On this thread: gives back the capacity its containers kept for connections that have
+    // gone (SpareCapacity.cpp).
+    void releaseSpare();
+
     // Gauges for the metrics, readable from any thread.
     std::size_t connectionCount() const { return m_connectionCount.load(std::memory_order_relaxed); }
 

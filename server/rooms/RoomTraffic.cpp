@@ -1,5 +1,3 @@
-#include <malloc.h>
-
 #include "server/rooms/Room.h"
 #include "server/rooms/RoomHost.h"
 
@@ -15,18 +13,4 @@ double RoomHost::byteRate(const ServerPlayer& player) const
         if (others > 0) rate = std::min(rate, m_config.relayBytesPerSecond / static_cast<double>(others));
     }
     return rate;
-}
-
-// The allocator keeps what freed connections held (their frames and buffers, spread over the
-// threads' arenas) for reuse; after a wave of dropped connections it is handed back to the
-// system, so that the process's memory returns to about where it was. Once a second at most,
-// on thread 0, and only after a drop of at least kTrimAfterDrop connections from the peak.
-void RoomHost::handBackMemory()
-{
-    constexpr std::size_t kTrimAfterDrop = 256;
-    const std::size_t now = m_limits.connections.load(std::memory_order_relaxed);
-    m_limits.peakConnections = std::max(m_limits.peakConnections, now);
-    if (m_limits.peakConnections < now + kTrimAfterDrop) return;
-    m_limits.peakConnections = now;
-    malloc_trim(0);
 }

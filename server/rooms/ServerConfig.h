@@ -32,6 +32,9 @@ struct ServerConfig {
     // The kernel's send buffer of each connection (the kernel doubles it for its bookkeeping);
     // 0: the system's autotuning.
     std::size_t socketSendBuffer = 64 * 1024;
+    // Once the open connections have fallen by this many from their highest point, the free
+    // memory they held goes back to the system (at most every 5 s). 0: never.
+    std::size_t trimMemoryAfter = 256;
     // Bytes per second one connection may send (beyond them reading pauses), and the bytes a
     // room relays to any one member: a writer in a room of n players may relay only
     // relayBytesPerSecond / (n - 1), so that all writers together stay within it.

@@ -25,7 +25,6 @@ struct SharedLimits {
     AddressBook addresses;
     TokenBucket serverGuesses;  // failed guesses on the whole server, refilled over the guess window
     TokenBucket firstGuesses;   // once those are used up: guesses of addresses without a failure
-    std::size_t peakConnections = 0;  // since memory was last handed back to the system (thread 0 only)
     std::atomic<std::size_t> connections{0};  // open sessions, those being refused included
     std::atomic<std::size_t> refusing{0};     // of those, the ones being refused
     std::atomic<std::size_t> handshaking{0};  // not refused and not yet welcomed

@@ -33,6 +33,8 @@ public:
     void removeFromLobby(ServerPlayer& player);
     const std::vector<ServerPlayer*>& lobby() const { return m_lobby; }
     LobbyFeed& feed() { return m_feed; }
+    // Gives back the capacity kept for rooms and lobby members that have gone (SpareCapacity.cpp).
+    void releaseSpare();
 
 private:
     std::string m_gameVersion;

@@ -44,6 +44,10 @@ TEST(CommandLine, TheLimitsForTheOpenInternetAreSettings)
          }},
         {{"--metrics", "0.0.0.0:9770", "--metrics-token-file", "/run/secrets/metrics"},
          [](const ServerConfig& c) { return c.metricsTokenFile == "/run/secrets/metrics"; }},
+        {{}, [](const ServerConfig& c) { return c.trimMemoryAfter == 256; }},
+        {{"--trim-memory-after", "0"}, [](const ServerConfig& c) { return c.trimMemoryAfter == 0; }},
+        {{"--trim-memory-after", "2000"}, [](const ServerConfig& c) { return c.trimMemoryAfter == 2000; }},
+        {{"--trim-memory-after", "-5"}, nullptr},
         {{"--metrics-token-file", "/run/secrets/metrics"}, nullptr},  // without --metrics
         {{"--bytes-in-per-second", "100"}, nullptr},                 // below one message's worth
         {{"--busy-percent", "0"}, nullptr},

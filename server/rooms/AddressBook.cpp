@@ -60,7 +60,8 @@ void AddressBook::sweep(Clock::time_point now)
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         AddressEntry& e = it->second;
         const bool idle = e.connections == 0 && e.rooms == 0 &&
-                          (!e.everFailed || now - e.lastGuessFailure > window) && e.guesses.full(now);
+                          (!e.everFailed || now - e.lastGuessFailure > window) && e.guesses.full(now) &&
+                          e.privateCreates.full(now);
         it = idle ? m_entries.erase(it) : std::next(it);
     }
 }

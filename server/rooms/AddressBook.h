@@ -17,6 +17,7 @@ struct AddressEntry {
     std::size_t rooms = 0;        // rooms it created that still exist
     std::size_t hiddenRooms = 0;  // of those, private ones
     TokenBucket guesses;          // failed joins by name it may still make
+    TokenBucket privateCreates;   // private rooms it may still make (set at its first, RoomGuesses.cpp)
     std::chrono::steady_clock::time_point lastGuessFailure{};
     bool everFailed = false;
 };
@@ -47,8 +48,8 @@ public:
     // The first guesses the addresses of one network may still make once the server's budget
     // is used up (RoomGuesses.cpp): a rented block of many addresses shares one allowance.
     TokenBucket& firstGuessesOf(const std::string& network, Clock::time_point now);
-    // Forgets addresses with no connection, no room and no failed guess in the window; called
-    // now and then.
+    // Forgets addresses with no connection, no room, no failed guess in the window and no
+    // private room made that its budget has not refilled; called now and then.
     void sweep(Clock::time_point now);
     std::size_t size() const { return m_entries.size(); }
 

@@ -76,3 +76,24 @@ void RoomHost::chargeGuess(ServerPlayer& p, Clock::time_point now)
     p.address->everFailed = true;
     p.address->lastGuessFailure = now;
 }
+
+// Private rooms an address may make. A room whose code the server draws tells its maker one
+// free code, a random one; an old client's room tells whether the code it chose was free.
+// Either way each address learns at most this many codes a window (bench/README.md).
+bool RoomHost::takePrivateCreate(ServerPlayer& p, Clock::time_point now, int& retrySeconds)
+{
+    std::lock_guard<std::mutex> lock(m_limits.mutex);
+    TokenBucket& budget = p.address->privateCreates;
+    if (budget.full(now) && !budget.hasToken(now))  // never set: a full budget of the configured size
+        budget = TokenBucket(m_config.privateRoomsPerAddress, m_config.guessWindow, now);
+    retrySeconds = 0;
+    if (budget.take(now)) return true;
+    retrySeconds = budget.secondsToToken(now);
+    return false;
+}
+
+void RoomHost::givePrivateCreateBack(ServerPlayer& p)
+{
+    std::lock_guard<std::mutex> lock(m_limits.mutex);
+    p.address->privateCreates.giveBack(Clock::now());
+}

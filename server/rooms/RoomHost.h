@@ -135,6 +135,16 @@ private:
     bool takeGuess(ServerPlayer& p, Clock::time_point now, int& retrySeconds);
     void settleGuess(ServerPlayer& p, bool failed);
     void chargeGuess(ServerPlayer& p, Clock::time_point now);
+    // The private-room budget of an address (RoomGuesses.cpp): takePrivateCreate takes one
+    // room from it or says how long to wait; givePrivateCreateBack returns one no room came of.
+    bool takePrivateCreate(ServerPlayer& p, Clock::time_point now, int& retrySeconds);
+    void givePrivateCreateBack(ServerPlayer& p);
+    // Private creates (RoomPrivateCodes.cpp). privateCreate checks the budgets and, for a
+    // client of protocol 5 on, makes the room under a code it draws; true when the request has
+    // been taken care of, false when the create goes on under the client's name.
+    bool privateCreate(ServerPlayer& p, const M::CreateRoom& m);
+    // Draws a free code (again, after another thread or node took the last one) and claims it.
+    void createWithDrawnCode(ServerPlayer& p, const M::CreateRoom& m);
     void removeRoom(VersionSpace& space, Room& room);
     void tick();
     void flushLobby(VersionSpace& space);

@@ -18,6 +18,7 @@ struct ServerPlayer {
     Peer* peer = nullptr;
     bool helloDone = false;
     bool tellsReads = false;        // protocol 4: it tells how far it has read the others' streams
+    std::uint32_t protocol = 0;     // the version its hello named
     std::string nickName;
     VersionSpace* space = nullptr;  // set by the hello: players meet only players of their version
     Room* room = nullptr;
@@ -47,4 +48,10 @@ struct ServerPlayer {
     std::optional<std::chrono::steady_clock::time_point> randomMissAt;
     bool pairingRetried = false;  // a moved search's create waits once for its room to be made
     int pairingMoves = 0;         // threads a search's create was sent on to
+    // A private room's create whose code the server draws (RoomPrivateCodes.cpp): codes tried
+    // so far, drawn again when another thread or node took the last one first.
+    struct CodePick {
+        bool active = false;
+        int tries = 0;
+    } codePick;
 };

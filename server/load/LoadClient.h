@@ -52,7 +52,7 @@ private:
     void read();
     void tick();
     void becomeReady();
-    void roomMade();
+    void roomMade(const std::string& code);  // the code the server gave the partner's room
     void joinWhenBoth();
 
     boost::asio::io_context& m_io;

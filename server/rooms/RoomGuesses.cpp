@@ -77,6 +77,21 @@ void RoomHost::chargeGuess(ServerPlayer& p, Clock::time_point now)
     p.address->lastGuessFailure = now;
 }
 
+void RoomHost::refundGuess(ServerPlayer& p)
+{
+    p.codePick.paidGuess = false;
+    const Clock::time_point now = Clock::now();
+    std::lock_guard<std::mutex> lock(m_limits.mutex);
+    p.guesses.giveBack(now);
+    p.address->guesses.giveBack(now);
+    if (p.guess.fromFirst) {
+        m_limits.firstGuesses.giveBack(now);
+        m_limits.addresses.firstGuessesOf(p.address->network, now).giveBack(now);
+    } else {
+        m_limits.serverGuesses.giveBack(now);
+    }
+}
+
 // Private rooms an address may make. A room whose code the server draws tells its maker one
 // free code, a random one; an old client's room tells whether the code it chose was free.
 // Either way each address learns at most this many codes a window (bench/README.md).

@@ -448,8 +448,9 @@ void RoomHost::createRoom(ServerPlayer& p, const M::CreateRoom& m, bool claimed)
     if (const Room* taken = p.space->findRoom(m.name)) {
         if (p.codePick.active) return createWithDrawnCode(p, m);
         // "Taken" tells that a private room of that name exists: a guess, unless the room is
-        // one of this address's own (an old client's private create paid when it came).
+        // one of this address's own. An old client's private create paid when it came.
         if (m.visible && !taken->visible() && taken->owner() != p.address) chargeGuess(p, Clock::now());
+        if (p.codePick.paidGuess && taken->owner() == p.address) refundGuess(p);
         return failRequest(p, kRequest, ReturnCode::RoomNameTaken, "a room with that name exists");
     }
     if (m_limits.rooms.fetch_add(1) >= m_config.maxRooms) {

@@ -135,6 +135,8 @@ private:
     bool takeGuess(ServerPlayer& p, Clock::time_point now, int& retrySeconds);
     void settleGuess(ServerPlayer& p, bool failed);
     void chargeGuess(ServerPlayer& p, Clock::time_point now);
+    // Gives back a guess that was kept, for an answer that told only of the player's own room.
+    void refundGuess(ServerPlayer& p);
     // The private-room budget of an address (RoomGuesses.cpp): takePrivateCreate takes one
     // room from it or says how long to wait; givePrivateCreateBack returns one no room came of.
     bool takePrivateCreate(ServerPlayer& p, Clock::time_point now, int& retrySeconds);

@@ -23,11 +23,6 @@ bool RoomHost::privateCreate(ServerPlayer& p, const M::CreateRoom& m)
     constexpr auto kRequest = SM::Request::CreateRoom;
     const Clock::time_point now = Clock::now();
     const bool namesItsCode = p.protocol < ProtocolLimits::kServerCodesVersion;
-    // A code this address holds already tells it nothing it did not know.
-    if (namesItsCode) {
-        const Room* held = p.space->findRoom(m.name);
-        if (held && held->owner() == p.address) return false;
-    }
     int retry = 0;
     if (!takePrivateCreate(p, now, retry)) {
         m_metrics.refuse(ServerMetrics::Refusal::PrivateCreates);
@@ -36,7 +31,8 @@ bool RoomHost::privateCreate(ServerPlayer& p, const M::CreateRoom& m)
         return true;
     }
     if (namesItsCode) {
-        // "Made" and "taken" both tell whether the chosen code was free: a guess either way.
+        // "Made" and "taken" both tell whether the chosen code was free: a guess either way,
+        // given back if the code turns out to be a room of this address (createRoom).
         if (!takeGuess(p, now, retry)) {
             givePrivateCreateBack(p);
             m_metrics.refuse(ServerMetrics::Refusal::Guesses);
@@ -45,6 +41,7 @@ bool RoomHost::privateCreate(ServerPlayer& p, const M::CreateRoom& m)
             return true;
         }
         settleGuess(p, true);
+        p.codePick.paidGuess = true;
         return false;
     }
     p.codePick.active = true;

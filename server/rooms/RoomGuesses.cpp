@@ -92,23 +92,34 @@ void RoomHost::refundGuess(ServerPlayer& p)
     }
 }
 
-// Private rooms an address may make. A room whose code the server draws tells its maker one
-// free code, a random one; an old client's room tells whether the code it chose was free.
-// Either way each address learns at most this many codes a window (bench/README.md).
+// Private rooms an address may make. Every private room tells its maker one code that is not
+// a friend's: while it is open, since nobody else can have that code, and for the time a
+// friend's room stays open unjoined after it closed (--hidden-room-timeout), since a friend's
+// room made while it was open is still about. So an address may have at most
+// privateRoomsPerAddress of them open, closed within that time or on their way: whatever it
+// does, it never knows more than that many codes not to be any given friend's (bench/README.md
+// has the sums).
 bool RoomHost::takePrivateCreate(ServerPlayer& p, Clock::time_point now, int& retrySeconds)
 {
     std::lock_guard<std::mutex> lock(m_limits.mutex);
-    TokenBucket& budget = p.address->privateCreates;
-    if (budget.full(now) && !budget.hasToken(now))  // never set: a full budget of the configured size
-        budget = TokenBucket(m_config.privateRoomsPerAddress, m_config.guessWindow, now);
+    AddressEntry& address = *p.address;
+    while (!address.privateClosed.empty() && address.privateClosed.front() <= now) address.privateClosed.pop_front();
+    const std::size_t counted = address.hiddenRooms + address.privateClosed.size() + address.privateUnderWay;
     retrySeconds = 0;
-    if (budget.take(now)) return true;
-    retrySeconds = budget.secondsToToken(now);
+    if (static_cast<double>(counted) < m_config.privateRoomsPerAddress) {
+        ++address.privateUnderWay;
+        p.codePick.underWay = true;
+        return true;
+    }
+    // The next to stop counting, if one of them has closed (0: all are open).
+    if (!address.privateClosed.empty())
+        retrySeconds = std::max(1, static_cast<int>(std::chrono::ceil<std::chrono::seconds>(address.privateClosed.front() - now).count()));
     return false;
 }
 
-void RoomHost::givePrivateCreateBack(ServerPlayer& p)
+void RoomHost::endPrivateCreate(ServerPlayer& p)
 {
-    std::lock_guard<std::mutex> lock(m_limits.mutex);
-    p.address->privateCreates.giveBack(Clock::now());
+    if (!p.codePick.underWay) return;
+    p.codePick.underWay = false;
+    p.address->privateUnderWay.fetch_sub(1);
 }

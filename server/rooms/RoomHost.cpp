@@ -144,6 +144,7 @@ void RoomHost::leave(ServerPlayer& player)
             m_spaces.erase(player.space->gameVersion());
         }
     }
+    endPrivateCreate(player);
     m_bySerial.erase(player.serial);
     m_players.erase(&player);
     m_playerCount.store(m_players.size(), std::memory_order_relaxed);
@@ -199,6 +200,7 @@ void RoomHost::failRequest(ServerPlayer& p, SM::Request request, ReturnCode code
     if (m_log.enabled(ServerLog::Level::Debug))
         m_log.debug(who(p) + ": request " + std::to_string(static_cast<int>(request)) + " failed: " + message);
     if (request == SM::Request::JoinRandomRoom && code == ReturnCode::NoRoomAvailable) p.randomMissAt = Clock::now();
+    if (request == SM::Request::CreateRoom) endPrivateCreate(p);
     p.peer->send(frame(SM::RequestFailed{request, code, message}));
 }
 
@@ -380,6 +382,7 @@ void RoomHost::handle(ServerPlayer& p, const M::CreateRoom& m)
                            "a visible room's name must not be digits only: those are private room codes");
     if (!m_arrived) {
         p.pairingMoves = 0;
+        endPrivateCreate(p);
         p.codePick = {};
         if (!m.visible && privateCreate(p, m)) return;
     }
@@ -475,6 +478,7 @@ void RoomHost::createRoom(ServerPlayer& p, const M::CreateRoom& m, bool claimed)
         }
         ++p.address->rooms;
         if (!m.visible) ++p.address->hiddenRooms;
+        endPrivateCreate(p);  // counted as open from now on
     }
     Room& room = p.space->createRoom(m.name, m.visible, m.open, static_cast<int>(m.maxPlayers), p.address);
     if (m_directory) m_directory->roomOwner(p.space->gameVersion(), room.name(), p.address->network);
@@ -676,7 +680,10 @@ void RoomHost::removeRoom(VersionSpace& space, Room& room)
         std::lock_guard<std::mutex> lock(m_limits.mutex);
         AddressEntry& owner = *room.owner();
         --owner.rooms;
-        if (!room.visible()) --owner.hiddenRooms;
+        if (!room.visible()) {
+            --owner.hiddenRooms;
+            owner.privateClosed.push_back(Clock::now() + m_config.hiddenRoomTimeout);  // RoomGuesses.cpp
+        }
     }
     --m_roomCount;
     m_limits.rooms.fetch_sub(1);

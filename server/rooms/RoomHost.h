@@ -137,10 +137,11 @@ private:
     void chargeGuess(ServerPlayer& p, Clock::time_point now);
     // Gives back a guess that was kept, for an answer that told only of the player's own room.
     void refundGuess(ServerPlayer& p);
-    // The private-room budget of an address (RoomGuesses.cpp): takePrivateCreate takes one
-    // room from it or says how long to wait; givePrivateCreateBack returns one no room came of.
+    // The private rooms of an address (RoomGuesses.cpp): takePrivateCreate lets a private
+    // create through, counted as under way, or says how long to wait (0: until one closes);
+    // endPrivateCreate ends the count under way (the room is made, counted as open, or refused).
     bool takePrivateCreate(ServerPlayer& p, Clock::time_point now, int& retrySeconds);
-    void givePrivateCreateBack(ServerPlayer& p);
+    void endPrivateCreate(ServerPlayer& p);
     // Private creates (RoomPrivateCodes.cpp). privateCreate checks the budgets and, for a
     // client of protocol 5 on, makes the room under a code it draws; true when the request has
     // been taken care of, false when the create goes on under the client's name.

@@ -27,14 +27,14 @@ bool RoomHost::privateCreate(ServerPlayer& p, const M::CreateRoom& m)
     if (!takePrivateCreate(p, now, retry)) {
         m_metrics.refuse(ServerMetrics::Refusal::PrivateCreates);
         failRequest(p, kRequest, ReturnCode::TooManyRequests,
-                    "too many private rooms from this network address; try again in " + inSeconds(retry));
+                    retry > 0 ? "too many private rooms from this network address; try again in " + inSeconds(retry)
+                              : "too many private rooms from this network address; try again once one has closed");
         return true;
     }
     if (namesItsCode) {
         // "Made" and "taken" both tell whether the chosen code was free: a guess either way,
         // given back if the code turns out to be a room of this address (createRoom).
         if (!takeGuess(p, now, retry)) {
-            givePrivateCreateBack(p);
             m_metrics.refuse(ServerMetrics::Refusal::Guesses);
             failRequest(p, kRequest, ReturnCode::TooManyGuesses,
                         "too many room codes tried; try again in " + inSeconds(retry));
@@ -56,8 +56,7 @@ void RoomHost::createWithDrawnCode(ServerPlayer& p, const M::CreateRoom& m)
     if (++p.codePick.tries <= kMaxCodeTries)
         code = PrivateCodes::pickFree([&p](const std::string& c) { return p.space->findRoom(c) != nullptr; });
     if (!code) {
-        p.codePick = {};
-        givePrivateCreateBack(p);
+        p.codePick.active = false;
         m_metrics.refuse(ServerMetrics::Refusal::NoFreeCode);
         m_log.info("every private room code of version " + p.space->gameVersion() + " is in use");
         failRequest(p, SM::Request::CreateRoom, ReturnCode::LimitReached,

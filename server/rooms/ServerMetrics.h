@@ -19,7 +19,7 @@ struct ServerMetrics {
         Rooms,               // --max-rooms reached
         AddressRooms,        // rooms of every kind from one address
         AddressShare,        // connections of an address holding its share of a nearly full server
-        PrivateCreates,      // private rooms made by one address within the guess window
+        PrivateCreates,      // private rooms of one address, open or closed lately
         NoFreeCode,          // a private room asked for while every code was in use
         Count
     };

@@ -51,9 +51,11 @@ struct ServerPlayer {
     // A private room's create (RoomPrivateCodes.cpp). active: the server draws its code; tries:
     // codes drawn so far, again when another thread or node took the last one first.
     // paidGuess: an old client's create that named its code, which paid a guess when it came.
+    // underWay: counted against its address's private rooms until made or refused.
     struct CodePick {
         bool active = false;
         int tries = 0;
         bool paidGuess = false;
+        bool underWay = false;
     } codePick;
 };

@@ -619,6 +619,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ServerUnderAttack,
                                            ServerAttack{"CreateScanFromManyAddresses", createScan,
                                                         [](ServerConfig& c) {
                                                             c.privateRoomsPerAddress = ServerConfig{}.privateRoomsPerAddress;
+                                                            c.hiddenRoomTimeout = ServerConfig{}.hiddenRoomTimeout;
                                                         }},
                                            ServerAttack{"SquattingCodesFromManyAddresses", squattingFromManyAddresses},
                                            ServerAttack{"ConnectionsFromManyAddresses", connectionCapture},

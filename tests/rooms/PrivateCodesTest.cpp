@@ -223,36 +223,43 @@ INSTANTIATE_TEST_SUITE_P(
                   ReturnCode::RoomNotFound}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// Each address may make privateRoomsPerAddress private rooms in the guess window, whatever
-// protocol it speaks; past them it is told when to try again, and other addresses are not
-// held back.
+// Each address may have privateRoomsPerAddress private rooms open, being made, or closed less
+// than the hidden-room timeout ago, whatever protocol it speaks; past them it is told when to
+// try again, and other addresses are not held back.
 TEST(PrivateRoomBudget, RefusesPastItWithTheWaitAndLetsOtherAddressesIn)
 {
     ServerConfig config = TestServer::quickConfig();
     config.privateRoomsPerAddress = 2;
-    config.guessWindow = std::chrono::seconds(600);
+    config.hiddenRoomTimeout = std::chrono::seconds(600);
     TestServer server(config);
-    for (const std::uint32_t protocol : {5u, 4u}) {
-        SCOPED_TRACE(protocol);
-        const std::string address = protocol == 5 ? "127.0.5.1" : "127.0.6.1";
-        auto s = connect(server, address, protocol);
-        ASSERT_TRUE(s);
+    struct Case {
+        const char* name;
+        std::uint32_t protocol;
+        bool leaveEach;    // the rooms close at once, or stay open
+        const char* wait;  // what the refusal says
+    };
+    int block = 10;
+    for (const Case& c : {Case{"ClosedRooms", 5, true, "try again in 600 seconds"},
+                          Case{"ClosedRoomsOfAnOldClient", 4, true, "try again in 600 seconds"},
+                          Case{"OpenRooms", 5, false, "try again once one has closed"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string address = "127.0." + std::to_string(block++) + ".1";
+        std::vector<std::unique_ptr<RawSocket>> makers;
         for (int i = 0; i < 2; ++i) {
-            const Answer made = createPrivate(*s, std::to_string(100 + i));
+            makers.push_back(connect(server, address, c.protocol));
+            ASSERT_TRUE(makers.back());
+            const Answer made = createPrivate(*makers.back(), std::to_string(100 + i));
             ASSERT_EQ(made.code, ReturnCode::Ok) << made.message;
-            leave(*s);
+            if (c.leaveEach) leave(*makers.back());
         }
+        auto s = connect(server, address, c.protocol);
+        ASSERT_TRUE(s);
         const Answer refused = createPrivate(*s, "102");
         EXPECT_EQ(refused.code, ReturnCode::TooManyRequests);
-        // Two rooms in 600 s: the next one is 300 s away.
-        EXPECT_NE(refused.message.find("try again in 300 seconds"), std::string::npos) << refused.message;
-        // A room of the lobby is no private room, and another connection of the address
-        // shares its budget.
+        EXPECT_NE(refused.message.find(c.wait), std::string::npos) << refused.message;
+        // A room of the lobby is no private room.
         s->send(CM{CM::CreateRoom{"Table", true, true, 2}});
         EXPECT_EQ(answerOf(*s).code, ReturnCode::Ok);
-        auto again = connect(server, address, protocol);
-        ASSERT_TRUE(again);
-        EXPECT_EQ(createPrivate(*again, "103").code, ReturnCode::TooManyRequests);
     }
     // Another address makes its room, and the refused ones took none of its share.
     auto other = connect(server, "127.0.7.1");

@@ -163,7 +163,7 @@ void CustomMatchmakingLobbyController::onCreateRoomFailed(ReturnCode code, const
     const bool digitsOnly = !roomName.empty() && roomName.find_first_not_of("0123456789") == std::string::npos;
     lobbyMessage->text = code == ReturnCode::RoomNameTaken ? "There is already a room with that name"
                          : code == ReturnCode::InvalidName && digitsOnly
-                             ? "A room name needs a letter: numbers alone are codes of private rooms"
+                             ? "Add a letter: numbers are room codes"
                          : code == ReturnCode::InvalidName ? "Type a name for the room first"
                                                            : "Could not make the room";
 }

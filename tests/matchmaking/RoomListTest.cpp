@@ -213,7 +213,7 @@ TEST_F(RoomList, ARefusedNameLeavesTheLobbyAsItIsWithAMessage)
     int refusals = 0;
     for (const Case c : {Case{"Duel", "There is already a room with that name"},
                          // Digits alone are the codes of private rooms.
-                         Case{"4821", "A room name needs a letter: numbers alone are codes of private rooms"}}) {
+                         Case{"4821", "Add a letter: numbers are room codes"}}) {
         SCOPED_TRACE(c.typed);
         a.host.findAs<Text>("LobbyMessage")->text.clear();
         a.host.findAs<InputField>("RoomNameInput")->setText(c.typed);

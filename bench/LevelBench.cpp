@@ -3,6 +3,8 @@
 // neighbouring levels.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <random>
@@ -39,6 +41,15 @@ double millisecondsToSolve(SearchBoard s, ExactSolver& solver)
     const auto t0 = Clock::now();
     benchmark::DoNotOptimize(solver.solve(s));
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// The processor time the calling thread has used, in milliseconds: what a move costs,
+// however busy the machine is.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 double median(std::vector<double> v)
@@ -131,7 +142,7 @@ BENCHMARK(BM_ExactSwitchPoint)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_MovePerLevel(benchmark::State& state)
 {
     const auto level = static_cast<Level>(state.range(0));
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     for (auto _ : state) {
         for (int g = 0; g < 40; ++g) {
             std::mt19937 rng(static_cast<unsigned>(7000 + g));
@@ -142,7 +153,9 @@ void BM_MovePerLevel(benchmark::State& state)
             while (!s.over()) {
                 if (s.toMove() == PlayerTurn::player1) {
                     const auto t0 = Clock::now();
+                    const double c0 = threadCpuMs();
                     const int line = mine.choose(s);
+                    cpu.push_back(threadCpuMs() - c0);
                     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
                     s.play(line);
                 } else {
@@ -154,6 +167,8 @@ void BM_MovePerLevel(benchmark::State& state)
     state.SetLabel(levelName(level));
     state.counters["median_ms"] = median(ms);
     state.counters["worst_ms"] = *std::max_element(ms.begin(), ms.end());
+    state.counters["cpu_median_ms"] = median(cpu);
+    state.counters["cpu_worst_ms"] = *std::max_element(cpu.begin(), cpu.end());
 }
 BENCHMARK(BM_MovePerLevel)->Arg(0)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -4,7 +4,11 @@
 // 1,000 seeded matches a setting on the search board, sides alternating (the side that
 // draws first changes every match), on up to six threads; once with every box worth 1 and
 // once with the game's box values (a bomb worth -1, three power boxes worth +2).
+// Expert plays as in the game (every box counted as 1 in the fight for control) or, for
+// comparison, with the fight for control weighing the box values (see ControlWorth).
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,7 +34,21 @@ int matchCount()
     const char* n = std::getenv("TAVO_MATCHES");
     return n && std::atoi(n) > 0 ? std::atoi(n) : 1000;
 }
-constexpr int kThreads = 6;
+// TAVO_THREADS: matches played at once (6 unless told).
+int threadCount()
+{
+    const char* n = std::getenv("TAVO_THREADS");
+    return n && std::atoi(n) > 0 ? std::atoi(n) : 6;
+}
+
+// The processor time the calling thread has used, in milliseconds: what a move costs,
+// whatever else shares the machine.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 class Player {
 public:
@@ -44,7 +62,10 @@ using Random = std::function<int(int)>;
 // One of the game's levels.
 class LevelPlayer : public Player {
 public:
-    LevelPlayer(Level level, Random random) : m_chooser(level, std::move(random)) {}
+    LevelPlayer(Level level, Random random, MoveChooser::Budgets budgets = {})
+        : m_chooser(level, std::move(random), MoveChooser::kExactLines, budgets)
+    {
+    }
     int move(const SearchBoard& board) override { return m_chooser.choose(board); }
     void newMatch() override { m_chooser.newMatch(); }
 
@@ -85,7 +106,10 @@ struct Outcome {
     int matches = 0;
     int wins = 0;  // the first player's, a tie counting as a loss
     int pointsFor = 0, pointsAgainst = 0;
-    std::vector<double> moveMs;  // the first player's moves
+    std::vector<double> moveMs;     // the first player's moves, wall time
+    std::vector<double> moveCpuMs;  // the same moves, the thread's processor time
+    double worstCpuMs = 0;
+    int worstCpuLines = 0;  // the free lines at the costliest of them
     // Where the first player stood winning at `judgeAt` lines left (its lead plus the exact
     // value of the rest above 0): how many such matches, how many lost, and how far below
     // the exact outcome it finished on average.
@@ -128,7 +152,14 @@ Outcome tournament(const Factory& first, const Factory& second, bool plainScorin
                         exactOutcome = s.score(aSide) - s.score(otherSide(aSide)) + judge.solve(copy).value;
                     }
                     const auto t0 = Clock::now();
+                    const double c0 = threadCpuMs();
                     const int line = a->move(s);
+                    const double cpu = threadCpuMs() - c0;
+                    mine.moveCpuMs.push_back(cpu);
+                    if (cpu > mine.worstCpuMs) {
+                        mine.worstCpuMs = cpu;
+                        mine.worstCpuLines = s.freeLines();
+                    }
                     mine.moveMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
                     s.play(line);
                 } else {
@@ -155,9 +186,14 @@ Outcome tournament(const Factory& first, const Factory& second, bool plainScorin
         total.lostFromWinning += mine.lostFromWinning;
         total.shortfall += mine.shortfall;
         total.moveMs.insert(total.moveMs.end(), mine.moveMs.begin(), mine.moveMs.end());
+        total.moveCpuMs.insert(total.moveCpuMs.end(), mine.moveCpuMs.begin(), mine.moveCpuMs.end());
+        if (mine.worstCpuMs > total.worstCpuMs) {
+            total.worstCpuMs = mine.worstCpuMs;
+            total.worstCpuLines = mine.worstCpuLines;
+        }
     };
     std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) threads.emplace_back(work);
+    for (int i = 0; i < threadCount(); ++i) threads.emplace_back(work);
     for (auto& t : threads) t.join();
     return total;
 }
@@ -165,6 +201,17 @@ Outcome tournament(const Factory& first, const Factory& second, bool plainScorin
 Factory level(Level l)
 {
     return [l](Random r) { return std::unique_ptr<Player>(new LevelPlayer(l, std::move(r))); };
+}
+
+// Expert as in the game (weigh false) or with the box values weighed in the fight for
+// control (weigh true).
+Factory expert(bool weigh)
+{
+    return [weigh](Random r) {
+        MoveChooser::Budgets budgets;
+        budgets.valuesInControl = weigh;
+        return std::unique_ptr<Player>(new LevelPlayer(Level::Expert, std::move(r), budgets));
+    };
 }
 
 Factory opponent(int nimFrom, int exactFrom)
@@ -183,6 +230,13 @@ void report(benchmark::State& state, const Outcome& o)
         std::sort(ms.begin(), ms.end());
         state.counters["move_median_ms"] = ms[ms.size() / 2];
         state.counters["move_worst_ms"] = ms.back();
+        std::vector<double> cpu = o.moveCpuMs;
+        std::sort(cpu.begin(), cpu.end());
+        state.counters["move_cpu_median_ms"] = cpu[cpu.size() / 2];
+        state.counters["move_cpu_worst_ms"] = cpu.back();
+        state.counters["move_cpu_worst_at_lines"] = o.worstCpuLines;
+        state.counters["move_cpu_over_100ms"] =
+            static_cast<double>(cpu.end() - std::upper_bound(cpu.begin(), cpu.end(), 100.0));
     }
     if (o.judged > 0) {
         state.counters["winning_at_judge"] = o.judged;
@@ -192,26 +246,31 @@ void report(benchmark::State& state, const Outcome& o)
 }
 
 // Expert against the strings-and-coins player that picks by nimber from 36 lines and is
-// exact from 32. Arg: 1 every box worth 1, 0 the game's values.
+// exact from 32. First argument: 1 every box worth 1, 0 the game's values; second: 0 the
+// game's Expert, 1 Expert weighing the box values in the fight for control. With every
+// box worth 1 the two are the same player.
 void BM_ExpertVsNimstringExact32(benchmark::State& state)
 {
-    for (auto _ : state) report(state, tournament(level(Level::Expert), opponent(36, 32), state.range(0) == 1, 100000));
+    for (auto _ : state)
+        report(state, tournament(expert(state.range(1) == 1), opponent(36, 32), state.range(0) == 1, 100000));
 }
-BENCHMARK(BM_ExpertVsNimstringExact32)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ExpertVsNimstringExact32)->Args({1, 0})->Args({0, 0})->Args({0, 1})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // Expert against simple rules turning exact at 34 lines.
 void BM_ExpertVsExact34(benchmark::State& state)
 {
-    for (auto _ : state) report(state, tournament(level(Level::Expert), opponent(0, 34), state.range(0) == 1, 200000));
+    for (auto _ : state)
+        report(state, tournament(expert(state.range(1) == 1), opponent(0, 34), state.range(0) == 1, 200000));
 }
-BENCHMARK(BM_ExpertVsExact34)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ExpertVsExact34)->Args({1, 0})->Args({0, 0})->Args({0, 1})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // Expert against Hard, judged at 34 lines.
 void BM_ExpertVsHard(benchmark::State& state)
 {
-    for (auto _ : state) report(state, tournament(level(Level::Expert), level(Level::Hard), state.range(0) == 1, 300000, 34));
+    for (auto _ : state)
+        report(state, tournament(expert(state.range(1) == 1), level(Level::Hard), state.range(0) == 1, 300000, 34));
 }
-BENCHMARK(BM_ExpertVsHard)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ExpertVsHard)->Args({1, 0})->Args({0, 0})->Args({0, 1})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // Hard against an exact player from 30 lines: in the matches Hard was winning at `judge`
 // lines left, how many it lost and how far below the exact outcome it finished.

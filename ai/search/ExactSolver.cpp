@@ -496,7 +496,10 @@ void ExactSolver::begin(const SearchBoard& board, std::uint64_t positions, int f
 {
     prepare(board);
     m_job.board = board;
-    m_job.budget = positions;
+    // Where the box values allow all eight images of the board, every position looked at
+    // costs about half again as much (seven images to key it by instead of one to three),
+    // so it counts as much against the budget.
+    m_job.budget = std::popcount(m_symmetries) == kSymmetries && positions != ~std::uint64_t{0} ? positions / 3 * 2 : positions;
     m_job.spent = 0;
     m_job.pass = 0;
     m_job.fallback = fallback >= 0 && !board.drawn(fallback) ? fallback : -1;

@@ -58,7 +58,9 @@ public:
     // The same within a budget of positions looked at.
     Result solveWithin(SearchBoard& board, std::uint64_t positions, int fallback = -1);
 
-    // The search a slice at a time: begin with the board and the budget of positions, then
+    // The search a slice at a time: begin with the board and the budget of positions (two
+    // thirds of it where the box values allow all eight images of the board, whose
+    // positions cost half again as much to look at), then
     // step, each step looking at no more than `slice` positions, until it returns true;
     // result() is then what solveWithin would have answered with the same slices.
     void begin(const SearchBoard& board, std::uint64_t positions, int fallback = -1);

@@ -6,6 +6,8 @@
 #include <numeric>
 #include <string>
 
+#include "ai/search/ControlWorth.h"
+
 namespace {
 
 // The box on the other side of a line from box b, or kNoBox on the border.
@@ -524,6 +526,12 @@ int MoveChooser::control(const SearchBoard& board, std::chrono::microseconds nim
     return controlPick(board, options, sacrifices);
 }
 
+bool MoveChooser::valuesGiveUpControl(const SearchBoard& board) const
+{
+    if (!m_budgets.valuesInControl || board.freeLines() > kNimberLines || !boxValuesDiffer(board)) return false;
+    return controlWorthOf(board, kControlPlayouts).valuesFlipControl(kControlMargin);
+}
+
 int MoveChooser::controlPick(const SearchBoard& board, const std::vector<Nimstring::Option>& options, bool sacrifices)
 {
     std::vector<int> winning, unknown, other;
@@ -537,20 +545,28 @@ int MoveChooser::controlPick(const SearchBoard& board, const std::vector<Nimstri
             sacrifice = &o;
         }
     }
-    if (!winning.empty()) return pick(winning);
+    // With the boxes' real worth the side in control may come out behind (a bomb in a long
+    // chain, power boxes in the short ones): then the fight for control is not worth
+    // winning, and the lines that leave the other side a position it can win are played
+    // instead. Asked only where there is a choice to make.
+    const bool choice = (!winning.empty() && !other.empty()) || (sacrifice && winning.empty() && unknown.empty()) ||
+                        unknown.size() > 1;
+    const bool giveUp = choice && valuesGiveUpControl(board);
+    if (!winning.empty()) return pick(giveUp && !other.empty() ? other : winning);
     // Control won by handing over a box: worth it for a plain box at most, and a bargain
     // when the box handed over is the bomb (the other side's -1). Box values decide here.
-    if (sacrifices && sacrifice && unknown.empty() && sacrifice->handed <= 1) return sacrifice->line;
+    if (sacrifices && sacrifice && unknown.empty() && sacrifice->handed <= 1 && !giveUp) return sacrifice->line;
     if (!unknown.empty()) {
         // Past the budget: the long-chain rule. The side to move loses control when the
         // lines still to be drawn without taking a box come out odd for it: free lines,
-        // less open boxes, plus long chains, less one, odd after our line is good for us.
+        // less open boxes, plus long chains, less one, odd after our line is good for us
+        // (even, when the box values make control not worth having).
         std::vector<int> parity;
         for (int l : unknown) {
             SearchBoard after = board;
             after.play(l);
             const int rest = after.freeLines() - openBoxes(after) + longChains(after) - 1;
-            if (rest % 2 != 0) parity.push_back(l);
+            if ((rest % 2 != 0) != giveUp) parity.push_back(l);
         }
         return pick(parity.empty() ? unknown : parity);
     }

@@ -42,15 +42,23 @@ public:
     // same on every machine and however the work was spread over frames: positions of the
     // exact search, parts of the strings-and-coins values. On the machine of bench/ the
     // exact search looks at about 12,000 positions a millisecond and the nimbers work out
-    // about 330 parts a millisecond, so a move of Expert's stays near 50 ms and Hard's
-    // near 30 ms.
+    // about 330 parts a millisecond (fewer, down to about 200, from 43 lines left, where
+    // the parts are large), so a move of Expert's stays near 50 ms and Hard's near 30 ms;
+    // the costliest of thousands of matches stay under 100 ms of their thread's
+    // processor time.
     static constexpr std::uint64_t kExpertPositions = 450000;
     static constexpr std::uint64_t kHardPositions = 350000;
-    static constexpr std::size_t kNimberParts = 20000;
+    static constexpr std::size_t kNimberParts = 18000;
     static constexpr std::size_t kNimberPartsBeforeExact = 3000;
     // The most free lines at which the strings-and-coins values are worked out at all
     // (before that, they never finish within the budget).
     static constexpr int kNimberLines = 46;
+    // With Budgets::valuesInControl, what control is worth under the box values is
+    // estimated over this many play-outs of the safe lines (see ControlWorth), from
+    // kNimberLines lines left on; the opener must do better than kControlMargin points on
+    // average before the fight for control is given up for it.
+    static constexpr int kControlPlayouts = 32;
+    static constexpr double kControlMargin = 0.0;
     // The work of one step() of a move worked out a slice at a time: a few milliseconds.
     static constexpr std::uint64_t kPositionsPerStep = 20000;
     static constexpr std::size_t kPartsPerStep = 1000;
@@ -67,12 +75,18 @@ public:
         std::uint64_t hard = kHardPositions;
         std::size_t nimber = kNimberParts;
         std::size_t nimberBeforeExact = kNimberPartsBeforeExact;
+        // Whether the fight for control asks what control is worth under the boxes' real
+        // values (ControlWorth) and gives the fight up where they flip it. Off in the game:
+        // measured against exact play and in the tournaments of bench/, the estimate does
+        // not find the boards where the values really flip who wants control, and the
+        // lines it plays there are worse (bench/README.md). The bench compares the two.
+        bool valuesInControl = false;
         // Every budget times factor.
         Budgets scaled(int factor) const
         {
             const auto f = static_cast<std::uint64_t>(factor);
             const auto g = static_cast<std::size_t>(factor);
-            return {expert * f, hard * f, nimber * g, nimberBeforeExact * g};
+            return {expert * f, hard * f, nimber * g, nimberBeforeExact * g, valuesInControl};
         }
     };
 
@@ -137,6 +151,9 @@ private:
     // without them (-1 when they are needed), and the options when they are not worked out.
     int controlWithoutNimbers(const SearchBoard& board, std::vector<Nimstring::Option>& unknown, bool& needNimbers);
     int controlPick(const SearchBoard& board, const std::vector<Nimstring::Option>& options, bool sacrifices);
+    // Whether the box values make control not worth having on this board, where it would
+    // be worth having with every box worth 1.
+    bool valuesGiveUpControl(const SearchBoard& board) const;
     void startExact(std::uint64_t positions, int fallback);
     int pick(const std::vector<int>& lines);
     int safeLine(const SearchBoard& board);

@@ -51,6 +51,8 @@ EM_JS(void, tavo_js_first_frame, (), {
 namespace {
 
 constexpr Color kBackdrop{18, 24, 48, 255};
+// Back presses kept while one is being shown; a burst beyond it is one too many to mean.
+constexpr int kMaxQueuedBackPresses = 2;
 BrowserApp* g_app = nullptr;
 
 // Lines written to it go to the console, one console line per text line.
@@ -224,9 +226,14 @@ void BrowserApp::onKey(int key, bool down)
     case 8: m_engine.backspace(); break;
     case 7:  // Escape
     case 9:  // the browser's back
-        // Held for the next frame, which sees the press.
-        m_device.setBackKeyHeld(true);
-        m_backPulse = true;
+        // Held for the next frame, which sees the press; a press while the last one is still
+        // being shown waits its turn.
+        if (m_back == BackKey::Up) {
+            m_device.setBackKeyHeld(true);
+            m_back = BackKey::Held;
+        } else if (m_backQueued < kMaxQueuedBackPresses) {
+            ++m_backQueued;
+        }
         break;
     default: break;
     }
@@ -259,9 +266,21 @@ void BrowserApp::drawFrame(double dt)
 
 void BrowserApp::afterFrame()
 {
-    if (m_backPulse) {
-        m_backPulse = false;
+    switch (m_back) {
+    case BackKey::Held:
         m_device.setBackKeyHeld(false);
+        m_back = BackKey::Releasing;
+        break;
+    case BackKey::Releasing:
+        if (m_backQueued > 0) {
+            --m_backQueued;
+            m_device.setBackKeyHeld(true);
+            m_back = BackKey::Held;
+        } else {
+            m_back = BackKey::Up;
+        }
+        break;
+    case BackKey::Up: break;
     }
     // The phone's keyboard follows the focused field.
     const bool want = m_engine.scene().ui().focusedField() != nullptr;
@@ -307,7 +326,7 @@ void BrowserApp::onFrame(double now, bool fromTimer)
 void BrowserApp::scheduleNext()
 {
     const Engine::Quiet q = m_engine.quiet();
-    if (!q.quiet || m_backPulse) {
+    if (!q.quiet || m_back != BackKey::Up) {
         // Animation frames while the picture keeps changing; a single change among frames
         // that draw nothing (the turn clock's bar crossing a pixel) stays on the timer.
         const bool drew = m_renderer->drewLastFrame();

@@ -101,7 +101,11 @@ private:
     bool m_scripted = false;
     bool m_running = false;
     bool m_finished = false;
-    bool m_backPulse = false;
+    // The back key as the game polls it: each press is shown held for one frame and then
+    // released for one frame, so two presses close together stay two presses.
+    enum class BackKey { Up, Held, Releasing };
+    BackKey m_back = BackKey::Up;
+    int m_backQueued = 0;  // presses that came while the last one was still being shown
     bool m_textInput = false;
     bool m_firstFrameShown = false;
     bool m_fromTimer = false;   // this frame came from the timer, not an animation frame

@@ -123,6 +123,8 @@ var TavoWeb = {
       if (!k) return;
       if (e.target === TavoWeb.textInput && k !== 5 && k !== 7 && k !== 8) return;
       e.preventDefault();
+      // A held Escape repeats; the back key is one press however long it is held.
+      if (k === 7 && e.repeat) return;
       Module._tavo_web_key(k, 1);
       TavoWeb.wake();
     });

@@ -121,17 +121,21 @@ void SearchClient::onMessage(const ServerMessage& message)
     }
     if (const auto* redirect = std::get_if<SM::Redirect>(&message.body)) {
         ServiceUrl target;
-        if (m_redirects.load() >= 3 || !ServiceUrl::parse(redirect->url, target) || target.tls) {
+        // As the game's client: at most three redirects for one request, the first one included.
+        if (m_hops >= 3 || !ServiceUrl::parse(redirect->url, target) || target.tls) {
             fail("a redirect this client does not follow: " + redirect->url);
             return;
         }
         ++m_redirects;
+        ++m_hops;
         connect(target, redirect->ticket, redirect->request);
         return;
     }
     if (const auto* failed = std::get_if<SM::RequestFailed>(&message.body)) {
-        if (failed->request == SM::Request::JoinRandomRoom && failed->code == ReturnCode::NoRoomAvailable)
+        if (failed->request == SM::Request::JoinRandomRoom && failed->code == ReturnCode::NoRoomAvailable) {
+            m_hops = 0;  // a new request
             send(MessageCodec::encode(CM{CM::CreateRoom{m_name, true, true, 2}}));
+        }
         else
             fail(failed->message);
         return;

@@ -55,6 +55,7 @@ private:
     // Every connection made, the last one current; the earlier ones are closed.
     std::vector<std::unique_ptr<Link>> m_links;
     bool m_redeeming = false;  // the current connection is a redirect's: its welcome starts nothing
+    int m_hops = 0;            // redirects followed for the request now asked
     std::string m_room;
     std::atomic<int> m_players{0};
     std::atomic<int> m_redirects{0};

@@ -186,7 +186,9 @@ int runSearch(const Options& o, const std::vector<ServiceUrl>& urls)
         if (s->failed() || s->room().empty()) {
             if (failed++ < 3) std::fprintf(stderr, "searcher: %s\n", s->failed() ? s->failure().c_str() : "in no room");
         }
-        else if (s->players() == 1) ++alone;
+        else if (s->players() == 1) {
+            if (alone++ < 3) std::fprintf(stderr, "searcher: alone in room %s\n", s->room().c_str());
+        }
         else if (s->players() == 2) ++pairs;
         else ++crowded;
     }

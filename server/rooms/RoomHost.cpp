@@ -305,15 +305,23 @@ bool RoomHost::pairSearch(ServerPlayer& p, const M::CreateRoom& m)
 {
     constexpr auto kPairingWindow = std::chrono::seconds(5);
     if (!m.visible || !m.open || !p.randomMissAt || Clock::now() - *p.randomMissAt > kPairingWindow) return false;
-    if (Room* room = p.space->pickRandomJoinable(m_random)) {
+    // A search sent here for the room the directory handed it takes that room and no other.
+    // Another joinable room of this thread may be one handed to a search still on its way
+    // (from another thread or node): taking it would leave the handed room waiting alone, as
+    // the directory offers it to no later search.
+    const bool handed = m_arrived && !p.pairingRoom.empty();
+    Room* room = handed ? p.space->findRoom(p.pairingRoom) : p.space->pickRandomJoinable(m_random);
+    if (room && room->joinable()) {
         p.randomMissAt.reset();
+        p.pairingRoom.clear();
         if (m_log.enabled(ServerLog::Level::Debug)) m_log.debug(who(p) + ": its search meets room " + room->name());
         enterRoom(p, *room);
         return true;
     }
-    if (m_arrived && !p.pairingRetried) {
-        // Sent here for a search's room that this thread has not made yet: once more, after
-        // what this thread has queued already (the making of that room among it).
+    // Sent here for a search's room that this thread has not made yet: once more, after what
+    // this thread has queued already (the making of that room among it). A handed room that is
+    // here but full went to a random join meanwhile: no use waiting for it.
+    if (m_arrived && !p.pairingRetried && !(handed && room)) {
         p.pairingRetried = true;
         const std::uint64_t serial = p.serial;
         std::string request = MessageCodec::encode(CM{m});
@@ -330,23 +338,29 @@ bool RoomHost::pairSearch(ServerPlayer& p, const M::CreateRoom& m)
         return true;
     }
     p.pairingRetried = false;
+    p.pairingRoom.clear();
     // The room it was sent to went to someone else: it asks the directory again, a few times.
     if (m_arrived && ++p.pairingMoves > kMaxPairingMoves) return false;
     // The directory pairs the searches of several threads, or of several nodes.
     if (!m_directory || p.space->findRoom(m.name)) return false;
     const std::string version = p.space->gameVersion();
-    m_directory->pairSearch(version, m.name, later(p, [this, m](ServerPlayer& player, RoomDirectory::Route route) {
+    auto answer = later(p, [this, m](ServerPlayer& player, RoomDirectory::Route route) {
         if (player.room) return failRequest(player, SM::Request::CreateRoom, ReturnCode::AlreadyInRoom, "already in a room");
         player.randomMissAt.reset();
+        if (m_log.enabled(ServerLog::Level::Debug) && !route.room.empty())
+            m_log.debug(who(player) + ": its search is handed room " + route.room +
+                        (route.kind == RoomDirectory::Route::Kind::Elsewhere ? " on " + route.url
+                                                                             : " on thread " + std::to_string(route.thread)));
         switch (route.kind) {
         case RoomDirectory::Route::Kind::Here:
             if (onOtherThread(route)) {
                 // The other search's room is there: the create is handled again on that thread,
                 // which joins the room (or, if it has gone, makes this one there).
                 player.randomMissAt = Clock::now();
+                player.pairingRoom = route.room;
                 return moveAway(player, route.thread, MessageCodec::encode(CM{m}));
             }
-            if (Room* room = player.space->findRoom(route.room); room && room->joinable()) return enterRoom(player, *room);
+            if (Room* seat = player.space->findRoom(route.room); seat && seat->joinable()) return enterRoom(player, *seat);
             // Taken by someone else meanwhile: ask again, a few times.
             player.randomMissAt = Clock::now();
             if (++player.pairingMoves <= kMaxPairingMoves && pairSearch(player, m)) return;
@@ -361,7 +375,15 @@ bool RoomHost::pairSearch(ServerPlayer& p, const M::CreateRoom& m)
         default:
             return claimAndCreate(player, m);
         }
-    }));
+    });
+    m_directory->pairSearch(version, m.name, [this, serial = p.serial, version, name = m.name,
+                                              answer = std::move(answer)](RoomDirectory::Route route) mutable {
+        // A player gone meanwhile lets go of the name claimed for its room, which the next
+        // search would otherwise be handed.
+        if (!bySerial(serial) && route.kind == RoomDirectory::Route::Kind::Nowhere)
+            m_directory->roomChanged(version, RoomListEntry{name, false, false, 0, 1, true}, false);
+        answer(std::move(route));
+    });
     return true;
 }
 
@@ -382,6 +404,7 @@ void RoomHost::handle(ServerPlayer& p, const M::CreateRoom& m)
                            "a visible room's name must not be digits only: those are private room codes");
     if (!m_arrived) {
         p.pairingMoves = 0;
+        p.pairingRoom.clear();
         endPrivateCreate(p);
         p.codePick = {};
         if (!m.visible && privateCreate(p, m)) return;
@@ -593,6 +616,7 @@ void RoomHost::joinFromTicket(ServerPlayer& p, SM::Request request, std::optiona
     if (!ticket || ticket->request != request || ticket->gameVersion != p.space->gameVersion())
         return failRequest(p, request, ReturnCode::TicketRefused, "the ticket is unknown, used or expired");
     Room* room = p.space->findRoom(ticket->room);
+    if (m_log.enabled(ServerLog::Level::Debug)) m_log.debug(who(p) + ": its ticket is for room " + ticket->room);
     if (!room && m_config.threads > 1) {
         // The room may be on another thread of this node: the ticket's bearer goes there.
         const bool random = request == SM::Request::JoinRandomRoom;
@@ -642,6 +666,8 @@ void RoomHost::enterRoom(ServerPlayer& p, Room& room)
 {
     p.space->removeFromLobby(p);
     room.add(p);
+    if (m_log.enabled(ServerLog::Level::Debug))
+        m_log.debug(who(p) + ": in room " + room.name() + " with " + std::to_string(room.members().size()) + " players");
     if (p.tellsReads) room.startReading(p);
     // The directory first: once the player hears it is in, a friend on another thread who
     // asks for the room at once must find it.

@@ -48,6 +48,7 @@ struct ServerPlayer {
     std::optional<std::chrono::steady_clock::time_point> randomMissAt;
     bool pairingRetried = false;  // a moved search's create waits once for its room to be made
     int pairingMoves = 0;         // threads a search's create was sent on to
+    std::string pairingRoom;      // the room the directory handed its search, on the thread it was sent to
     // A private room's create (RoomPrivateCodes.cpp). active: the server draws its code; tries:
     // codes drawn so far, again when another thread or node took the last one first.
     // paidGuess: an old client's create that named its code, which paid a guess when it came.

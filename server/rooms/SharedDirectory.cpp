@@ -26,6 +26,16 @@ bool SharedDirectory::claim(std::size_t thread, const std::string& gameVersion, 
     return v.rooms.try_emplace(name, std::move(e)).second;
 }
 
+void SharedDirectory::postTo(std::size_t thread, std::function<void()> f)
+{
+    ThreadDirectory* target = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        target = m_threads.at(thread);
+    }
+    target->queue(std::move(f));
+}
+
 void SharedDirectory::setOwner(std::size_t thread, const std::string& gameVersion, const std::string& name,
                                const std::string& owner)
 {

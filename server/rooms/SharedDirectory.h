@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -37,6 +38,8 @@ public:
     std::optional<std::size_t> find(const std::string& gameVersion, const std::string& name);
     // The same, also while the room is only claimed and about to be made.
     std::optional<std::size_t> holder(const std::string& gameVersion, const std::string& name);
+    // Runs f on the thread's loop, after what is queued there now.
+    void postTo(std::size_t thread, std::function<void()> f);
     // The address that made the thread's room (before its first change).
     void setOwner(std::size_t thread, const std::string& gameVersion, const std::string& name, const std::string& owner);
     // A joinable room of any thread: first an address among those whose rooms wait for

@@ -1,7 +1,6 @@
 #include "server/rooms/ThreadDirectory.h"
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <memory>
 
@@ -119,14 +118,14 @@ void ThreadDirectory::pairSearch(const std::string& gameVersion, const std::stri
 // The name is held on every thread of this process first, as for a claim, and let go again
 // unless the search is to make its room.
 void ThreadDirectory::pairAcrossNodes(const std::string& gameVersion, const std::string& name,
-                                      std::function<void(Route)> done)
+                                      std::function<void(Route)> done, int tries)
 {
     if (!m_shared.claim(m_thread, gameVersion, name)) {
         boost::asio::post(m_io, [done = std::move(done)] { done(Route{Route::Kind::Unavailable, {}, {}}); });
         return;
     }
     viaCluster<Route>([gameVersion, name](RoomDirectory& c, auto answer) { c.pairSearch(gameVersion, name, answer); },
-                      [this, gameVersion, name, done = std::move(done)](Route r) {
+                      [this, gameVersion, name, done = std::move(done), tries](Route r) mutable {
                           if (r.kind == Route::Kind::Nowhere) return done(std::move(r));  // the name stays held
                           m_shared.roomChanged(m_thread, gameVersion, RoomListEntry{name, false, false, 0, 1, true}, false);
                           if (r.kind == Route::Kind::Here) {
@@ -139,6 +138,11 @@ void ThreadDirectory::pairAcrossNodes(const std::string& gameVersion, const std:
                                       done(std::move(r));
                                   });
                               }
+                              // A room of this process that has gone, its removal not yet in Redis.
+                              // The seat was handed all the same: the script again, which now
+                              // makes this search's room the seat (or hands it another).
+                              constexpr int kTries = 3;
+                              if (tries + 1 < kTries) return pairAcrossNodes(gameVersion, name, std::move(done), tries + 1);
                               r = Route{Route::Kind::Unavailable, {}, {}};
                           }
                           done(std::move(r));
@@ -161,18 +165,21 @@ void ThreadDirectory::redeem(const std::string& ticket, std::function<void(std::
                                       });
 }
 
-// A search's ticket may name a room that a thread here has claimed and is about to make, its
-// directory's answer still on the way to that thread: the ticket is answered once the room is
-// made (or has gone), so that the bearer finds it. Other tickets are answered at once.
-void ThreadDirectory::whenMade(const std::string& gameVersion, const std::string& name, std::function<void()> then,
-                               int tries)
+// A ticket, or a search's seat, may name a room that a thread here has claimed and is about to
+// make: the directory's answer to its maker went to that thread's queue before the answer
+// that brought this request here. So once that thread has handled what it has queued now,
+// the room is made (or its making failed), however slow the thread: then, back on this
+// thread, then runs. Other names run then at once.
+void ThreadDirectory::whenMade(const std::string& gameVersion, const std::string& name, std::function<void()> then)
 {
-    constexpr int kTries = 100;  // 5 ms apart: half a second at most
-    if (tries >= kTries || m_shared.find(gameVersion, name) || !m_shared.holder(gameVersion, name)) return then();
-    auto timer = std::make_shared<boost::asio::steady_timer>(m_io, std::chrono::milliseconds(5));
-    timer->async_wait([this, timer, gameVersion, name, then = std::move(then), tries](boost::system::error_code) mutable {
-        whenMade(gameVersion, name, std::move(then), tries + 1);
-    });
+    const auto holder = m_shared.holder(gameVersion, name);
+    if (!holder || m_shared.find(gameVersion, name)) return then();
+    m_shared.postTo(*holder, [this, then = std::move(then)]() mutable { boost::asio::post(m_io, std::move(then)); });
+}
+
+void ThreadDirectory::queue(std::function<void()> f)
+{
+    boost::asio::post(m_io, std::move(f));
 }
 
 void ThreadDirectory::watchLobby(const std::string& gameVersion, bool watching)

@@ -38,14 +38,18 @@ public:
 
     // Called by the shared directory from any thread: lobby changes for this thread's lobby.
     void post(const std::string& gameVersion, std::vector<RoomListEntry> changes, std::uint64_t generation);
+    // Called by the shared directory from any thread: f runs on this thread after what is
+    // queued there now.
+    void queue(std::function<void()> f);
 
 private:
     // Runs f on thread 0 (the directory in Redis), then the answer's handler back here.
     template <class Answer, class Call>
     void viaCluster(Call call, std::function<void(Answer)> done);
     void deliver(const std::string& gameVersion, const std::vector<RoomListEntry>& changes);
-    void whenMade(const std::string& gameVersion, const std::string& name, std::function<void()> then, int tries = 0);
-    void pairAcrossNodes(const std::string& gameVersion, const std::string& name, std::function<void(Route)> done);
+    void whenMade(const std::string& gameVersion, const std::string& name, std::function<void()> then);
+    void pairAcrossNodes(const std::string& gameVersion, const std::string& name, std::function<void(Route)> done,
+                         int tries = 0);
     Route here(const std::string& gameVersion, const std::string& name) const;
 
     std::size_t m_thread;

@@ -192,4 +192,30 @@ TEST(ExactSolver, BudgetGivesBestLineSoFar)
     EXPECT_EQ(secured(s, timed.line), exact);
 }
 
+// A budget of positions that runs out: with one image of the board the search looks at all
+// of them; where every box is worth the same and all eight images key each position (each
+// position then costs half again as much), at two thirds of them.
+TEST(ExactSolver, EightImagesCountAgainstTheBudget)
+{
+    Board board;
+    BoxValues special = plainValues();
+    special.points[0][0] = -1;
+    special.points[1][3] = 2;
+    struct Case {
+        const char* name;
+        BoxValues values;
+        std::uint64_t most;
+    };
+    const std::uint64_t budget = 30000;
+    const Case cases[] = {{"one image", special, budget}, {"eight images", plainValues(), budget / 3 * 2}};
+    for (const auto& c : cases) {
+        ExactSolver solver(16);
+        SearchBoard open(board, c.values, PlayerTurn::player1);
+        const auto r = solver.solveWithin(open, budget);
+        EXPECT_FALSE(r.exact) << c.name;
+        EXPECT_LE(solver.spent(), c.most) << c.name;
+        EXPECT_GT(solver.spent(), c.most * 9 / 10) << c.name;
+    }
+}
+
 }  // namespace

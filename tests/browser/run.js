@@ -373,6 +373,21 @@ const tests = {
       await page.screen('MainMenu', 10000, mark);
     }
     assert.strictEqual(await page.eval('history.state && history.state.tavo'), 'game', 'the page keeps its history entry');
+    // Two backs that come before the game's next frame are two presses: the first opens the
+    // exit card, the second closes it again.
+    await sleep(500);
+    const before = page.console.length;
+    await page.eval(`(() => {
+        for (let i = 0; i < 2; ++i) {
+          window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+          window.dispatchEvent(new KeyboardEvent('keyup', { key: 'Escape' }));
+        }
+      })()`);
+    await page.screen('ExitScene', 10000, before);
+    await page.screen('MainMenu', 10000, before);
+    const screens = page.console.slice(before).map((e) => e.text).filter((t) => t.startsWith('Engine: screen'));
+    assert.deepStrictEqual(screens, ["Engine: screen 'ExitScene'", "Engine: screen 'MainMenu'"],
+      'two quick backs: the exit card, then the menu again');
     // A finger on the letterbox above the screen, where nothing can be tapped.
     await page.touch({ x: 200, y: 10, w: 1, h: 1 });
     const audio = await page.eval(`new Promise((resolve) => {

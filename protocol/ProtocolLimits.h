@@ -5,10 +5,13 @@
 // The caps every message of the room protocol is held to, by the server and by the client.
 namespace ProtocolLimits {
 // The version this code speaks. A server also takes a hello of kOldestProtocolVersion and
-// answers it in that version: such a client sends no stream-read, and what the server keeps
-// for it to read is counted by time, as before.
-constexpr std::uint32_t kProtocolVersion = 4;
+// later and answers it in that version: a client before 4 sends no stream-read, and what the
+// server keeps for it to read is counted by time, as before; a client before
+// kServerCodesVersion names the code of each private room it makes itself.
+constexpr std::uint32_t kProtocolVersion = 5;
 constexpr std::uint32_t kOldestProtocolVersion = 3;
+// From this version on the server draws a private room's code and joined-room carries it.
+constexpr std::uint32_t kServerCodesVersion = 5;
 constexpr std::size_t kMaxClientMessageBytes = 16 * 1024;  // one frame from a client
 constexpr std::size_t kMaxServerMessageBytes = 64 * 1024;  // one frame from the server
 constexpr std::size_t kMaxNameBytes = 64;         // rooms, scenes, templates, methods, versions, regions, nicknames

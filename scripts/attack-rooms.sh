@@ -39,7 +39,19 @@ run "guessing private codes, 100 connections from 100 addresses" --attack guess 
 run "join-random and leave, 100 connections from one address" --attack random --attackers 100
 run "creating and leaving rooms, 100 connections, 10 lobby members watching" --attack churn --attackers 100
 run "1000 connections from one address" --attack connect --attackers 1000
-run "creating private rooms by random codes (the create oracle), 100 connections from 10 addresses" \
-  --attack create --attackers 100 --attack-addresses 10
+# The create scan: the server draws every private room's code, so no create tells of a friend's
+# room (the streaming rooms are private rooms of two friends); an older client names its codes,
+# and each of its creates is a guess.
+log="$(mktemp)"
+run "creating private rooms by random codes (the create scan), 1000 connections from 250 addresses" \
+  --attack create --attackers 1000 --attack-addresses 250 | tee "$log"
+if ! grep -q "friends_rooms_found=0 " "$log"; then
+  echo "the create scan found a friend's room" >&2
+  rm -f "$log"
+  exit 1
+fi
+rm -f "$log"
+run "the create scan by clients of protocol 4, which name their codes, 1000 connections from 250 addresses" \
+  --attack create --attackers 1000 --attack-addresses 250 --attack-protocol 4
 run "lobby members that never read, 1000 connections from 10 addresses" --attack nonreader --attackers 1000 \
   --attack-addresses 10

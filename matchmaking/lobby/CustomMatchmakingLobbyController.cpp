@@ -155,11 +155,15 @@ void CustomMatchmakingLobbyController::CreateRoomOnClick()
     services().rooms->createRoom(roomName, options);
 }
 
-void CustomMatchmakingLobbyController::onCreateRoomFailed(ReturnCode code, const std::string&)
+void CustomMatchmakingLobbyController::onCreateRoomFailed(ReturnCode code, const std::string& message)
 {
-    services().log->info("Tried to create a new room but failed, there must already be a room with the same name");
+    services().log->info("Tried to create a new room but failed: " + message);
     if (!lobbyMessage) return;
+    // Names of digits alone are the codes of private rooms, which the server keeps out of the lobby.
+    const bool digitsOnly = !roomName.empty() && roomName.find_first_not_of("0123456789") == std::string::npos;
     lobbyMessage->text = code == ReturnCode::RoomNameTaken ? "There is already a room with that name"
+                         : code == ReturnCode::InvalidName && digitsOnly
+                             ? "Add a letter: numbers are room codes"
                          : code == ReturnCode::InvalidName ? "Type a name for the room first"
                                                            : "Could not make the room";
 }

@@ -2,7 +2,6 @@
 
 #include "platform/Services.h"
 #include "platform/device/Log.h"
-#include "platform/engine/Random.h"
 #include "platform/rooms/RoomService.h"
 #include "platform/ui/InputField.h"
 
@@ -11,39 +10,54 @@ void PhHandler::awake()
     m_events = services().rooms->subscribe(*this);
 }
 
+namespace {
+// The room's code is the server's draw: what a private create names is not used.
+constexpr const char* kProposal = "private";
+
+// "... try again in 420 seconds" from the server, as the player reads it; empty without one.
+std::string waitFrom(const std::string& message)
+{
+    const std::string marker = "try again in ";
+    const std::size_t at = message.rfind(marker);
+    if (at == std::string::npos) return {};
+    std::size_t end = at + marker.size();
+    int seconds = 0;
+    while (end < message.size() && message[end] >= '0' && message[end] <= '9' && seconds < 1000000)
+        seconds = seconds * 10 + (message[end++] - '0');
+    if (end == at + marker.size() || seconds <= 0) return {};
+    if (seconds < 60) return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+    const int minutes = (seconds + 59) / 60;
+    return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+}
+}  // namespace
+
 void PhHandler::CreateRoom()
 {
     services().log->info("Creating room now");
     roomname.clear();
     m_problem.clear();
-    m_tries = 0;
-    askForRoom();
-}
-
-void PhHandler::askForRoom()
-{
-    ++m_tries;
-    m_pending = std::to_string(random().range(0, 10000));
     RoomOptions options;
     options.visible = false;  // joined only by its code
     options.maxPlayers = 2;
-    if (!services().rooms->createRoom(m_pending, options)) {
-        m_pending.clear();
-        m_problem = "Not connected to the game server";
-    }
+    m_creating = services().rooms->createRoom(kProposal, options);
+    if (!m_creating) m_problem = "Not connected to the game server";
 }
 
 void PhHandler::onCreateRoomFailed(ReturnCode code, const std::string& message)
 {
-    if (m_pending.empty()) return;
-    if (code == ReturnCode::RoomNameTaken && m_tries < kMaxCodeTries) {
-        // Somebody has this code already: draw another one.
-        services().log->info("Room code " + m_pending + " is taken, drawing another");
-        askForRoom();
+    if (!m_creating) return;
+    m_creating = false;
+    services().log->error("Creating the private room failed: " + message);
+    if (code == ReturnCode::TooManyRequests) {
+        // Each network may make a few private rooms in a while.
+        const std::string wait = waitFrom(message);
+        m_problem = "Too many new rooms from your network. Try again in " + (wait.empty() ? "a few minutes" : wait) + ".";
         return;
     }
-    services().log->error("Creating the private room failed: " + message);
-    m_pending.clear();
+    if (code == ReturnCode::LimitReached) {
+        m_problem = "The game server is busy. Try again in a minute.";
+        return;
+    }
     m_problem = "Could not make a room. Go back and try again.";
 }
 
@@ -65,15 +79,16 @@ void PhHandler::onConnectionLost(ReturnCode, const std::string&)
 {
     // The room went with the connection: its code no longer names anything.
     roomname.clear();
-    m_pending.clear();
+    m_creating = false;
 }
 
 void PhHandler::onJoinedRoom()
 {
     RoomService& rooms = *services().rooms;
-    if (!m_pending.empty() && rooms.currentRoom().name == m_pending) {
-        roomname = m_pending;
-        m_pending.clear();
+    if (m_creating && !rooms.currentRoom().visible) {
+        // The code the server drew for this phone's room.
+        roomname = rooms.currentRoom().name;
+        m_creating = false;
     }
     if (!rooms.isMasterClient()) moveScene();
 }

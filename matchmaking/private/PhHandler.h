@@ -7,13 +7,11 @@
 
 class InputField;
 
-// The private room: makes a room named by a fresh code for a friend to join, joins a friend's
-// room by the typed code, and takes both phones to the online match once two are inside.
+// The private room: asks the room service for a private room, whose code the server draws,
+// for a friend to join; joins a friend's room by the typed code, and takes both phones to the
+// online match once two are inside.
 class PhHandler : public Component, public RoomListener {
 public:
-    // Codes tried when the drawn code names a room that already exists.
-    static constexpr int kMaxCodeTries = 25;
-
     InputField* joiRoomInput = nullptr;
     // The code of the room this phone made; empty until the room service has made it, so a
     // code on screen always names a room of this player.
@@ -30,8 +28,8 @@ public:
 
     // What went wrong with the last create or join, for the screen to show; empty when fine.
     const std::string& problem() const { return m_problem; }
-    // The code asked for and not yet confirmed.
-    const std::string& pendingCode() const { return m_pending; }
+    // A private room has been asked for and not yet made.
+    bool creating() const { return m_creating; }
 
     void onJoinedRoom() override;
     void onCreateRoomFailed(ReturnCode code, const std::string& message) override;
@@ -39,9 +37,7 @@ public:
     void onConnectionLost(ReturnCode code, const std::string& message) override;
 
 private:
-    void askForRoom();
     Subscription m_events;
-    std::string m_pending;
+    bool m_creating = false;
     std::string m_problem;
-    int m_tries = 0;
 };

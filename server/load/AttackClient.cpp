@@ -15,9 +15,10 @@ using tcp = asio::ip::tcp;
 using CM = ClientMessage;
 using SM = ServerMessage;
 
-AttackClient::AttackClient(asio::io_context& io, const ServiceUrl& url, Mode mode, std::string source, int id, Stats& stats)
+AttackClient::AttackClient(asio::io_context& io, const ServiceUrl& url, Mode mode, std::string source, int id, Stats& stats,
+                           std::uint32_t protocol)
     : m_io(io), m_url(url), m_mode(mode), m_source(std::move(source)), m_id(id), m_stats(stats), m_ws(io),
-      m_random(static_cast<unsigned>(id) * 7919u + 1)
+      m_random(static_cast<unsigned>(id) * 7919u + 1), m_protocol(protocol ? protocol : ProtocolLimits::kProtocolVersion)
 {
 }
 
@@ -58,7 +59,7 @@ void AttackClient::start()
                     return;
                 }
                 const std::string hello =
-                    MessageCodec::encode(CM{CM::Hello{ProtocolLimits::kProtocolVersion, "load", "attacker", ""}});
+                    MessageCodec::encode(CM{CM::Hello{m_protocol, "load", "attacker", ""}});
                 if (m_mode == Mode::NonReader) {
                     // One write at a time: the hello, then the lobby requests one after another.
                     ++m_stats.connected;
@@ -140,8 +141,8 @@ void AttackClient::next()
         send(MessageCodec::encode(CM{CM::CreateRoom{"churn" + std::to_string(m_id) + "-" + std::to_string(m_round++), true, true, 4}}));
         break;
     case Mode::Create:
-        send(MessageCodec::encode(
-            CM{CM::CreateRoom{std::to_string(std::uniform_int_distribution<int>(0, 9999)(m_random)), false, true, 2}}));
+        m_lastCode = std::to_string(std::uniform_int_distribution<int>(0, 9999)(m_random));
+        send(MessageCodec::encode(CM{CM::CreateRoom{m_lastCode, false, true, 2}}));
         break;
     case Mode::Lobby:
     case Mode::Connect:
@@ -158,7 +159,13 @@ void AttackClient::onMessage(const ServerMessage& message)
         return next();
     }
     if (const auto* failed = std::get_if<SM::RequestFailed>(&message.body)) {
-        if (failed->code == ReturnCode::RoomNameTaken) ++m_stats.taken;
+        if (failed->code == ReturnCode::RoomNameTaken) {
+            ++m_stats.taken;
+            if (m_mode == Mode::Create) {
+                std::lock_guard<std::mutex> lock(m_stats.codesMutex);
+                m_stats.codes.insert(m_lastCode);
+            }
+        }
         if (failed->code == ReturnCode::TooManyGuesses) ++m_stats.refusedGuesses;
         else if (failed->code == ReturnCode::TooManyRequests) ++m_stats.refusedRequests;
         else if (m_mode == Mode::Guess) ++m_stats.lookups;
@@ -171,8 +178,12 @@ void AttackClient::onMessage(const ServerMessage& message)
         timer->async_wait([this, timer](beast::error_code) { next(); });
         return;
     }
-    if (std::holds_alternative<SM::JoinedRoom>(message.body)) {
+    if (const auto* joined = std::get_if<SM::JoinedRoom>(&message.body)) {
         ++m_stats.hits;
+        if (m_mode == Mode::Create) {
+            std::lock_guard<std::mutex> lock(m_stats.codesMutex);
+            m_stats.codes.insert(joined->name);
+        }
         if (m_mode == Mode::Guess) ++m_stats.lookups;
         m_inRoom = true;
         send(MessageCodec::encode(CM{CM::LeaveRoom{false}}));

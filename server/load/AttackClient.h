@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdint>
 #include <random>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
 #include "protocol/ServiceUrl.h"
 #include "protocol/ServerMessage.h"
@@ -21,7 +23,8 @@ public:
         Churn,    // creates a visible room and leaves it
         Lobby,    // a well-behaved lobby member: counts what the lobby sends
         Connect,  // connects, says hello and stays: a connection flood
-        Create,   // creates private rooms by random codes, leaving each it got: a code oracle
+        Create,   // creates private rooms by random codes, leaving each it got: a code oracle (the
+                  // server of protocol 5 draws the codes; an older client names them)
         NonReader,  // joins the lobby again and again and never reads what comes
     };
 
@@ -40,9 +43,14 @@ public:
         std::atomic<long long> slowestRefusalMs{0};
         std::atomic<long long> taken{0};           // create-room answered RoomNameTaken
         std::atomic<long long> closedByServer{0};  // connections the server ended
+        // Create: the codes the answers told of, made (free) or taken.
+        std::mutex codesMutex;
+        std::unordered_set<std::string> codes;
     };
 
-    AttackClient(boost::asio::io_context& io, const ServiceUrl& url, Mode mode, std::string source, int id, Stats& stats);
+    // protocol: the version its hello names (0: the one this code speaks).
+    AttackClient(boost::asio::io_context& io, const ServiceUrl& url, Mode mode, std::string source, int id, Stats& stats,
+                 std::uint32_t protocol = 0);
     void start();
     // Stops sending requests.
     void stop() { m_stopped = true; }
@@ -70,4 +78,6 @@ private:
     std::atomic<bool> m_stopped{false};
     bool m_inRoom = false;
     long long m_round = 0;
+    std::uint32_t m_protocol;
+    std::string m_lastCode;  // the code its last create named
 };

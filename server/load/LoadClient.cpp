@@ -139,9 +139,11 @@ void LoadClient::onMessage(const SM& message)
             joinWhenBoth();
     } else if (const auto* joined = std::get_if<SM::JoinedRoom>(&message.body)) {
         m_actor = joined->localActor;
+        m_roomName = joined->name;
         if (m_creates && m_partner) {
+            // The server drew the private room's code: the partner joins by it.
             LoadClient* partner = m_partner;
-            asio::post(partner->m_io, [partner] { partner->roomMade(); });
+            asio::post(partner->m_io, [partner, code = joined->name] { partner->roomMade(code); });
         }
         send(MessageCodec::encode(CM{CM::CreateObject{"Player", Vector3{}, Rotation{}, 0, {}}}));
     } else if (const auto* failed = std::get_if<SM::RequestFailed>(&message.body)) {
@@ -170,8 +172,9 @@ void LoadClient::onMessage(const SM& message)
     }
 }
 
-void LoadClient::roomMade()
+void LoadClient::roomMade(const std::string& code)
 {
+    m_roomName = code;
     m_roomMade = true;
     joinWhenBoth();
 }

@@ -39,6 +39,10 @@ public:
     std::int32_t reordered = 0;   // partner updates that came after a later one
     std::vector<float> latenciesMs;
     std::string failure;
+    // The room's name: for a private room, once made, the code the server drew. Read after the
+    // io_context threads have stopped.
+    const std::string& roomName() const { return m_roomName; }
+    bool creates() const { return m_creates; }  // the side that makes the room
 
 private:
     using Ws = boost::beast::websocket::stream<boost::beast::tcp_stream>;
@@ -52,7 +56,7 @@ private:
     void read();
     void tick();
     void becomeReady();
-    void roomMade();
+    void roomMade(const std::string& code);  // the code the server gave the partner's room
     void joinWhenBoth();
 
     boost::asio::io_context& m_io;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "protocol/ProtocolLimits.h"
 #include "server/load/AttackClient.h"
 #include "server/load/LoadClient.h"
 #include "server/load/SearchClient.h"
@@ -33,6 +34,7 @@ struct Options {
     std::string attack;  // empty: none
     int attackers = 100;
     int attackAddresses = 1;
+    std::uint32_t attackProtocol = 0;  // 0: the one this code speaks
     int watchers = 10;
     int idle = 0;  // quiet connections held beside the rooms
     int search = 0;  // searchers started at once instead of the streaming rooms
@@ -61,6 +63,8 @@ const char* kHelp =
     "                          second and never read); prints a second and a third line\n"
     "  --attackers N           attacking connections (default 100)\n"
     "  --attack-addresses N    loopback addresses they come from (default 1)\n"
+    "  --attack-protocol V     the protocol version the attackers' hello names (default: the\n"
+    "                          newest; 3 and 4 name their private rooms' codes themselves)\n"
     "  --watchers N            well-behaved lobby members during an attack (default 10)\n"
     "  --search N              instead of the rooms: N players search at once as the game does\n"
     "                          (join-random, else create and wait) and the line says how many\n"
@@ -96,6 +100,9 @@ bool parse(int argc, char** argv, Options& o)
             o.attackers = static_cast<int>(n);
         else if (a == "--attack-addresses" && number(v, n) && n >= 1 && n <= 60000)
             o.attackAddresses = static_cast<int>(n);
+        else if (a == "--attack-protocol" && number(v, n) && n >= ProtocolLimits::kOldestProtocolVersion &&
+                 n <= ProtocolLimits::kProtocolVersion)
+            o.attackProtocol = static_cast<std::uint32_t>(n);
         else if (a == "--search" && number(v, n) && n >= 2)
             o.search = static_cast<int>(n);
         else if (a == "--idle" && number(v, n) && n >= 0)
@@ -305,7 +312,8 @@ int main(int argc, char** argv)
         for (int i = 0; i < options.attackers; ++i)
             attackers.push_back(std::make_unique<AttackClient>(*contexts[attackers.size() % contexts.size()], url,
                                                                attackMode(options.attack),
-                                                               loopback(2, i % options.attackAddresses), i, attackStats));
+                                                               loopback(2, i % options.attackAddresses), i, attackStats,
+                                                               options.attackProtocol));
     }
     const double cpuBefore = ServerMemory::cpuSeconds(serverPid);
     const double rssBefore = ServerMemory::residentMegabytes(serverPid);
@@ -391,6 +399,19 @@ int main(int argc, char** argv)
                     options.watchers > 0 ? perSecond(attackStats.lobbyBytes) / 1024.0 / options.watchers : 0.0);
         std::printf("attack_extra taken=%lld closed_by_server=%lld server_rss_mb_before=%.1f peak=%.1f after_attackers_left=%.1f\n",
                     attackStats.taken.load(), attackStats.closedByServer.load(), rssBefore, rssPeak, rssAfterAttack);
+        if (options.attack == "create") {
+            // The streaming rooms are private rooms of two friends: how many of their codes the
+            // attack's answers told of.
+            int found = 0, streaming = 0;
+            for (const auto& c : clients)
+                if (c->creates()) {
+                    ++streaming;
+                    found += static_cast<int>(attackStats.codes.count(c->roomName()));
+                }
+            std::printf("attack_codes codes_told=%zu of 10000 (%.2f %%) codes_told_per_s=%.1f friends_rooms_found=%d of %d\n",
+                        attackStats.codes.size(), static_cast<double>(attackStats.codes.size()) / 100.0,
+                        static_cast<double>(attackStats.codes.size()) / attackSeconds, found, streaming);
+        }
     }
     return shared.failed.load() == 0 && lost == 0 && reordered == 0 ? 0 : 1;
 }

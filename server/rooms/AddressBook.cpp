@@ -59,8 +59,10 @@ void AddressBook::sweep(Clock::time_point now)
     const auto window = std::chrono::duration_cast<Clock::duration>(m_guessWindow);
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         AddressEntry& e = it->second;
+        while (!e.privateClosed.empty() && e.privateClosed.front() <= now) e.privateClosed.pop_front();
         const bool idle = e.connections == 0 && e.rooms == 0 &&
-                          (!e.everFailed || now - e.lastGuessFailure > window) && e.guesses.full(now);
+                          (!e.everFailed || now - e.lastGuessFailure > window) && e.guesses.full(now) &&
+                          e.privateUnderWay == 0 && e.privateClosed.empty();
         it = idle ? m_entries.erase(it) : std::next(it);
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include <boost/asio/ip/address.hpp>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include "server/rooms/TokenBucket.h"
@@ -17,6 +19,13 @@ struct AddressEntry {
     std::size_t rooms = 0;        // rooms it created that still exist
     std::size_t hiddenRooms = 0;  // of those, private ones
     TokenBucket guesses;          // failed joins by name it may still make
+    // Private rooms it made count against it while they exist and for a while after they
+    // closed (RoomGuesses.cpp): until then, each tells whoever made it that its code is not a
+    // friend's. privateClosed: when the last of those closed rooms stop counting, oldest first;
+    // privateUnderWay: creates let through and not yet made or refused.
+    // (privateUnderWay is counted down without the lock: a refusal may come while it is held.)
+    std::deque<std::chrono::steady_clock::time_point> privateClosed;
+    std::atomic<std::size_t> privateUnderWay{0};
     std::chrono::steady_clock::time_point lastGuessFailure{};
     bool everFailed = false;
 };
@@ -47,8 +56,8 @@ public:
     // The first guesses the addresses of one network may still make once the server's budget
     // is used up (RoomGuesses.cpp): a rented block of many addresses shares one allowance.
     TokenBucket& firstGuessesOf(const std::string& network, Clock::time_point now);
-    // Forgets addresses with no connection, no room and no failed guess in the window; called
-    // now and then.
+    // Forgets addresses with no connection, no room, no failed guess in the window and no
+    // private room that still counts against it; called now and then.
     void sweep(Clock::time_point now);
     std::size_t size() const { return m_entries.size(); }
 

@@ -31,6 +31,8 @@ constexpr Count kCounts[] = {
     {"--guesses-per-server", 1, 1000000,
      [](ServerConfig& c, unsigned long long n) { c.guessesPerServer = static_cast<double>(n); }},
     {"--hidden-rooms-per-address", 1, 1000000, [](ServerConfig& c, unsigned long long n) { c.hiddenRoomsPerAddress = n; }},
+    {"--private-rooms-per-address", 1, 1000000,
+     [](ServerConfig& c, unsigned long long n) { c.privateRoomsPerAddress = static_cast<double>(n); }},
     {"--hidden-room-timeout", 1, 86400,
      [](ServerConfig& c, unsigned long long n) { c.hiddenRoomTimeout = std::chrono::seconds(n); }},
     {"--first-guesses-per-server", 1, 1000000,
@@ -89,6 +91,8 @@ std::string CommandLine::helpText()
            "  --first-guesses-per-server N      once those are used up, guesses of addresses without a\n"
            "                         failure in the window, refilled over it (default 15)\n"
            "  --hidden-rooms-per-address N      private rooms one address may hold (default 10)\n"
+           "  --private-rooms-per-address N     private rooms of one address open, being made or closed\n"
+           "                         less than the hidden-room timeout ago (default 3)\n"
            "  --hidden-room-timeout SECONDS     a private room nobody joined closes after it (default 600)\n"
            "  --rooms-per-address N             rooms of every kind one address may hold (default 100)\n"
            "  --busy-percent P       past P % of --max-connections (default 80) an address holding\n"

@@ -76,3 +76,50 @@ void RoomHost::chargeGuess(ServerPlayer& p, Clock::time_point now)
     p.address->everFailed = true;
     p.address->lastGuessFailure = now;
 }
+
+void RoomHost::refundGuess(ServerPlayer& p)
+{
+    p.codePick.paidGuess = false;
+    const Clock::time_point now = Clock::now();
+    std::lock_guard<std::mutex> lock(m_limits.mutex);
+    p.guesses.giveBack(now);
+    p.address->guesses.giveBack(now);
+    if (p.guess.fromFirst) {
+        m_limits.firstGuesses.giveBack(now);
+        m_limits.addresses.firstGuessesOf(p.address->network, now).giveBack(now);
+    } else {
+        m_limits.serverGuesses.giveBack(now);
+    }
+}
+
+// Private rooms an address may make. Every private room tells its maker one code that is not
+// a friend's: while it is open, since nobody else can have that code, and for the time a
+// friend's room stays open unjoined after it closed (--hidden-room-timeout), since a friend's
+// room made while it was open is still about. So an address may have at most
+// privateRoomsPerAddress of them open, closed within that time or on their way: whatever it
+// does, it never knows more than that many codes not to be any given friend's (bench/README.md
+// has the sums).
+bool RoomHost::takePrivateCreate(ServerPlayer& p, Clock::time_point now, int& retrySeconds)
+{
+    std::lock_guard<std::mutex> lock(m_limits.mutex);
+    AddressEntry& address = *p.address;
+    while (!address.privateClosed.empty() && address.privateClosed.front() <= now) address.privateClosed.pop_front();
+    const std::size_t counted = address.hiddenRooms + address.privateClosed.size() + address.privateUnderWay;
+    retrySeconds = 0;
+    if (static_cast<double>(counted) < m_config.privateRoomsPerAddress) {
+        ++address.privateUnderWay;
+        p.codePick.underWay = true;
+        return true;
+    }
+    // The next to stop counting, if one of them has closed (0: all are open).
+    if (!address.privateClosed.empty())
+        retrySeconds = std::max(1, static_cast<int>(std::chrono::ceil<std::chrono::seconds>(address.privateClosed.front() - now).count()));
+    return false;
+}
+
+void RoomHost::endPrivateCreate(ServerPlayer& p)
+{
+    if (!p.codePick.underWay) return;
+    p.codePick.underWay = false;
+    p.address->privateUnderWay.fetch_sub(1);
+}

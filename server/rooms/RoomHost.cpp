@@ -6,6 +6,7 @@
 #include "protocol/ProtocolLimits.h"
 #include "protocol/TextRules.h"
 #include "server/names/PlayerName.h"
+#include "server/rooms/PrivateCodes.h"
 
 using CM = ClientMessage;
 using SM = ServerMessage;
@@ -140,6 +141,7 @@ void RoomHost::leave(ServerPlayer& player)
             m_spaces.erase(player.space->gameVersion());
         }
     }
+    endPrivateCreate(player);
     m_bySerial.erase(player.serial);
     m_players.erase(&player);
     m_playerCount.store(m_players.size(), std::memory_order_relaxed);
@@ -195,6 +197,7 @@ void RoomHost::failRequest(ServerPlayer& p, SM::Request request, ReturnCode code
     if (m_log.enabled(ServerLog::Level::Debug))
         m_log.debug(who(p) + ": request " + std::to_string(static_cast<int>(request)) + " failed: " + message);
     if (request == SM::Request::JoinRandomRoom && code == ReturnCode::NoRoomAvailable) p.randomMissAt = Clock::now();
+    if (request == SM::Request::CreateRoom) endPrivateCreate(p);
     p.peer->send(frame(SM::RequestFailed{request, code, message}));
 }
 
@@ -226,6 +229,7 @@ void RoomHost::handle(ServerPlayer& p, const M::Hello& m)
     p.helloDone = true;
     p.nickName = m.nickName;
     p.tellsReads = m.protocolVersion >= 4;
+    p.protocol = m.protocolVersion;
     p.peer->send(frame(SM::Welcome{m.protocolVersion, m_config.region}));
 }
 
@@ -390,9 +394,17 @@ void RoomHost::handle(ServerPlayer& p, const M::CreateRoom& m)
     if (!TextRules::isValidName(m.name)) return failRequest(p, kRequest, ReturnCode::InvalidName, "invalid room name");
     if (m.maxPlayers < 1 || m.maxPlayers > ProtocolLimits::kMaxPlayersPerRoom)
         return failRequest(p, kRequest, ReturnCode::InvalidMaxPlayers, "max players must be 1 to 255");
+    // Digits-only names are private rooms' codes: a room in the lobby under one would stand on
+    // a code, and its "taken" would tell of private rooms.
+    if (m.visible && PrivateCodes::hasCodeForm(m.name))
+        return failRequest(p, kRequest, ReturnCode::InvalidName,
+                           "a visible room's name must not be digits only: those are private room codes");
     if (!m_arrived) {
         p.pairingMoves = 0;
         p.pairingRoom.clear();
+        endPrivateCreate(p);
+        p.codePick = {};
+        if (!m.visible && privateCreate(p, m)) return;
     }
     if (pairSearch(p, m)) return;
     claimAndCreate(p, m);
@@ -426,8 +438,12 @@ void RoomHost::claimAndCreate(ServerPlayer& p, const M::CreateRoom& m)
 // decide whether the answer is a guess. On another node neither is known here, so it is one.
 void RoomHost::takenElsewhere(ServerPlayer& p, const M::CreateRoom& m, const std::string& request)
 {
-    const auto refuseTaken = [this](ServerPlayer& player) {
-        chargeGuess(player, Clock::now());
+    if (p.codePick.active) {  // the server's own draw: another one
+        createWithDrawnCode(p, m);
+        return answered(p.serial);
+    }
+    const auto refuseTaken = [this, visible = m.visible](ServerPlayer& player) {
+        if (visible) chargeGuess(player, Clock::now());  // an old client's private create paid already
         failRequest(player, SM::Request::CreateRoom, ReturnCode::RoomNameTaken, "a room with that name exists");
     };
     if (m_config.threads <= 1) {
@@ -453,9 +469,11 @@ void RoomHost::createRoom(ServerPlayer& p, const M::CreateRoom& m, bool claimed)
             m_directory->roomChanged(p.space->gameVersion(), RoomListEntry{m.name, false, false, 0, 1, true}, false);
     };
     if (const Room* taken = p.space->findRoom(m.name)) {
-        // "Taken" tells that a private room of that code exists: a guess, unless the room is
-        // one of this address's own.
-        if (!taken->visible() && taken->owner() != p.address) chargeGuess(p, Clock::now());
+        if (p.codePick.active) return createWithDrawnCode(p, m);
+        // "Taken" tells that a private room of that name exists: a guess, unless the room is
+        // one of this address's own. An old client's private create paid when it came.
+        if (m.visible && !taken->visible() && taken->owner() != p.address) chargeGuess(p, Clock::now());
+        if (p.codePick.paidGuess && taken->owner() == p.address) refundGuess(p);
         return failRequest(p, kRequest, ReturnCode::RoomNameTaken, "a room with that name exists");
     }
     if (m_limits.rooms.fetch_add(1) >= m_config.maxRooms) {
@@ -480,6 +498,7 @@ void RoomHost::createRoom(ServerPlayer& p, const M::CreateRoom& m, bool claimed)
         }
         ++p.address->rooms;
         if (!m.visible) ++p.address->hiddenRooms;
+        endPrivateCreate(p);  // counted as open from now on
     }
     Room& room = p.space->createRoom(m.name, m.visible, m.open, static_cast<int>(m.maxPlayers), p.address);
     if (m_directory) m_directory->roomOwner(p.space->gameVersion(), room.name(), p.address->network);
@@ -684,7 +703,10 @@ void RoomHost::removeRoom(VersionSpace& space, Room& room)
         std::lock_guard<std::mutex> lock(m_limits.mutex);
         AddressEntry& owner = *room.owner();
         --owner.rooms;
-        if (!room.visible()) --owner.hiddenRooms;
+        if (!room.visible()) {
+            --owner.hiddenRooms;
+            owner.privateClosed.push_back(Clock::now() + m_config.hiddenRoomTimeout);  // RoomGuesses.cpp
+        }
     }
     --m_roomCount;
     m_limits.rooms.fetch_sub(1);

@@ -137,6 +137,19 @@ private:
     bool takeGuess(ServerPlayer& p, Clock::time_point now, int& retrySeconds);
     void settleGuess(ServerPlayer& p, bool failed);
     void chargeGuess(ServerPlayer& p, Clock::time_point now);
+    // Gives back a guess that was kept, for an answer that told only of the player's own room.
+    void refundGuess(ServerPlayer& p);
+    // The private rooms of an address (RoomGuesses.cpp): takePrivateCreate lets a private
+    // create through, counted as under way, or says how long to wait (0: until one closes);
+    // endPrivateCreate ends the count under way (the room is made, counted as open, or refused).
+    bool takePrivateCreate(ServerPlayer& p, Clock::time_point now, int& retrySeconds);
+    void endPrivateCreate(ServerPlayer& p);
+    // Private creates (RoomPrivateCodes.cpp). privateCreate checks the budgets and, for a
+    // client of protocol 5 on, makes the room under a code it draws; true when the request has
+    // been taken care of, false when the create goes on under the client's name.
+    bool privateCreate(ServerPlayer& p, const M::CreateRoom& m);
+    // Draws a free code (again, after another thread or node took the last one) and claims it.
+    void createWithDrawnCode(ServerPlayer& p, const M::CreateRoom& m);
     void removeRoom(VersionSpace& space, Room& room);
     void tick();
     void flushLobby(VersionSpace& space);

@@ -60,6 +60,10 @@ struct ServerConfig {
     double guessesPerServer = 30;
     double firstGuessesPerServer = 15;
     std::size_t hiddenRoomsPerAddress = 10;
+    // Private rooms of one address that are open, being made, or closed less than
+    // hiddenRoomTimeout ago. Each tells its maker one code that is not a friend's, so this
+    // bounds what many addresses can learn by making rooms (bench/README.md has the sums).
+    double privateRoomsPerAddress = 3;
     // Rooms of every kind one address may hold at once.
     std::size_t roomsPerAddress = 100;
     // Once the server holds busyShare of its connections, an address that holds addressShare

@@ -19,13 +19,16 @@ struct ServerMetrics {
         Rooms,               // --max-rooms reached
         AddressRooms,        // rooms of every kind from one address
         AddressShare,        // connections of an address holding its share of a nearly full server
+        PrivateCreates,      // private rooms of one address, open or closed lately
+        NoFreeCode,          // a private room asked for while every code was in use
         Count
     };
     static const char* name(Refusal refusal)
     {
         static constexpr const char* kNames[] = {"server_full", "address_connections", "address_handshakes",
                                                  "room_requests", "page_requests", "guesses", "hidden_rooms", "rooms",
-                                                 "address_rooms", "address_share"};
+                                                 "address_rooms", "address_share", "private_creates",
+                                                 "no_free_code"};
         static_assert(std::size(kNames) == static_cast<std::size_t>(Refusal::Count));
         return kNames[static_cast<std::size_t>(refusal)];
     }

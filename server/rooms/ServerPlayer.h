@@ -18,6 +18,7 @@ struct ServerPlayer {
     Peer* peer = nullptr;
     bool helloDone = false;
     bool tellsReads = false;        // protocol 4: it tells how far it has read the others' streams
+    std::uint32_t protocol = 0;     // the version its hello named
     std::string nickName;
     VersionSpace* space = nullptr;  // set by the hello: players meet only players of their version
     Room* room = nullptr;
@@ -48,4 +49,14 @@ struct ServerPlayer {
     bool pairingRetried = false;  // a moved search's create waits once for its room to be made
     int pairingMoves = 0;         // threads a search's create was sent on to
     std::string pairingRoom;      // the room the directory handed its search, on the thread it was sent to
+    // A private room's create (RoomPrivateCodes.cpp). active: the server draws its code; tries:
+    // codes drawn so far, again when another thread or node took the last one first.
+    // paidGuess: an old client's create that named its code, which paid a guess when it came.
+    // underWay: counted against its address's private rooms until made or refused.
+    struct CodePick {
+        bool active = false;
+        int tries = 0;
+        bool paidGuess = false;
+        bool underWay = false;
+    } codePick;
 };

@@ -73,21 +73,18 @@ TEST_F(PrivateRoom, AWrongCodeStaysInTheInputWithAMessage)
     TestClient host("Host");
     ASSERT_TRUE(host.connect(server, b.host.deployment.roomVersionName));
     ASSERT_TRUE(host.create("1234", RoomOptions{false, true, 2}));
-    b.host.findAs<InputField>("RoomCodeInput")->setText("1234");
+    b.host.findAs<InputField>("RoomCodeInput")->setText(host.rooms.currentRoom().name);
     ASSERT_TRUE(b.host.tap("JoinRoom"));
     EXPECT_TRUE(runUntil({&b}, [&] { return b.scene() == "Multiplayer"; }, 3000, [&] { host.rooms.poll(); }));
 }
 
-TEST_F(PrivateRoom, ATakenCodeIsReplacedAndTheCodeThatWorkedIsShown)
+TEST_F(PrivateRoom, TheCodeShownIsTheOneTheServerDrew)
 {
     openPrivateRooms(a, {&a});
-    // The same generator draws the same codes: take the first one beforehand.
-    Random copy = a.host.engine.random();
-    const std::string taken = std::to_string(copy.range(0, 10000));
-    const std::string next = std::to_string(copy.range(0, 10000));
     TestClient other("Other");
     ASSERT_TRUE(other.connect(server, a.host.deployment.roomVersionName));
-    ASSERT_TRUE(other.create(taken, RoomOptions{false, true, 2}));
+    ASSERT_TRUE(other.create("1234", RoomOptions{false, true, 2}));
+    const std::string othersCode = other.rooms.currentRoom().name;
 
     ASSERT_TRUE(a.host.tap("CreateRoom"));
     // Until the room service has made a room, no code is shown and nothing can be shared.
@@ -95,10 +92,47 @@ TEST_F(PrivateRoom, ATakenCodeIsReplacedAndTheCodeThatWorkedIsShown)
     EXPECT_FALSE(shown(a, "Share"));
     ASSERT_TRUE(runUntil({&a}, [&] { return !handler(a).roomname.empty(); }, 3000, [&] { other.rooms.poll(); }));
     a.host.frames(1);
-    EXPECT_EQ(handler(a).roomname, next);
-    EXPECT_EQ(text(a, "RoomCode"), next);
-    EXPECT_EQ(a.rooms.currentRoom().name, next);
+    const std::string code = a.rooms.currentRoom().name;
+    EXPECT_NE(code, othersCode);
+    EXPECT_EQ(handler(a).roomname, code);
+    EXPECT_EQ(text(a, "RoomCode"), code);
+    // The game's form of a code: 0 to 9999 in decimal.
+    ASSERT_FALSE(code.empty());
+    EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos);
+    EXPECT_LT(std::stoi(code), 10000);
+    EXPECT_EQ(std::to_string(std::stoi(code)), code);
     EXPECT_TRUE(a.rooms.isMasterClient());
+}
+
+// An address may make a few private rooms in the guess window: past them the screen says when
+// to try again, and shows no code.
+TEST(PrivateRoomBudget, PastItTheScreenSaysWhenToTryAgain)
+{
+    ServerConfig config = TestServer::quickConfig();
+    config.privateRoomsPerAddress = 1;
+    TestServer server(config);
+    Phone a{server, 31, "Ann"};
+    a.openModeSelection();
+    ASSERT_TRUE(a.host.tap("Friends"));
+    auto shownNode = [&](const std::string& name) {
+        Node* n = a.host.find(name);
+        return n && n->activeInHierarchy();
+    };
+    ASSERT_TRUE(runUntil({&a}, [&] { return shownNode("CreateRoom"); }));
+    auto* handler = a.host.engine.scene().findComponent<PhHandler>();
+    ASSERT_TRUE(a.host.tap("CreateRoom"));
+    ASSERT_TRUE(runUntil({&a}, [&] { return !handler->roomname.empty(); }));
+    a.rooms.leaveRoom(false);
+    ASSERT_TRUE(runUntil({&a}, [&] { return !a.rooms.isInRoom(); }));
+
+    handler->CreateRoom();
+    ASSERT_TRUE(runUntil({&a}, [&] { return !handler->problem().empty(); }));
+    // The budget refills over the 10-minute window: one room comes back in 10 minutes.
+    EXPECT_EQ(handler->problem(), "Too many new rooms from your network. Try again in 10 minutes.");
+    EXPECT_TRUE(handler->roomname.empty());
+    EXPECT_FALSE(a.rooms.isInRoom());
+    a.host.frames(1);
+    EXPECT_EQ(a.host.findAs<Text>("RoomCode")->text, "- - - -");
 }
 
 TEST_F(PrivateRoom, TheInvitationCarriesTheCodeAndGoesToTheShareSheet)

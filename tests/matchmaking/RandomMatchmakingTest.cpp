@@ -193,7 +193,7 @@ TEST_F(RandomMatchmaking, ATakenRoomNameIsRetriedWithNewNamesAfterGrowingPauses)
     TestClient t1("T1"), t2("T2"), t3("T3");
     for (auto [client, name] : {std::pair{&t1, names[0]}, {&t2, names[1]}, {&t3, names[2]}}) {
         ASSERT_TRUE(client->connect(server));
-        ASSERT_TRUE(client->create(name, RoomOptions{false, true, 2}));  // hidden: only the name is taken
+        ASSERT_TRUE(client->create(name, RoomOptions{true, false, 2}));  // closed: only the name is taken
     }
     auto* lobby = a.host.engine.scene().findComponent<DelayStartLobbyController>();
     ASSERT_NE(lobby, nullptr);

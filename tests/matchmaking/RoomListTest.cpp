@@ -198,19 +198,31 @@ TEST_F(RoomList, TheMastersStartTakesBothPhonesToTheMatch)
     EXPECT_TRUE(runUntil({&a, &b}, [&] { return a.scene() == "Multiplayer" && b.scene() == "Multiplayer"; }));
 }
 
-TEST_F(RoomList, ATakenNameLeavesTheLobbyAsItIsWithAMessage)
+// A refused create leaves the lobby as it is and says why.
+TEST_F(RoomList, ARefusedNameLeavesTheLobbyAsItIsWithAMessage)
 {
+    struct Case {
+        const char* typed;
+        const char* message;
+    };
     TestClient maker("Maker");
     ASSERT_TRUE(maker.connect(server, a.host.deployment.roomVersionName));
-    ASSERT_TRUE(maker.create("Duel", RoomOptions{false, true, 2}));
+    ASSERT_TRUE(maker.create("Duel", RoomOptions{true, false, 2}));  // holds the name, not listed
     auto poll = [&] { maker.rooms.poll(); };
     openList(a, {&a}, poll);
-    a.host.findAs<InputField>("RoomNameInput")->setText("Duel");
-    ASSERT_TRUE(a.host.tap("CreateRoomButton"));
-    ASSERT_TRUE(runUntil({&a}, [&] { return !text(a, "LobbyMessage").empty(); }, 3000, poll));
-    EXPECT_EQ(text(a, "LobbyMessage"), "There is already a room with that name");
-    EXPECT_FALSE(a.rooms.isInRoom());
-    EXPECT_EQ(a.host.log.count(LogLevel::Info, "there must already be a room with the same name"), 1);
+    int refusals = 0;
+    for (const Case c : {Case{"Duel", "There is already a room with that name"},
+                         // Digits alone are the codes of private rooms.
+                         Case{"4821", "Add a letter: numbers are room codes"}}) {
+        SCOPED_TRACE(c.typed);
+        a.host.findAs<Text>("LobbyMessage")->text.clear();
+        a.host.findAs<InputField>("RoomNameInput")->setText(c.typed);
+        ASSERT_TRUE(a.host.tap("CreateRoomButton"));
+        ASSERT_TRUE(runUntil({&a}, [&] { return !text(a, "LobbyMessage").empty(); }, 3000, poll));
+        EXPECT_EQ(text(a, "LobbyMessage"), c.message);
+        EXPECT_FALSE(a.rooms.isInRoom());
+        EXPECT_EQ(a.host.log.count(LogLevel::Info, "Tried to create a new room but failed"), ++refusals);
+    }
 }
 
 TEST_F(RoomList, AListedRoomThatFilledUpRefusesTheJoinWithAMessage)

@@ -41,6 +41,9 @@ ServerConfig attackConfig()
     config.guessesPerAddress = 10;
     config.guessesPerServer = 20;
     config.hiddenRoomsPerAddress = 3;
+    // Above the rooms an address may hold, so that the rows of squatters reach that cap; the
+    // row of the create scan has the budget as shipped.
+    config.privateRoomsPerAddress = 20;
     config.hiddenRoomTimeout = std::chrono::seconds(2);
     config.roomsPerAddress = 5;
     config.maxConnections = 400;  // 40 addresses can reach it; past 80 % an address holds at most 4
@@ -72,11 +75,20 @@ ReturnCode answerOf(RawSocket& s)
     return ReturnCode::Ok;
 }
 
-std::unique_ptr<RawSocket> player(const TestServer& server, const std::string& source)
+// protocol 0: the one this code speaks.
+std::unique_ptr<RawSocket> player(const TestServer& server, const std::string& source, std::uint32_t protocol = 0)
 {
     auto s = std::make_unique<RawSocket>(server.port(), 0, source);
-    if (!s->hello()) return nullptr;
+    if (!s->hello("1", protocol)) return nullptr;
     return s;
+}
+
+// The name of the room the socket was last joined to.
+std::string joinedName(const RawSocket& s)
+{
+    for (auto it = s.received.rbegin(); it != s.received.rend(); ++it)
+        if (const auto* joined = std::get_if<SM::JoinedRoom>(&it->body)) return joined->name;
+    return {};
 }
 
 struct Counts {
@@ -113,13 +125,15 @@ Counts guess(const TestServer& server, int firstAddress, int addresses, int conn
     return counts;
 }
 
-void friendsStillMeet(const TestServer& server, const std::string& code)
+// A private room made by the game's client, under the code the server draws, and its friend
+// who joins by that code.
+void friendsStillMeet(const TestServer& server)
 {
     TestClient host("Host"), friendPlayer("Friend");
     ASSERT_TRUE(host.connect(server));
     ASSERT_TRUE(friendPlayer.connect(server));
-    ASSERT_TRUE(host.create(code, RoomOptions{false, true, 2}));
-    EXPECT_TRUE(friendPlayer.join(code)) << ::testing::PrintToString(friendPlayer.events.events);
+    ASSERT_TRUE(host.create("private", RoomOptions{false, true, 2}));
+    EXPECT_TRUE(friendPlayer.join(host.rooms.currentRoom().name)) << ::testing::PrintToString(friendPlayer.events.events);
 }
 
 void guessingFromOneAddress(const TestServer& server, const ServerConfig& config)
@@ -128,7 +142,7 @@ void guessingFromOneAddress(const TestServer& server, const ServerConfig& config
     // Only the address's budget of guesses is looked up; the rest are refused with the code.
     EXPECT_LE(counts.notFound, static_cast<int>(config.guessesPerAddress));
     EXPECT_EQ(counts.notFound + counts.tooManyGuesses, 30);
-    friendsStillMeet(server, "4711");
+    friendsStillMeet(server);
 }
 
 void guessingFromManyAddresses(const TestServer& server, const ServerConfig& config)
@@ -142,38 +156,48 @@ void guessingFromManyAddresses(const TestServer& server, const ServerConfig& con
     EXPECT_LE(counts.notFound, static_cast<int>(config.guessesPerServer) + 2 + 1);
     EXPECT_GT(counts.tooManyGuesses, 0);
     // A friend from another network still gets in with the right code.
-    friendsStillMeet(server, "815");
+    friendsStillMeet(server);
 }
 
-// The name-taken answer of create-room, and a refused rejoin, tell of a room as a failed join
-// does: they use the guesses up, and a connection that has none left may not join by name.
-// A name held by the player's own address is no guess.
+// No create tells of a private room for free. The server draws the codes of private rooms,
+// so a create of protocol 5 never hears "taken"; a room of the lobby may not take a code's
+// form; an old client's private create that hears "taken" and a refused rejoin are guesses, and
+// a connection that has none left may not join by name. A code held by the player's own
+// address is no guess.
 void createOracle(const TestServer& server, const ServerConfig& config)
 {
     std::vector<std::unique_ptr<RawSocket>> hosts;
+    std::vector<std::string> codes;
     for (int i = 0; i < 4; ++i) {
         hosts.push_back(player(server, inBlock(10 + i, 1)));
         ASSERT_TRUE(hosts.back());
-        hosts.back()->send(CM{CM::CreateRoom{"90" + std::to_string(i), false, true, 2}});
+        hosts.back()->send(CM{CM::CreateRoom{"900", false, true, 2}});
         ASSERT_EQ(answerOf(*hosts.back()), ReturnCode::Ok);
+        codes.push_back(joinedName(*hosts.back()));
     }
-    auto scanner = player(server, inBlock(20, 1));
-    ASSERT_TRUE(scanner);
-    for (int i = 0; i < 4; ++i) {
-        scanner->send(CM{CM::CreateRoom{"90" + std::to_string(i), true, true, 2}});
-        EXPECT_EQ(answerOf(*scanner), ReturnCode::RoomNameTaken);
+    auto lobbyScanner = player(server, inBlock(20, 1));
+    ASSERT_TRUE(lobbyScanner);
+    for (const std::string& code : codes) {
+        lobbyScanner->send(CM{CM::CreateRoom{code, true, true, 2}});
+        EXPECT_EQ(answerOf(*lobbyScanner), ReturnCode::InvalidName);
     }
-    scanner->send(CM{CM::RejoinRoom{"900", std::string(64, 'a'), {}}});
-    EXPECT_EQ(answerOf(*scanner), ReturnCode::RejoinRefused);
+    auto oldScanner = player(server, inBlock(21, 1), 4);
+    ASSERT_TRUE(oldScanner);
+    for (const std::string& code : codes) {
+        oldScanner->send(CM{CM::CreateRoom{code, false, true, 2}});
+        EXPECT_EQ(answerOf(*oldScanner), ReturnCode::RoomNameTaken);
+    }
+    oldScanner->send(CM{CM::RejoinRoom{codes[0], std::string(64, 'a'), {}}});
+    EXPECT_EQ(answerOf(*oldScanner), ReturnCode::RejoinRefused);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));  // a room request again
-    scanner->send(CM{CM::JoinRoom{"903"}});
-    EXPECT_EQ(answerOf(*scanner), ReturnCode::TooManyGuesses) << "five answers about names were free";
+    oldScanner->send(CM{CM::JoinRoom{codes[3]}});
+    EXPECT_EQ(answerOf(*oldScanner), ReturnCode::TooManyGuesses) << "five answers about codes were free";
 
-    // The same from the address that holds the private room: its own name is no guess.
-    auto sameAddress = player(server, inBlock(10, 1));
+    // The same from the address that holds the private room: its own code is no guess.
+    auto sameAddress = player(server, inBlock(10, 1), 4);
     ASSERT_TRUE(sameAddress);
     for (int i = 0; i < 5; ++i) {
-        sameAddress->send(CM{CM::CreateRoom{"900", true, true, 2}});
+        sameAddress->send(CM{CM::CreateRoom{codes[0], false, true, 2}});
         EXPECT_EQ(answerOf(*sameAddress), ReturnCode::RoomNameTaken);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
@@ -182,8 +206,55 @@ void createOracle(const TestServer& server, const ServerConfig& config)
     (void)config;
 }
 
-// 25 addresses try to hold 320 codes: each gets its share of rooms, and a friend who draws
-// codes from the same range finds a free one.
+// The create scan: connections from many addresses make private rooms as fast as they may,
+// to learn from each answer which codes are free (and so where a friend's room is). The
+// server draws every code, so no answer is "taken"; each address learns of at most its budget
+// of codes, drawn at random; old clients, which name their codes, pay a guess for each answer
+// as well. A friend's room stays unfound and joinable.
+void createScan(const TestServer& server, const ServerConfig& config)
+{
+    TestClient host("Host"), friendPlayer("Friend");
+    ASSERT_TRUE(host.connect(server));
+    ASSERT_TRUE(friendPlayer.connect(server));
+    ASSERT_TRUE(host.create("private", RoomOptions{false, true, 2}));
+    const std::string friendsCode = host.rooms.currentRoom().name;
+    constexpr int kAddresses = 10, kConnections = 4, kCreates = 5;  // within the request burst
+    int codesLearnt = 0, found = 0, refused = 0, other = 0;
+    for (const std::uint32_t protocol : {5u, 4u}) {
+        int code = 0;
+        for (int a = 0; a < kAddresses; ++a)
+            for (int c = 0; c < kConnections; ++c) {
+                auto s = player(server, inBlock(protocol == 5 ? 80 : 81, a), protocol);
+                ASSERT_TRUE(s);
+                for (int i = 0; i < kCreates; ++i, ++code) {
+                    s->send(CM{CM::CreateRoom{std::to_string(code), false, true, 2}});
+                    const ReturnCode answer = answerOf(*s);
+                    if (answer == ReturnCode::Ok) {
+                        ++codesLearnt;
+                        if (joinedName(*s) == friendsCode) ++found;
+                        s->send(CM{CM::LeaveRoom{false}});
+                        ASSERT_TRUE(s->waitFor(SM::Op::LeftRoom));
+                    } else if (answer == ReturnCode::RoomNameTaken) {
+                        ++codesLearnt;
+                        if (std::to_string(code) == friendsCode) ++found;
+                    } else if (answer == ReturnCode::TooManyRequests || answer == ReturnCode::TooManyGuesses) {
+                        ++refused;
+                    } else {
+                        ++other;
+                    }
+                }
+            }
+    }
+    // 400 creates, of which each address had answered its budget only.
+    EXPECT_LE(codesLearnt, 2 * kAddresses * static_cast<int>(config.privateRoomsPerAddress));
+    EXPECT_EQ(codesLearnt + refused, 2 * kAddresses * kConnections * kCreates);
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(found, 0) << "the friend's code " << friendsCode << " was told";
+    EXPECT_TRUE(friendPlayer.join(friendsCode)) << ::testing::PrintToString(friendPlayer.events.events);
+}
+
+// 25 addresses try to hold 200 rooms, half of them private: each gets its share of rooms, and
+// a friend still makes a private room.
 void squattingFromManyAddresses(const TestServer& server, const ServerConfig& config)
 {
     std::vector<std::unique_ptr<RawSocket>> held;
@@ -192,25 +263,15 @@ void squattingFromManyAddresses(const TestServer& server, const ServerConfig& co
         for (int i = 0; i < 8; ++i, ++code) {
             auto s = player(server, inBlock(30, a));
             ASSERT_TRUE(s);
-            s->send(CM{CM::CreateRoom{std::to_string(code), i % 2 == 0, true, 2}});
+            const bool visible = i % 2 == 0;
+            s->send(CM{CM::CreateRoom{(visible ? "sq" : "") + std::to_string(code), visible, true, 2}});
             const ReturnCode answer = answerOf(*s);
             if (answer == ReturnCode::Ok) held.push_back(std::move(s));
             else if (answer == ReturnCode::LimitReached) ++limit;
         }
     EXPECT_LE(held.size(), 25 * config.roomsPerAddress);
     EXPECT_GT(limit, 0);
-    // The friend's app draws again when a code is taken.
-    TestClient host("Host"), friendPlayer("Friend");
-    ASSERT_TRUE(host.connect(server));
-    ASSERT_TRUE(friendPlayer.connect(server));
-    bool made = false;
-    std::string madeCode;
-    for (int c = 0; c < code && !made; c += 7) {
-        madeCode = std::to_string(c);
-        made = host.create(madeCode, RoomOptions{false, true, 2});
-    }
-    ASSERT_TRUE(made);
-    EXPECT_TRUE(friendPlayer.join(madeCode));
+    friendsStillMeet(server);
 }
 
 // 40 addresses of one block fill the server with connections; past 80 % of the cap each
@@ -290,7 +351,7 @@ void squattingCodes(const TestServer& server, const ServerConfig& config)
     }
     EXPECT_EQ(counts.joined, static_cast<int>(config.hiddenRoomsPerAddress));
     EXPECT_EQ(counts.limit, 8 - static_cast<int>(config.hiddenRoomsPerAddress));
-    friendsStillMeet(server, "1234");
+    friendsStillMeet(server);
     // Codes nobody joins go back after the time-out.
     int expired = 0;
     for (auto& s : squatters)
@@ -520,6 +581,7 @@ void nonReadersWithLobbyPages(const TestServer& server, const ServerConfig&)
 struct ServerAttack {
     const char* name;
     void (*run)(const TestServer&, const ServerConfig&);
+    void (*adjust)(ServerConfig&) = nullptr;  // limits of the row's own
 };
 
 void PrintTo(const ServerAttack& row, std::ostream* out)
@@ -531,7 +593,8 @@ class ServerUnderAttack : public ::testing::TestWithParam<ServerAttack> {};
 
 TEST_P(ServerUnderAttack, TheAttackGetsNowhereAndTheMatchGoesOn)
 {
-    const ServerConfig config = attackConfig();
+    ServerConfig config = attackConfig();
+    if (GetParam().adjust) GetParam().adjust(config);
     TestServer server(config);
     ParallelMatch match(server);
     ASSERT_TRUE(match.waitUntilStreaming());
@@ -553,6 +616,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, ServerUnderAttack,
                                            ServerAttack{"LobbyChurn", lobbyChurn},
                                            ServerAttack{"JoinRandomFlood", joinRandomFlood},
                                            ServerAttack{"CreateRoomAsACodeOracle", createOracle},
+                                           ServerAttack{"CreateScanFromManyAddresses", createScan,
+                                                        [](ServerConfig& c) {
+                                                            c.privateRoomsPerAddress = ServerConfig{}.privateRoomsPerAddress;
+                                                            c.hiddenRoomTimeout = ServerConfig{}.hiddenRoomTimeout;
+                                                        }},
                                            ServerAttack{"SquattingCodesFromManyAddresses", squattingFromManyAddresses},
                                            ServerAttack{"ConnectionsFromManyAddresses", connectionCapture},
                                            ServerAttack{"RandomJoinsCapturedByManyAddresses", randomCapture},

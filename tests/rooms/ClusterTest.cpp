@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "platform/TempDir.h"
@@ -157,28 +158,65 @@ TEST_F(Cluster, TwoPlayersRacingForTheLastSeatNeverMakeThree)
     EXPECT_EQ(ann.rooms.currentRoom().playerCount(), 2);
 }
 
-TEST_F(Cluster, APrivateCodeFindsItsRoomFromAnyNodeAndIsUniqueAcrossThem)
+bool hasCodeForm(const std::string& name)
+{
+    return !name.empty() && name.size() <= 4 && name.find_first_not_of("0123456789") == std::string::npos &&
+           std::to_string(std::stoi(name)) == name;
+}
+
+TEST_F(Cluster, PrivateCodesDrawnOnEveryNodeAtOnceAreUnique)
+{
+    // 300 rooms asked for at once over the three nodes, each from an address of its own. Drawn
+    // with no regard for each other, two of 300 codes would meet in all but about 1 % of runs.
+    std::vector<std::unique_ptr<RawSocket>> makers;
+    for (int i = 0; i < 300; ++i) {
+        const std::string source = "127.3." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
+        makers.push_back(std::make_unique<RawSocket>(nodes[static_cast<std::size_t>(i % 3)]->port(), 0, source));
+        ASSERT_TRUE(makers.back()->hello());
+    }
+    for (auto& m : makers) m->send(ClientMessage{ClientMessage::CreateRoom{"4821", false, true, 2}});
+    std::set<std::string> codes;
+    for (auto& m : makers) {
+        ASSERT_TRUE(m->waitForAny({ServerMessage::Op::JoinedRoom, ServerMessage::Op::RequestFailed})) << everyLog();
+        const auto* joined = std::get_if<ServerMessage::JoinedRoom>(&m->received.back().body);
+        ASSERT_NE(joined, nullptr) << everyLog();
+        EXPECT_TRUE(hasCodeForm(joined->name)) << joined->name;
+        EXPECT_FALSE(joined->visible);
+        codes.insert(joined->name);
+    }
+    EXPECT_EQ(codes.size(), makers.size());
+}
+
+TEST_F(Cluster, APrivateCodeFindsItsRoomFromAnyNodeAndIsTakenOnEvery)
 {
     TestClient ann("Ann"), bob("Bob"), cara("Cara");
     ASSERT_TRUE(ann.connectTo(url(0)));
     ASSERT_TRUE(bob.connectTo(url(2)));
     ASSERT_TRUE(cara.connectTo(url(1)));
     ASSERT_TRUE(ann.create("4821", RoomOptions{false, true, 2}));
+    const std::string code = ann.rooms.currentRoom().name;
+    ASSERT_TRUE(hasCodeForm(code)) << code;
 
-    // The same code cannot be made on another node.
-    ASSERT_TRUE(cara.rooms.createRoom("4821", RoomOptions{false, true, 2}));
-    ASSERT_TRUE(pollUntil({&cara.rooms}, [&] { return cara.events.has("createFailed:8"); }));
+    // A client of the protocol before, which names its code, cannot take it on another node.
+    RawSocket old(nodes[1]->port());
+    ASSERT_TRUE(old.hello("1", 4));
+    old.send(ClientMessage{ClientMessage::CreateRoom{code, false, true, 2}});
+    ASSERT_TRUE(old.waitForAny({ServerMessage::Op::JoinedRoom, ServerMessage::Op::RequestFailed}));
+    const auto* failed = std::get_if<ServerMessage::RequestFailed>(&old.received.back().body);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->code, ReturnCode::RoomNameTaken);
     // A code nobody made is not found anywhere.
-    EXPECT_FALSE(cara.join("4822"));
+    const std::string other = code == "4822" ? "4823" : "4822";
+    EXPECT_FALSE(cara.join(other));
     EXPECT_TRUE(cara.events.has("joinFailed:9"));
 
-    ASSERT_TRUE(bob.join("4821")) << nodes[2]->log();
-    EXPECT_EQ(bob.rooms.currentRoom().name, "4821");
+    ASSERT_TRUE(bob.join(code)) << nodes[2]->log();
+    EXPECT_EQ(bob.rooms.currentRoom().name, code);
     EXPECT_FALSE(bob.rooms.currentRoom().visible);
     ASSERT_TRUE(pollUntil({&ann.rooms, &bob.rooms}, [&] { return ann.events.has("playerEntered:2:Bob"); }));
 
     // Now full: the third player hears so, from its own node, and stays connected there.
-    EXPECT_FALSE(cara.join("4821"));
+    EXPECT_FALSE(cara.join(code));
     EXPECT_TRUE(cara.events.has("joinFailed:10"));
     EXPECT_TRUE(cara.rooms.isConnected());
 }

@@ -65,8 +65,9 @@ TEST_F(Lobby, ClosedHiddenAndEmptiedRoomsLeaveTheList)
     ASSERT_TRUE(a.create("Alpha", RoomOptions{true, true, 2}));
     ASSERT_TRUE(b.create("Beta", RoomOptions{true, true, 2}));
     ASSERT_TRUE(c.create("4821", RoomOptions{false, true, 2}));
+    const std::string code = c.rooms.currentRoom().name;
     ASSERT_TRUE(pollAll([&] { return listedNames(watcher.rooms).size() == 2; }));
-    EXPECT_EQ(listed(watcher.rooms, "4821"), nullptr);
+    EXPECT_EQ(listed(watcher.rooms, code), nullptr);
 
     // Closing reports the room once more, closed, so the list drops it.
     ASSERT_TRUE(a.rooms.closeRoom());
@@ -78,7 +79,7 @@ TEST_F(Lobby, ClosedHiddenAndEmptiedRoomsLeaveTheList)
     b.rooms.leaveRoom(true);
     ASSERT_TRUE(pollAll([&] { return watcher.events.has("roomList:Beta/0/2/open/visible/removed;"); }));
     EXPECT_TRUE(watcher.rooms.lobbyRooms().empty());
-    EXPECT_EQ(watcher.events.find("roomList:4821"), "");
+    EXPECT_EQ(watcher.events.find("roomList:" + code), "");
 }
 
 TEST_F(Lobby, ANewcomerGetsTheListAndARoomMemberHearsNoMore)

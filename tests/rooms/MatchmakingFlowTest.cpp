@@ -67,11 +67,12 @@ TEST(MatchmakingFlow, TwoPhonesMeetAndBothLoadTheMatch)
     TestServer server;
     RecordingLog logA, logB, logC;
     WebSocketRoomClient a(logA), b(logB), c(logC);
-    // The third phone first takes one of the two names, so a creator may clash with it.
+    // The third phone first takes one of the two names (with a room nobody may join), so a
+    // creator may clash with it.
     c.setGameVersion("3");
     c.connect(RoomServiceConfig{server.url(), "", "", ""});
     ASSERT_TRUE(pollUntil({&c}, [&] { return c.isConnected(); }));
-    c.createRoom("Room0", RoomOptions{false, true, 2});
+    c.createRoom("Room0", RoomOptions{true, false, 2});
     ASSERT_TRUE(pollUntil({&c}, [&] { return c.isInRoom(); }));
 
     Matchmaker first(a, server.url(), 1);

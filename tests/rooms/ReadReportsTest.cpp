@@ -46,8 +46,9 @@ TEST_P(HelloVersions, AreWelcomedInTheirOwnVersionOrRefused)
 
 INSTANTIATE_TEST_SUITE_P(Rows, HelloVersions,
                          ::testing::Values(HelloCase{"Two", 2, false}, HelloCase{"Three", 3, true},
-                                           HelloCase{"Four", ProtocolLimits::kProtocolVersion, true},
-                                           HelloCase{"Five", ProtocolLimits::kProtocolVersion + 1, false}),
+                                           HelloCase{"Four", 4, true},
+                                           HelloCase{"Five", ProtocolLimits::kProtocolVersion, true},
+                                           HelloCase{"Six", ProtocolLimits::kProtocolVersion + 1, false}),
                          [](const ::testing::TestParamInfo<HelloCase>& row) { return std::string(row.param.name); });
 
 std::int32_t objectOf(const TestClient& c, std::int32_t owner)

@@ -71,8 +71,11 @@ TEST_P(RoomRequestFailure, CarriesItsReturnCode)
     ASSERT_TRUE(filler.connect(server));
     ASSERT_TRUE(tester.connect(server));
     ASSERT_TRUE(owner.create("Taken", c.options));
+    // A private room is known by the code the server drew for it.
+    const std::string taken = owner.rooms.currentRoom().name;
+    const std::string target = c.target == "Taken" ? taken : c.target;
     if (c.fillers > 0) {
-        ASSERT_TRUE(filler.join("Taken"));
+        ASSERT_TRUE(filler.join(taken));
     }
     if (c.closeIt) {
         ASSERT_TRUE(owner.rooms.closeRoom());
@@ -82,9 +85,9 @@ TEST_P(RoomRequestFailure, CarriesItsReturnCode)
     const std::string expected = std::string(c.create ? "createFailed:" : "joinFailed:") +
                                  std::to_string(static_cast<int>(c.expected));
     if (c.create) {
-        tester.rooms.createRoom(c.target, RoomOptions{true, true, c.maxPlayers});
+        tester.rooms.createRoom(target, RoomOptions{true, true, c.maxPlayers});
     } else {
-        tester.rooms.joinRoom(c.target);
+        tester.rooms.joinRoom(target);
     }
     ASSERT_TRUE(pollUntil({&tester.rooms, &owner.rooms, &filler.rooms}, [&] { return tester.events.has(expected); }))
         << "events: " << ::testing::PrintToString(tester.events.events);
@@ -101,6 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"EmptyName", {true, true, 4}, false, 0, true, "", 2, ReturnCode::InvalidName},
         FailureCase{"ControlCharacter", {true, true, 4}, false, 0, true, "Bad\nName", 2, ReturnCode::InvalidName},
         FailureCase{"NameTooLong", {true, true, 4}, false, 0, true, std::string(65, 'x'), 2, ReturnCode::InvalidName},
+        // Digits alone are private rooms' codes, never the name of a room in the lobby.
+        FailureCase{"DigitsOnly", {true, true, 4}, false, 0, true, "4821", 2, ReturnCode::InvalidName},
+        FailureCase{"DigitsOnlyWithLeadingZeros", {true, true, 4}, false, 0, true, "0042", 2, ReturnCode::InvalidName},
         FailureCase{"NoPlayers", {true, true, 4}, false, 0, true, "Zero", 0, ReturnCode::InvalidMaxPlayers},
         FailureCase{"TooManyPlayers", {true, true, 4}, false, 0, true, "Huge", 256, ReturnCode::InvalidMaxPlayers},
         FailureCase{"Missing", {true, true, 4}, false, 0, false, "Nowhere", 0, ReturnCode::RoomNotFound},

@@ -51,7 +51,8 @@ TEST(SceneSync, OnlyTheMastersLoadTravels)
         c->rooms.setAutomaticallySyncScene(true);
     }
     ASSERT_TRUE(master.create("Code123", RoomOptions{false, true, 3}));
-    ASSERT_TRUE(member.join("Code123"));
+    const std::string code = master.rooms.currentRoom().name;  // drawn by the server
+    ASSERT_TRUE(member.join(code));
 
     // The friend asks for the match screen itself: it loads locally and nobody follows.
     member.rooms.loadScene("Multiplayer");
@@ -64,7 +65,7 @@ TEST(SceneSync, OnlyTheMastersLoadTravels)
     master.rooms.leaveRoom(true);
     ASSERT_TRUE(pollUntil({&master.rooms, &member.rooms}, [&] { return member.rooms.isMasterClient(); }));
     member.rooms.loadScene("GameOver");
-    ASSERT_TRUE(late.join("Code123"));
+    ASSERT_TRUE(late.join(code));
     ASSERT_TRUE(pollUntil({&late.rooms, &member.rooms}, [&] { return late.events.has("scene:GameOver"); }));
 }
 

@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         Meeting{"ByName", RoomOptions{true, true, 2}, [](TestClient& guest, TestClient&) { return guest.join("Table"); }},
         Meeting{"ByPrivateCode", RoomOptions{false, true, 2},
-                [](TestClient& guest, TestClient&) { return guest.join("Table"); }},
+                [](TestClient& guest, TestClient& host) { return guest.join(host.rooms.currentRoom().name); }},
         Meeting{"FromTheLobby", RoomOptions{true, true, 2}, joinFromTheLobby},
         Meeting{"ByNameOverTls", RoomOptions{true, true, 2},
                 [](TestClient& guest, TestClient&) { return guest.join("Table"); }, true}),

@@ -72,9 +72,9 @@ void RawSocket::send(const ClientMessage& message)
     sendBinary(MessageCodec::encode(message));
 }
 
-bool RawSocket::hello(const std::string& gameVersion)
+bool RawSocket::hello(const std::string& gameVersion, std::uint32_t protocol)
 {
-    send(ClientMessage{ClientMessage::Hello{ProtocolLimits::kProtocolVersion, gameVersion, "raw", ""}});
+    send(ClientMessage{ClientMessage::Hello{protocol ? protocol : ProtocolLimits::kProtocolVersion, gameVersion, "raw", ""}});
     return waitFor(ServerMessage::Op::Welcome);
 }
 

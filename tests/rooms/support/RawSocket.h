@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -31,8 +32,8 @@ public:
     void sendBinary(const std::string& bytes);
     void sendText(const std::string& text);
     void send(const ClientMessage& message);
-    // Sends the hello and waits for the welcome.
-    bool hello(const std::string& gameVersion = "1");
+    // Sends the hello and waits for the welcome; protocol 0: the version this code speaks.
+    bool hello(const std::string& gameVersion = "1", std::uint32_t protocol = 0);
     // Reads messages until one of the given operation arrives; false on close or deadline.
     bool waitFor(ServerMessage::Op op, std::chrono::milliseconds deadline = std::chrono::seconds(10));
     // Reads messages until one of the given operations arrives; false on close or deadline.

@@ -45,6 +45,8 @@ ServerConfig TestServer::quickConfig()
     // A player who drops is gone at once, as the tests of leaving expect; the rejoin tests
     // give the server a window of their own.
     config.rejoinWindow = std::chrono::milliseconds(0);
+    // Every test's players come from 127.0.0.1; the budget of private rooms has tests of its own.
+    config.privateRoomsPerAddress = 1000;
     return config;
 }
 

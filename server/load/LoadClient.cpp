@@ -147,6 +147,19 @@ void LoadClient::onMessage(const SM& message)
         }
         send(MessageCodec::encode(CM{CM::CreateObject{"Player", Vector3{}, Rotation{}, 0, {}}}));
     } else if (const auto* failed = std::get_if<SM::RequestFailed>(&message.body)) {
+        // A join by name holds one of the server's guesses until its answer, so a crowd of
+        // partners joining in the same instant can find the budget lent out for a moment; a
+        // player told to wait tries again, and so does this one, a few times.
+        if (failed->request == SM::Request::JoinRoom && failed->code == ReturnCode::TooManyGuesses &&
+            !m_ready && m_joinRetries < kJoinRetries) {
+            ++m_joinRetries;
+            m_timer.expires_after(std::chrono::seconds(1));
+            m_timer.async_wait([this](beast::error_code ec) {
+                if (ec || !failure.empty()) return;
+                send(MessageCodec::encode(CM{CM::JoinRoom{m_roomName}}));
+            });
+            return;
+        }
         return fail("room request failed: " + failed->message);
     } else if (const auto* created = std::get_if<SM::ObjectCreated>(&message.body)) {
         (created->ownerActor == m_actor ? m_myObject : m_partnerObject) = created->objectId;

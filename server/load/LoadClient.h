@@ -80,6 +80,8 @@ private:
     bool m_welcomed = false;
     bool m_roomMade = false;
     bool m_joinSent = false;
+    static constexpr int kJoinRetries = 5;
+    int m_joinRetries = 0;  // joins told to wait for a guess, tried again a second later
     std::int32_t m_actor = 0;
     std::int32_t m_myObject = 0;
     std::int32_t m_partnerObject = 0;

@@ -240,7 +240,8 @@ private:
     {
         if (m_finished) return;
         if (ec) return finish(m_closeReason.empty() ? describe(ec) : m_closeReason);
-        m_lastHeard = Clock::now();
+        const Clock::time_point now = Clock::now();  // one reading serves every limit of the message
+        m_lastHeard = now;
         if (m_closing) {
             m_in.consume(m_in.size());
             return read();
@@ -263,13 +264,13 @@ private:
             m_helloTimer->cancel();
             m_owner->sessionGreeted(m_id);
         }
-        m_limiter.take();
+        m_limiter.take(now);
         const double byteRate = m_host->byteRate(*m_player);
-        m_bytes.setRate(byteRate, std::max(2 * byteRate, 1024.0));
-        m_bytes.take(static_cast<double>(size));
+        m_bytes.setRate(now, byteRate, std::max(2 * byteRate, 1024.0));
+        m_bytes.take(now, static_cast<double>(size));
         // A request that waits for the directory: the next messages wait in the socket.
         if (m_player->waiting) return pauseReading();
-        const auto pause = std::max(m_limiter.pause(), m_bytes.pause());
+        const auto pause = std::max(m_limiter.pause(now), m_bytes.pause(now));
         if (pause.count() == 0) return read();
         m_pauseTimer->expires_after(pause);
         m_pauseTimer->async_wait([self = this->shared_from_this()](boost::beast::error_code) { self->read(); });

@@ -371,6 +371,16 @@ private:
             m_buffers.emplace_back(m_queue[i]->data(), m_queue[i]->size());
         }
         const std::size_t frames = m_headers.size();
+        // A client that keeps up takes the frames at once: they are done without an
+        // asynchronous write. What the socket does not take now goes by the asynchronous one.
+        std::size_t total = 0;
+        for (const auto& b : m_buffers) total += b.size();
+        std::size_t written = m_ws.next_layer().writeNow(m_buffers);
+        if (written == total) return onWrite({}, frames);
+        auto first = m_buffers.begin();
+        while (written >= first->size()) written -= (first++)->size();
+        *first += written;
+        m_buffers.erase(m_buffers.begin(), first);
         m_ws.next_layer().async_write_some(m_buffers, [self = this->shared_from_this(), frames](
                                                           boost::beast::error_code ec, std::size_t) {
             self->onWrite(ec, frames);

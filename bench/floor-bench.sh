@@ -6,6 +6,8 @@
 #   KINDS="floor threads1 threads4"  which servers, run one after the other for each count
 #   REPEAT=N                          rounds of all of them (default 1), so that each kind's
 #                                     runs are spread over the same minutes
+#   ROOMS=PATH                        the tavo-rooms to run (default: build-bench's), to
+#                                     compare two builds in the same minutes
 #   SYSCALLS=1                        count the server's system calls (perf stat, tracepoints)
 #                                     and print them per relayed update (floor-syscalls.py)
 # One line per run: kind, rooms, round, the server's core, updates, p99 and µs of server
@@ -27,6 +29,7 @@ trap 'rm -rf "$scratch"' EXIT
 frames="$scratch/frames"
 ./build/bench/tavo-floor-frames >"$frames"
 last=$(($(nproc) - 1))
+server="${ROOMS:-./build-bench/server/rooms/tavo-rooms}"
 events="raw_syscalls:sys_enter"
 for call in read readv recvfrom recvmsg write writev sendto sendmsg epoll_wait epoll_ctl; do
   events+=",syscalls:sys_enter_$call"
@@ -36,34 +39,34 @@ run() {
   local kind="$1" count="$2" round="$3" port=$((20000 + RANDOM % 20000)) generator="1-$((last - 2))"
   case "$kind" in
     floor) taskset -c "$last" ./build/bench/tavo-floor-relay "$port" "$frames" & ;;
-    threads1) taskset -c "$last" ./build-bench/server/rooms/tavo-rooms --listen "127.0.0.1:$port" --log-level error --threads 1 & ;;
+    threads1) taskset -c "$last" "$server" --listen "127.0.0.1:$port" --log-level error --threads 1 & ;;
     threads4)
-      taskset -c "$((last - 3))-$last" ./build-bench/server/rooms/tavo-rooms --listen "127.0.0.1:$port" --log-level error \
+      taskset -c "$((last - 3))-$last" "$server" --listen "127.0.0.1:$port" --log-level error \
         --threads 4 &
       generator="1-$((last - 4))"
       ;;
   esac
-  local server=$! counter=""
+  local pid=$! counter=""
   sleep 0.5
   if [[ "${SYSCALLS:-0}" == 1 ]]; then
     # Reads that found nothing (EAGAIN) are counted on the way out.
     local eagain=()
     for call in read readv recvfrom recvmsg; do eagain+=(-e "syscalls:sys_exit_$call" --filter 'ret == -11'); done
-    perf stat -I 1000 -x, -p "$server" -e "$events" "${eagain[@]}" -o "$scratch/perf" &
+    perf stat -I 1000 -x, -p "$pid" -e "$events" "${eagain[@]}" -o "$scratch/perf" &
     counter=$!
   fi
   local out load
   load=$(cut -d' ' -f1 /proc/loadavg)
   out=$(taskset -c "$generator" ./build-bench/server/load/tavo-rooms-load --url "ws://127.0.0.1:$port/" --rooms "$count" \
-    --seconds "$seconds" --server-pid "$server" 2>&1) || true
+    --seconds "$seconds" --server-pid "$pid" 2>&1) || true
   local calls=""
   if [[ -n "$counter" ]]; then
     kill -INT "$counter"
     wait "$counter" 2>/dev/null || true
     calls=" $(python3 bench/floor-syscalls.py "$scratch/perf" $((count * 20)))"
   fi
-  kill "$server"
-  wait "$server" 2>/dev/null || true
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
   local core updates p99
   core=$(sed -n 's/.*server used \([0-9]*\)% of one core.*/\1/p' <<<"$out")
   updates=$(sed -n 's/.* updates=\([0-9]*\) .*/\1/p' <<<"$out")
@@ -74,7 +77,7 @@ run() {
   if [[ -n "$core" && -n "$updates" && "$updates" -gt 0 ]]; then
     perUpdate=$(awk -v c="$core" -v s="$seconds" -v u="$updates" 'BEGIN { printf "%.1f", c / 100 * s * 1e6 / u }')
   fi
-  echo "$kind rooms=$count round=$round load=$load core=${core:-?}% updates=${updates:-?} lost=${lost:-?} p99_ms=${p99:-?} us_per_update=$perUpdate$calls"
+  echo "$kind${ROOMS:+ ($(basename "$server"))} rooms=$count round=$round load=$load core=${core:-?}% updates=${updates:-?} lost=${lost:-?} p99_ms=${p99:-?} us_per_update=$perUpdate$calls"
   grep -v '^rooms=\|server used' <<<"$out" | sed 's/^/  /' || true
 }
 

@@ -59,17 +59,19 @@ run() {
   load=$(cut -d' ' -f1 /proc/loadavg)
   out=$(taskset -c "$generator" ./build-bench/server/load/tavo-rooms-load --url "ws://127.0.0.1:$port/" --rooms "$count" \
     --seconds "$seconds" --server-pid "$pid" 2>&1) || true
+  local core updates p99
+  core=$(sed -n 's/.*server used \([0-9]*\)% of one core.*/\1/p' <<<"$out")
+  updates=$(sed -n 's/.* updates=\([0-9]*\) .*/\1/p' <<<"$out")
   local calls=""
   if [[ -n "$counter" ]]; then
     kill -INT "$counter"
     wait "$counter" 2>/dev/null || true
-    calls=" $(python3 bench/floor-syscalls.py "$scratch/perf" $((count * 20)))"
+    # Per update relayed: the updates delivered over the streaming time (clients that failed
+    # to set up send none).
+    calls=" $(python3 bench/floor-syscalls.py "$scratch/perf" $((${updates:-0} / seconds)))"
   fi
   kill "$pid"
   wait "$pid" 2>/dev/null || true
-  local core updates p99
-  core=$(sed -n 's/.*server used \([0-9]*\)% of one core.*/\1/p' <<<"$out")
-  updates=$(sed -n 's/.* updates=\([0-9]*\) .*/\1/p' <<<"$out")
   p99=$(sed -n 's/.* p99_ms=\([0-9.]*\) .*/\1/p' <<<"$out")
   local lost
   lost=$(sed -n 's/.* lost=\([0-9]*\) .*/\1/p' <<<"$out")

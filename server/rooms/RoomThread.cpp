@@ -1,5 +1,7 @@
 #include "server/rooms/RoomThread.h"
 
+#include "server/rooms/LoopTurn.h"
+
 #include <algorithm>
 #include <mutex>
 #include <thread>
@@ -45,6 +47,7 @@ void RoomThread::run()
     while (m_io.run_one() > 0) {
         const auto woke = std::chrono::steady_clock::now();
         m_io.poll();
+        ++loopTurn();
         if (m_io.stopped()) break;
         const bool busy = woke - lastWake < 2 * kGather;
         lastWake = woke;

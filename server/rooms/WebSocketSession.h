@@ -20,6 +20,7 @@
 #include "protocol/MessageCodec.h"
 #include "protocol/ProtocolLimits.h"
 #include "server/rooms/AddressBook.h"
+#include "server/rooms/LoopTurn.h"
 #include "server/rooms/OrderedWriteSocket.h"
 #include "server/rooms/RateLimiter.h"
 #include "server/rooms/RoomHost.h"
@@ -337,7 +338,22 @@ private:
                        " bytes, the client is not keeping up");
             return abort("slow client");
         }
-        if (!m_writing && !m_moving) write();
+        if (m_writing || m_moving) return;
+        if constexpr (kGathers) {
+            // Already written to in this turn of the loop: what else comes for this client in
+            // the turn goes out with it in one write, once the turn's other messages are in.
+            if (m_directTurn == loopTurn()) {
+                m_writing = true;
+                boost::asio::post(m_ws.get_executor(), [self = this->shared_from_this()] {
+                    self->m_writing = false;
+                    if (self->m_finished) return;
+                    if (!self->m_queue.empty()) return self->write();
+                    if (self->m_moving) self->continueMove();
+                });
+                return;
+            }
+        }
+        write();
     }
 
     void write()
@@ -376,7 +392,10 @@ private:
         std::size_t total = 0;
         for (const auto& b : m_buffers) total += b.size();
         std::size_t written = m_ws.next_layer().writeNow(m_buffers);
-        if (written == total) return onWrite({}, frames);
+        if (written == total) {
+            m_directTurn = loopTurn();
+            return onWrite({}, frames);
+        }
         auto first = m_buffers.begin();
         while (written >= first->size()) written -= (first++)->size();
         *first += written;
@@ -515,6 +534,7 @@ private:
     std::vector<FrameHeader> m_headers;                 // of the frames being written
     std::vector<boost::asio::const_buffer> m_buffers;   // their headers and payloads
     std::size_t m_queuedBytes = 0;
+    std::uint64_t m_directTurn = 0;  // the loop turn of the last write made at once
     ServerPlayer* m_player = nullptr;
     boost::beast::websocket::close_reason m_closeCode{boost::beast::websocket::close_code::policy_error};
     bool m_writing = false;

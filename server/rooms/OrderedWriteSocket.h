@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <boost/asio/any_io_executor.hpp>
@@ -9,6 +11,8 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/role.hpp>
 #include <boost/beast/websocket/teardown.hpp>
+#include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -65,6 +69,30 @@ public:
     auto async_read_some(const MutableBuffers& buffers, Handler&& handler)
     {
         return m_socket->async_read_some(buffers, std::forward<Handler>(handler));
+    }
+
+    // Writes what the socket takes of buffers at once, with one system call and no
+    // asynchronous operation, when no write is under way or waiting (otherwise nothing): the
+    // bytes written. On an error it writes nothing; the write that follows for the rest meets
+    // the error again and reports it.
+    template <class ConstBuffers>
+    std::size_t writeNow(const ConstBuffers& buffers)
+    {
+        if (m_writing || !m_waiting.empty()) return 0;
+        m_pieces.clear();
+        for (auto it = boost::asio::buffer_sequence_begin(buffers); it != boost::asio::buffer_sequence_end(buffers); ++it) {
+            const boost::asio::const_buffer b(*it);
+            if (b.size() > 0) m_pieces.push_back({const_cast<void*>(b.data()), b.size()});
+        }
+        if (m_pieces.empty() || m_pieces.size() > IOV_MAX) return 0;
+        msghdr message{};
+        message.msg_iov = m_pieces.data();
+        message.msg_iovlen = m_pieces.size();
+        ssize_t n;
+        do {
+            n = ::sendmsg(m_socket->native_handle(), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        } while (n < 0 && errno == EINTR);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
     }
 
     // Writes every byte of buffers (which stay valid until the handler runs), after the
@@ -140,6 +168,7 @@ private:
     std::optional<Socket> m_socket;  // always set
     std::deque<Pending> m_waiting;
     bool m_writing = false;
+    std::vector<iovec> m_pieces;  // of writeNow, kept for the next
 };
 
 // The WebSocket closing handshake ends with the TCP socket's own teardown.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include <openssl/crypto.h>
 
@@ -91,9 +92,11 @@ bool Room::removeSeat(std::int32_t actor, std::chrono::steady_clock::time_point 
 
 void Room::recordUpdate(std::int32_t id, const SharedFrame& frame, std::chrono::steady_clock::time_point now)
 {
-    auto it = std::find_if(m_objects.begin(), m_objects.end(), [id](const Object& o) { return o.id == id; });
-    if (it == m_objects.end()) return;
-    Object& o = *it;
+    if (Object* o = findObject(id)) recordUpdate(*o, frame, now);
+}
+
+void Room::recordUpdate(Object& o, const SharedFrame& frame, std::chrono::steady_clock::time_point now)
+{
     ++o.updates;
     o.recent.push_back({frame, now});
     o.recentBytes += frame->size();
@@ -104,14 +107,16 @@ void Room::addObject(Object object)
 {
     for (const ServerPlayer* p : m_members)
         if (p->tellsReads && p->actor != object.ownerActor) object.readBy.push_back({p->actor, 0});
-    m_objects.push_back(std::move(object));
+    const auto at = std::lower_bound(m_objects.begin(), m_objects.end(), object.id,
+                                     [](const Object& o, std::int32_t id) { return o.id < id; });
+    m_objects.insert(at, std::move(object));
 }
 
 void Room::noteRead(std::int32_t actor, std::int32_t id, std::uint32_t updates)
 {
-    auto it = std::find_if(m_objects.begin(), m_objects.end(), [id](const Object& o) { return o.id == id; });
-    if (it == m_objects.end() || it->ownerActor == actor) return;
-    Object& o = *it;
+    Object* found = findObject(id);
+    if (!found || found->ownerActor == actor) return;
+    Object& o = *found;
     updates = std::min(updates, o.updates);
     auto read = std::find_if(o.readBy.begin(), o.readBy.end(), [actor](const Object::Read& r) { return r.actor == actor; });
     if (read == o.readBy.end()) o.readBy.push_back({actor, updates});
@@ -169,9 +174,14 @@ std::int32_t Room::takeObjectId()
 
 const Room::Object* Room::findObject(std::int32_t id) const
 {
-    for (const Object& o : m_objects)
-        if (o.id == id) return &o;
-    return nullptr;
+    const auto it = std::lower_bound(m_objects.begin(), m_objects.end(), id,
+                                     [](const Object& o, std::int32_t wanted) { return o.id < wanted; });
+    return it != m_objects.end() && it->id == id ? &*it : nullptr;
+}
+
+Room::Object* Room::findObject(std::int32_t id)
+{
+    return const_cast<Object*>(std::as_const(*this).findObject(id));
 }
 
 std::vector<std::int32_t> Room::removeObjectsOf(std::int32_t actor)

@@ -2,11 +2,11 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 #include "protocol/RoomListEntry.h"
 #include "server/rooms/Peer.h"
+#include "server/rooms/RingQueue.h"
 #include "server/rooms/ServerPlayer.h"
 
 struct AddressEntry;
@@ -24,7 +24,7 @@ public:
             SharedFrame frame;
             std::chrono::steady_clock::time_point at;  // when it was passed on
         };
-        std::deque<Kept> recent;            // the latest of them, for players who rejoin
+        RingQueue<Kept> recent;             // the latest of them, for players who rejoin
         std::size_t recentBytes = 0;
         // How many of its updates each reader has read, as the reader told (stream-read, a
         // rejoin's counts) or as it stood when the reader came in; a reader that tells
@@ -108,9 +108,12 @@ public:
     std::int32_t takeObjectId();
     // A new object: the members that tell what they read have read none of it yet.
     void addObject(Object object);
+    // Objects are kept in the order of their ids, which is the order they were made in.
     const Object* findObject(std::int32_t id) const;
+    Object* findObject(std::int32_t id);
     // Keeps one more update of the object's stream, passed on at now to the other members.
     void recordUpdate(std::int32_t id, const SharedFrame& frame, std::chrono::steady_clock::time_point now);
+    void recordUpdate(Object& object, const SharedFrame& frame, std::chrono::steady_clock::time_point now);
     // The reader has read updates of the object's stream (never less than it told before,
     // never more than there are); what no reader needs any more is dropped.
     void noteRead(std::int32_t actor, std::int32_t id, std::uint32_t updates);

@@ -787,7 +787,7 @@ void RoomHost::handle(ServerPlayer& p, const M::CreateObject& m)
 void RoomHost::handle(ServerPlayer& p, const M::WriteStream& m)
 {
     if (!p.room) return refuse(p, "write-stream", ReturnCode::NotInRoom, "not in a room");
-    const Room::Object* object = p.room->findObject(m.objectId);
+    Room::Object* object = p.room->findObject(m.objectId);
     if (!object) return refuse(p, "write-stream", ReturnCode::UnknownView, "no such object in the room");
     if (object->ownerActor != p.actor)
         return refuse(p, "write-stream", ReturnCode::NotOwner, "only the owner writes an object's stream");
@@ -799,12 +799,12 @@ void RoomHost::handle(ServerPlayer& p, const M::WriteStream& m)
         out[1] = static_cast<char>(SM::Op::StreamUpdate);
         SharedFrame f = std::make_shared<const std::string>(std::move(out));
         p.room->broadcast(f, &p);
-        p.room->recordUpdate(m.objectId, f, p.lastHeard);  // the writer was heard just now
+        p.room->recordUpdate(*object, f, p.lastHeard);  // the writer was heard just now
         return;
     }
     SharedFrame f = frame(SM::StreamUpdate{m.objectId, m.values});
     p.room->broadcast(f, &p);
-    p.room->recordUpdate(m.objectId, f, p.lastHeard);  // the writer was heard just now
+    p.room->recordUpdate(*object, f, p.lastHeard);  // the writer was heard just now
 }
 
 // How far the player has read the others' streams. One that crossed a leave, or names an

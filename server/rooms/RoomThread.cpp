@@ -1,7 +1,10 @@
 #include "server/rooms/RoomThread.h"
 
+#include "server/rooms/LoopTurn.h"
+
 #include <algorithm>
 #include <mutex>
+#include <thread>
 
 namespace {
 // Each connection's idle check comes about eight times per idle time-out, spread over ticks of
@@ -11,6 +14,8 @@ std::chrono::milliseconds idleRound(const ServerConfig& config)
     return std::max<std::chrono::milliseconds>(config.idleTimeout / 8, std::chrono::milliseconds(20));
 }
 constexpr std::chrono::milliseconds kIdleTick{20};
+// A busy loop lets the messages of this long gather between two looks at its sockets (below).
+constexpr std::chrono::microseconds kGather{1000};
 }  // namespace
 
 RoomThread::RoomThread(std::size_t index, std::vector<std::unique_ptr<RoomThread>>& all, const ServerConfig& config,
@@ -31,9 +36,23 @@ void RoomThread::start()
     sweepIdle();
 }
 
+// Each wake-up of the loop costs a wait for the sockets and a switch of threads, whatever it
+// finds. While messages come close together (the last wake-up was less than two gathering
+// times ago), the loop lets those of the next gathering time come in before it looks again,
+// so that one wake-up serves many messages; at most kGather is added to a message's way
+// through. A quiet loop answers the next message at once.
 void RoomThread::run()
 {
-    m_io.run();
+    auto lastWake = std::chrono::steady_clock::time_point{};
+    while (m_io.run_one() > 0) {
+        const auto woke = std::chrono::steady_clock::now();
+        m_io.poll();
+        ++loopTurn();
+        if (m_io.stopped()) break;
+        const bool busy = woke - lastWake < 2 * kGather;
+        lastWake = woke;
+        if (busy) std::this_thread::sleep_until(woke + kGather);
+    }
 }
 
 void RoomThread::addSlot(std::uint64_t id, const std::shared_ptr<SessionBase>& session, SessionSlot slot)

@@ -20,6 +20,7 @@
 #include "protocol/MessageCodec.h"
 #include "protocol/ProtocolLimits.h"
 #include "server/rooms/AddressBook.h"
+#include "server/rooms/LoopTurn.h"
 #include "server/rooms/OrderedWriteSocket.h"
 #include "server/rooms/RateLimiter.h"
 #include "server/rooms/RoomHost.h"
@@ -240,7 +241,8 @@ private:
     {
         if (m_finished) return;
         if (ec) return finish(m_closeReason.empty() ? describe(ec) : m_closeReason);
-        m_lastHeard = Clock::now();
+        const Clock::time_point now = Clock::now();  // one reading serves every limit of the message
+        m_lastHeard = now;
         if (m_closing) {
             m_in.consume(m_in.size());
             return read();
@@ -263,13 +265,13 @@ private:
             m_helloTimer->cancel();
             m_owner->sessionGreeted(m_id);
         }
-        m_limiter.take();
+        m_limiter.take(now);
         const double byteRate = m_host->byteRate(*m_player);
-        m_bytes.setRate(byteRate, std::max(2 * byteRate, 1024.0));
-        m_bytes.take(static_cast<double>(size));
+        m_bytes.setRate(now, byteRate, std::max(2 * byteRate, 1024.0));
+        m_bytes.take(now, static_cast<double>(size));
         // A request that waits for the directory: the next messages wait in the socket.
         if (m_player->waiting) return pauseReading();
-        const auto pause = std::max(m_limiter.pause(), m_bytes.pause());
+        const auto pause = std::max(m_limiter.pause(now), m_bytes.pause(now));
         if (pause.count() == 0) return read();
         m_pauseTimer->expires_after(pause);
         m_pauseTimer->async_wait([self = this->shared_from_this()](boost::beast::error_code) { self->read(); });
@@ -336,7 +338,22 @@ private:
                        " bytes, the client is not keeping up");
             return abort("slow client");
         }
-        if (!m_writing && !m_moving) write();
+        if (m_writing || m_moving) return;
+        if constexpr (kGathers) {
+            // Already written to in this turn of the loop: what else comes for this client in
+            // the turn goes out with it in one write, once the turn's other messages are in.
+            if (m_directTurn == loopTurn()) {
+                m_writing = true;
+                boost::asio::post(m_ws.get_executor(), [self = this->shared_from_this()] {
+                    self->m_writing = false;
+                    if (self->m_finished) return;
+                    if (!self->m_queue.empty()) return self->write();
+                    if (self->m_moving) self->continueMove();
+                });
+                return;
+            }
+        }
+        write();
     }
 
     void write()
@@ -370,6 +387,19 @@ private:
             m_buffers.emplace_back(m_queue[i]->data(), m_queue[i]->size());
         }
         const std::size_t frames = m_headers.size();
+        // A client that keeps up takes the frames at once: they are done without an
+        // asynchronous write. What the socket does not take now goes by the asynchronous one.
+        std::size_t total = 0;
+        for (const auto& b : m_buffers) total += b.size();
+        std::size_t written = m_ws.next_layer().writeNow(m_buffers);
+        if (written == total) {
+            m_directTurn = loopTurn();
+            return onWrite({}, frames);
+        }
+        auto first = m_buffers.begin();
+        while (written >= first->size()) written -= (first++)->size();
+        *first += written;
+        m_buffers.erase(m_buffers.begin(), first);
         m_ws.next_layer().async_write_some(m_buffers, [self = this->shared_from_this(), frames](
                                                           boost::beast::error_code ec, std::size_t) {
             self->onWrite(ec, frames);
@@ -504,6 +534,7 @@ private:
     std::vector<FrameHeader> m_headers;                 // of the frames being written
     std::vector<boost::asio::const_buffer> m_buffers;   // their headers and payloads
     std::size_t m_queuedBytes = 0;
+    std::uint64_t m_directTurn = 0;  // the loop turn of the last write made at once
     ServerPlayer* m_player = nullptr;
     boost::beast::websocket::close_reason m_closeCode{boost::beast::websocket::close_code::policy_error};
     bool m_writing = false;

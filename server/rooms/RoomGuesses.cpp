@@ -57,6 +57,12 @@ void RoomHost::settleGuess(ServerPlayer& p, bool failed)
         p.address->lastGuessFailure = now;
         return;
     }
+    giveBackGuessLocked(p, now);
+}
+
+// The guess a player took goes back to every budget it came from; m_limits.mutex is held.
+void RoomHost::giveBackGuessLocked(ServerPlayer& p, Clock::time_point now)
+{
     p.guesses.giveBack(now);
     p.address->guesses.giveBack(now);
     if (p.guess.fromFirst) {
@@ -82,14 +88,7 @@ void RoomHost::refundGuess(ServerPlayer& p)
     p.codePick.paidGuess = false;
     const Clock::time_point now = Clock::now();
     std::lock_guard<std::mutex> lock(m_limits.mutex);
-    p.guesses.giveBack(now);
-    p.address->guesses.giveBack(now);
-    if (p.guess.fromFirst) {
-        m_limits.firstGuesses.giveBack(now);
-        m_limits.addresses.firstGuessesOf(p.address->network, now).giveBack(now);
-    } else {
-        m_limits.serverGuesses.giveBack(now);
-    }
+    giveBackGuessLocked(p, now);
 }
 
 // Private rooms an address may make. Every private room tells its maker one code that is not

@@ -139,6 +139,7 @@ private:
     void chargeGuess(ServerPlayer& p, Clock::time_point now);
     // Gives back a guess that was kept, for an answer that told only of the player's own room.
     void refundGuess(ServerPlayer& p);
+    void giveBackGuessLocked(ServerPlayer& p, Clock::time_point now);
     // The private rooms of an address (RoomGuesses.cpp): takePrivateCreate lets a private
     // create through, counted as under way, or says how long to wait (0: until one closes);
     // endPrivateCreate ends the count under way (the room is made, counted as open, or refused).
